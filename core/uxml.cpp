@@ -1,0 +1,351 @@
+// Tokenizer and nesting check.
+#include "uxml.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+bool isBlankByte(unsigned char c) { return c <= ' '; }
+bool isNameByte(unsigned char c) {
+    return c == '-' || c == ':' || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+}  // namespace
+
+std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = lowerByte(c);
+    return r;
+}
+
+bool isTagName(std::string_view name) {
+    if (name.empty()) return false;
+    unsigned char c = name[0];
+    if (!(c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) return false;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (!isNameByte(name[i])) return false;
+    return true;
+}
+
+std::unique_ptr<TqwkXML> TqwkXML::loadfromfile(const std::string& fn) {
+    struct stat st;
+    if (stat(fn.c_str(), &st) != 0) throw Exception("File does not exist - " + fn);
+    std::ifstream in(fn, std::ios::binary);
+    if (!in || S_ISDIR(st.st_mode)) throw Exception("Cannot open file \"" + fn + "\"");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_unique<TqwkXML>(std::move(bytes));
+}
+
+std::unique_ptr<TqwkXML> TqwkXML::loadfromStream(std::string st) {
+    return std::make_unique<TqwkXML>(std::move(st));
+}
+
+TqwkXML::TqwkXML(std::string bytes) : ms(std::move(bytes)) {
+    if (ms.size() > size_t(INT32_MAX)) throw Exception("Document too large");
+    tokenize();
+}
+
+const TElement& TqwkXML::element(int n) const {
+    if (n < 0 || n >= count()) throw ERangeError("Element index out of range");
+    return elements[n];
+}
+
+void TqwkXML::tokenize() {
+    fparsed = false;
+    const char* b = ms.data();
+    const size_t size = ms.size();
+    // One entry per "<" at most, plus text runs and the two ends.
+    size_t tags = 0;
+    for (const char* p = b; (p = static_cast<const char*>(memchr(p, '<', b + size - p))); ++p) ++tags;
+    elements.reserve(2 * tags + 2);
+
+    TElement start;
+    start.elementType = tt_start;
+    elements.push_back(std::move(start));
+
+    size_t i = 0;
+    for (;;) {
+        // Jump to the next "<" that the walk would test; the last byte is never tested
+        // (except in a one-byte input, where it is also the first).
+        size_t lastTested = size >= 2 ? size - 2 : 0;
+        if (size > 0 && i <= lastTested) {
+            const void* lt = memchr(b + i, '<', lastTested - i + 1);
+            i = lt ? size_t(static_cast<const char*>(lt) - b) : lastTested;
+        }
+        if (i < size && b[i] == '<') {
+            // Text run between the previous tag and this one; a BOM before the first tag is dropped.
+            size_t p = size_t(elements.back().closeBracket);
+            if (i != 3 && i >= p + 2) {
+                std::string_view run(b + p + 1, i - 1 - p);
+                bool blank = true;
+                for (unsigned char c : run)
+                    if (!isBlankByte(c)) { blank = false; break; }
+                if (!blank) {
+                    TElement t;
+                    t.elementType = tt_text;
+                    t.elementContent = run;
+                    t.firstByte = int32_t(p + 1);
+                    t.id = int32_t(elements.size());
+                    elements.push_back(std::move(t));
+                }
+            }
+            // The tag runs to the first ">", or for comments and CDATA to the first
+            // ">" that completes "-->" or "]]>".
+            std::string_view rest(b + i, size - i);
+            std::string_view closer = startsWith(rest, "<!--") ? "-->" : startsWith(rest, "<![CDATA[") ? "]]>" : ">";
+            size_t gt = std::string_view::npos;
+            size_t from = closer.size() == 1 ? 0 : (closer == "-->" ? 4 : 9);
+            for (;;) {
+                size_t at = rest.find('>', from);
+                if (at == std::string_view::npos) break;
+                if (closer.size() == 1 || endsWith(rest.substr(0, at + 1), closer)) { gt = at; break; }
+                from = at + 1;
+            }
+            if (gt == std::string_view::npos) {
+                i = size;  // unfinished tag: no entry
+            } else {
+                addTag(i, i + gt);
+                i += gt;
+            }
+        }
+        if (i + 1 >= size - 1 || size < 2) {
+            TElement eof;
+            eof.elementType = tt_eof;
+            eof.firstByte = int32_t(i);
+            eof.id = int32_t(elements.size());
+            elements.push_back(std::move(eof));
+            return;
+        }
+        ++i;
+    }
+}
+
+void TqwkXML::addTag(size_t lt, size_t gt) {
+    std::string_view text(ms.data() + lt, gt - lt + 1);
+    TElement e;
+    e.closeBracket = int32_t(gt);
+    e.firstByte = int32_t(lt);
+    e.elementContent = text;
+    e.id = int32_t(elements.size());
+    if (startsWith(text, "<meta")) e.elementType = tt_meta;
+    else if (startsWith(text, "<![CDATA[")) e.elementType = tt_cdata;
+    else if (startsWith(text, "<!--")) e.elementType = tt_comment;
+    else if (startsWith(text, "<!doctype") || startsWith(text, "<!DOCTYPE") || startsWith(text, "<?")) e.elementType = tt_doctype;
+    else if (endsWith(text, "/>")) e.elementType = tt_emptynode;
+    else if (startsWith(text, "</")) e.elementType = tt_closenode;
+    else e.elementType = tt_opennode;
+
+    if (e.elementType != tt_comment) {
+        size_t s = 0;
+        while (s < text.size() && strchr(" !-/<", text[s]) && text[s]) ++s;
+        size_t n = s;
+        while (n < text.size() && text[n] != ' ' && text[n] != '/' && text[n] != '>') ++n;
+        e.tag = lowerAscii(text.substr(s, n - s));
+    }
+    elements.push_back(std::move(e));
+
+    TElement& added = elements.back();
+    if (added.elementType == tt_opennode || added.elementType == tt_emptynode) {
+        TattributeCollection attrs(*this, added.id);
+        added.elementAttributeList = std::make_unique<TStringList>(attrs.list());
+        added.elementStyle = std::make_unique<TCStyle>(TCStyle::create(attrs));
+    }
+}
+
+bool TqwkXML::scanAttributes(int n) {
+    const TElement& e = element(n);
+    fAttributes.clear();
+    const char* b = ms.data();
+    int32_t lt = e.closeBracket;
+    while (lt > 0 && b[lt] != '<') --lt;
+    if (b[lt] != '<' || e.closeBracket <= 0) {
+        flocus = n;
+        return false;
+    }
+
+    std::string name;
+    bool inQuote = false, ok = false, stopped = false;
+    char quote = 0;
+    int equals = 0;
+    auto addName = [&] {
+        size_t s = 0, t = name.size();
+        while (s < t && isBlankByte(name[s])) ++s;
+        while (t > s && isBlankByte(name[t - 1])) --t;
+        if (t > s) fAttributes.push_back({lowerAscii(std::string_view(name).substr(s, t - s)), -1});
+        name.clear();
+    };
+    auto namesMatch = [&] { return int(fAttributes.size()) == equals + 1; };
+
+    for (int32_t p = lt + 1; p <= e.closeBracket && !stopped; ++p) {
+        char c = b[p];
+        if (!inQuote && (c == '"' || c == '\'')) {
+            if (!namesMatch()) break;
+            quote = c;
+        }
+        if (!inQuote && (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '=')) {
+            addName();
+            if (c == '=') {
+                if (fAttributes.size() == 1) break;
+                ++equals;
+            }
+        } else if (quote != 0 && c == quote) {
+            if (!inQuote) {
+                if (!namesMatch()) break;
+                fAttributes.back().quote = p;
+                inQuote = true;
+            } else {
+                inQuote = false;
+            }
+        } else if (!inQuote) {
+            if (c == '/') {
+                ok = true;
+            } else if (c == '>') {
+                ok = true;
+                addName();
+            } else if (isNameByte(c)) {
+                name.push_back(c);
+                if (ok) {
+                    ok = false;
+                    stopped = true;
+                }
+            } else {
+                break;
+            }
+        }
+    }
+    if (inQuote) ok = false;
+    if (ok) {
+        if (!fAttributes.empty()) fAttributes.erase(fAttributes.begin());
+        return true;
+    }
+    flocus = n;
+    return false;
+}
+
+int32_t TqwkXML::matchElement(int32_t start) {
+    // Iterative form of the recursive match: a stack of open tags under way.
+    std::vector<int32_t> open;
+    auto enter = [&](int32_t s) -> bool {
+        flocusOrigin = s;
+        if (!isTagName(elements[s].tag)) return false;
+        if (flocus == 0) flocus = s;
+        open.push_back(s);
+        return true;
+    };
+    if (!enter(start)) return xe_badTagName;
+    int32_t i = start + 1;
+    for (;;) {
+        TElement& e = elements[i];
+        int32_t top = open.back();
+        switch (e.elementType) {
+        case tt_opennode:
+            if (!scanAttributes(i)) return xe_badAttributes;
+            if (!enter(i)) return xe_badTagName;
+            ++i;
+            continue;
+        case tt_closenode:
+            if (e.tag == elements[top].tag) {
+                elements[top].elementNext = i;
+                e.elementPrevious = top;
+                flocusOrigin = 0;
+                open.pop_back();
+                if (open.empty()) return i;
+                ++i;
+                continue;
+            }
+            flocus = i;
+            flocusOrigin = top;
+            return xe_unexpectedClosing;
+        case tt_eof:
+            return xe_unexpectedEOF;
+        default:
+            ++i;
+            continue;
+        }
+    }
+}
+
+bool TqwkXML::parse() {
+    fparsed = false;
+    flocus = 0;
+    int depth = 0;
+    // An open tag matched inside an enclosing match gives the same result again; skip the rework.
+    std::vector<uint8_t> matched(elements.size(), 0);
+    for (int32_t i = 0; i < count() && elements[i].elementType != tt_eof; ++i) {
+        TElement& e = elements[i];
+        if (e.elementType == tt_closenode) {
+            if (--depth < 0) {
+                fclosingElement = xe_noOpenElement;
+                flocus = i;
+                break;
+            }
+        } else if (e.elementType == tt_opennode) {
+            if (matched[i]) {
+                fclosingElement = e.elementNext;
+                flocusOrigin = 0;
+            } else {
+                fclosingElement = matchElement(i);
+                if (fclosingElement < 0) break;
+                for (int32_t k = i; k <= fclosingElement; ++k)
+                    if (elements[k].elementType == tt_opennode) matched[k] = 1;
+            }
+            ++depth;
+        } else if (e.elementType == tt_emptynode) {
+            if (!scanAttributes(i)) {
+                fclosingElement = xe_badAttributes;
+                flocus = i;
+                break;
+            }
+        }
+    }
+    if (fclosingElement < 0) return false;
+    fparsed = true;
+    return true;
+}
+
+std::string TqwkXML::locusAsText(int n) const {
+    size_t c = size_t(element(n).closeBracket);
+    size_t p = c;
+    while (p > 0 && ms[p] != '\n') --p;
+    size_t s = c - p;
+    size_t f = 0;
+    for (size_t k = p; k >= 1; --k)
+        if (ms[k] == '\n') ++f;
+    return "Line: " + std::to_string(f + 1) + " Column: " + std::to_string(s + 1);
+}
+
+std::string TqwkXML::locusContent(int n) const {
+    return "\"" + std::string(element(n).elementContent.substr(0, 254)) + "\"";
+}
+
+void TqwkXML::error(TStringList& narrative) {
+    if (flocus == 0) return;
+    if (fclosingElement == xe_noOpenElement || fclosingElement == xe_badAttributes) flocusOrigin = 0;
+    if (fclosingElement == xe_badTagName) {
+        flocus = flocusOrigin;
+        flocusOrigin = 0;
+    }
+    switch (fclosingElement) {
+    case xe_unexpectedEOF: narrative.push_back("?Unexpected EOF"); break;
+    case xe_unexpectedClosing: narrative.push_back("?Unexpected closing element"); break;
+    case xe_badTagName: narrative.push_back("?Bad tag name"); break;
+    case xe_badAttributes: narrative.push_back("?Attributes are badly formed"); break;
+    case xe_noOpenElement: narrative.push_back("?Closing element has no open element"); break;
+    default: narrative.push_back("?Unknown error"); break;
+    }
+    auto quoted = [&](int k) { return "\"" + std::string(element(k).elementContent.substr(0, 255)) + "\""; };
+    narrative.push_back("AT " + locusAsText(flocus));
+    narrative.push_back(quoted(flocus));
+    if (flocusOrigin != 0) {
+        narrative.push_back("START " + locusAsText(flocusOrigin));
+        narrative.push_back(quoted(flocusOrigin));
+    }
+}

@@ -1,0 +1,137 @@
+// The markup tokenizer: an HTML or XML document as a flat list of elements,
+// nesting checked by parse(), and read access through element and attribute
+// collections.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qwerror.h"
+#include "uxml_style.h"
+
+using TStringList = std::vector<std::string>;
+
+enum TelementType : uint8_t {
+    tt_unk, tt_meta, tt_doctype, tt_comment, tt_opennode, tt_closenode, tt_emptynode, tt_text, tt_eof, tt_start, tt_cdata
+};
+
+// Nesting error codes left in fclosingElement.
+enum : int32_t {
+    xe_unexpectedEOF = -1,
+    xe_unexpectedClosing = -3,
+    xe_badTagName = -6,
+    xe_badAttributes = -9,
+    xe_noOpenElement = -10,
+};
+
+struct TElement {
+    int32_t closeBracket = 0;
+    int32_t elementNext = 0;
+    int32_t elementPrevious = 0;
+    TelementType elementType = tt_unk;
+    // Bytes of the document (one character per byte); a view into TqwkXML::ms.
+    std::string_view elementContent;
+    std::string tag;
+    int32_t id = 0;
+    std::unique_ptr<TCStyle> elementStyle;
+    std::unique_ptr<TStringList> elementAttributeList;
+    int32_t firstByte = 0;
+    // Bytes the template filler puts in place of the element; none after tokenizing.
+    std::optional<std::string> replacement;
+};
+
+struct TScratchAttribute {
+    std::string name;     // lower-case
+    int32_t quote = -1;   // byte position of the value's opening quote; -1 without a value
+};
+
+class TqwkXML {
+public:
+    int32_t flocus = 0;
+    int32_t flocusOrigin = 0;
+    int32_t fclosingElement = 0;
+    bool fparsed = false;
+    std::vector<TScratchAttribute> fAttributes;
+    const std::string ms;
+    std::vector<TElement> elements;
+
+    static std::unique_ptr<TqwkXML> loadfromfile(const std::string& fn);
+    static std::unique_ptr<TqwkXML> loadfromStream(std::string st);
+
+    // Views point into ms: never copied or moved.
+    explicit TqwkXML(std::string bytes);
+    TqwkXML(const TqwkXML&) = delete;
+    TqwkXML& operator=(const TqwkXML&) = delete;
+
+    bool parse();
+    void error(TStringList& narrative);
+    std::string locusAsText(int n) const;
+    std::string locusContent(int n) const;
+
+    int count() const { return int(elements.size()); }
+    const TElement& element(int n) const;
+    bool scanAttributes(int n);
+
+private:
+    void tokenize();
+    void addTag(size_t lt, size_t gt);
+    int32_t matchElement(int32_t start);
+};
+
+bool isTagName(std::string_view name);
+// ASCII lower case; other bytes stay (the text may hold UTF-8).
+std::string lowerAscii(std::string_view s);
+
+class TattributeCollection {
+public:
+    TattributeCollection(TqwkXML& qwkXML, int index);
+    int count() const { return fCount; }
+    std::string name(int index) const;
+    std::string value(int index) const;
+    std::string value(std::string_view attributeNname) const;
+    int indexOfname(std::string_view attribute) const;
+    TStringList list() const;
+
+private:
+    std::string rawValue(int index) const;
+    TqwkXML* xml;
+    int32_t fCount = 0;
+};
+
+class TelementCollection {
+public:
+    static std::unique_ptr<TelementCollection> create(TqwkXML& xml);
+    static std::unique_ptr<TelementCollection> range(TqwkXML& xml, int start, int ends);
+
+    int count() const { return ftotal; }
+    TqwkXML& source() const { return *xml; }
+    int index(int i) const;  // element index of view entry i
+
+    const std::string& nodeName(int i) const;
+    int nodeID(int i) const;
+    TelementType nodeType(int i) const;
+    std::u16string nodeContent(int i) const;
+    const TStringList* nodeAttributeList(int i) const;
+    const TCStyle* nodeStyle(int i) const;
+    std::unique_ptr<TattributeCollection> nodeAttributes(int i) const;
+    std::unique_ptr<TelementCollection> getChildren(int i) const;
+    std::unique_ptr<TelementCollection> xpath(std::string_view path, const TStringList& selection) const;
+    std::unique_ptr<TelementCollection> xpath(std::string_view path, std::string_view selection = {}) const;
+
+private:
+    explicit TelementCollection(TqwkXML& x) : xml(&x) {}
+    const TElement& at(int i, const char* op) const;
+
+    int32_t ftotal = 0;
+    std::vector<int32_t> view;
+    TqwkXML* xml;
+};
+
+// UTF-8 bytes to UTF-16, then the entity replacements of element content.
+std::u16string decodeContent(std::string_view bytes);
+std::u16string utf8ToUtf16(std::string_view bytes);
+std::string utf16ToUtf8(std::u16string_view text);

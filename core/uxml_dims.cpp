@@ -1,0 +1,154 @@
+// Lengths, units, borders and colours in their text forms. Numbers always use ".".
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "uxml.h"
+
+std::string formatFixed(double v, int decimals, int minWidth) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
+    if (int(s.size()) < minWidth) s.insert(0, size_t(minWidth) - s.size(), ' ');
+    return s;
+}
+
+bool parseDecimal(std::string_view s, double& out) {
+    // Only "-", digits and one "." reach here; from_chars rejects "-", "." and "1.2.3".
+    if (s.empty()) return false;
+    std::string t(s);
+    if (t[0] == '.' || (t.size() > 1 && t[0] == '-' && t[1] == '.')) t.insert(t[0] == '-' ? 1 : 0, "0");
+    double v;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+TUnitType unitFromText(std::string_view s) {
+    if (s == "in" || s == "inch") return ut_inch;
+    if (s == "em") return ut_em;
+    if (s == "cm") return ut_cm;
+    if (s == "dot600") return ut_dot600;
+    if (s == "px" || s.empty()) return ut_px;
+    if (s == "pt") return ut_pt;
+    if (s == "%") return ut_percent;
+    return ut_unknown;
+}
+
+static const char* unitSuffix(TUnitType u) {
+    switch (u) {
+    case ut_reserved: return "";
+    case ut_pt: return "pt";
+    case ut_em: return "em";
+    case ut_px: return "px";
+    case ut_inch: return "in";
+    case ut_cm: return "cm";
+    case ut_percent: return "%";
+    default: return "unknown";
+    }
+}
+
+std::string dimensionToText(const TDimension& d) { return formatFixed(d.v, 3, 2) + unitSuffix(d.u); }
+
+void textToDimension(std::string_view s, TDimension& d) {
+    d.u = ut_px;
+    std::string t = lowerAscii(s);
+    std::string_view r(t);
+    if (!r.empty() && r[0] == '/') r.remove_prefix(1);
+    size_t n = 0;
+    while (n < r.size() && (r[n] == '-' || r[n] == '.' || (r[n] >= '0' && r[n] <= '9'))) ++n;
+    double v;
+    if (parseDecimal(r.substr(0, n), v)) d.v = v;
+    size_t u = n;
+    while (u < r.size() && (r[u] == '%' || (r[u] >= 'a' && r[u] <= 'z'))) ++u;
+    if (u > n) d.u = unitFromText(r.substr(n, u - n));
+}
+
+double convertDimension(const TDimension& d, TUnitType target) {
+    double in;
+    switch (d.u) {
+    case ut_pt: in = d.v / 72; break;
+    case ut_em: in = d.v * emInches; break;
+    case ut_px: in = d.v / 96; break;
+    case ut_inch: in = d.v; break;
+    case ut_cm: in = d.v / 2.54; break;
+    case ut_percent: in = d.v * emInches / 100; break;
+    default: return 0;
+    }
+    switch (target) {
+    case ut_pt: return in * 72;
+    case ut_em: return in / emInches;
+    case ut_px:
+    case ut_96dpi: return in * 96;
+    case ut_inch: return in;
+    case ut_cm: return in * 2.54;
+    case ut_percent: return in * 100 / emInches;
+    default: return 0;
+    }
+}
+
+static const char* const borderStyleNames[] = {"none", "hidden", "dotted", "dashed", "solid",
+                                               "double", "groove", "ridge", "inset", "outset"};
+
+const char* borderStyleName(TborderStyle s) { return s <= bsOoutset ? borderStyleNames[s] : "none"; }
+
+TborderStyle borderStyleFromText(std::string_view s) {
+    std::string t = lowerAscii(s);
+    for (int k = 0; k <= bsOoutset; ++k)
+        if (t == borderStyleNames[k]) return TborderStyle(k);
+    return bsNone;
+}
+
+std::string borderToText(const TBorder& b) {
+    if (b.bWidth.v == 0 || std::string_view(borderStyleName(b.bStyle)) == "none") return "none";
+    return dimensionToText(b.bWidth) + " " + borderStyleName(b.bStyle) + " " + colorToText(b.bColor);
+}
+
+uint32_t swapRedBlue(uint32_t x) { return ((x >> 16) & 0xFF) | (x & 0xFF00) | ((x & 0xFF) << 16); }
+
+TColor namedColor(std::string_view keyword) {
+    for (const TNamedColor& c : namedColors)
+        if (keyword == c.name) return swapRedBlue(c.rgb);
+    return 0;
+}
+
+// A short hexadecimal or decimal field; 0 when missing or not a number.
+static uint32_t readField(std::string_view s, int base) {
+    uint32_t v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : 0;
+}
+
+TColor colorFromText(std::string_view s) {
+    if (s.find("none") != std::string_view::npos) return clNone;
+    if (!s.empty() && s[0] == '#') {
+        auto group = [&](size_t at) { return at < s.size() ? readField(s.substr(at, 2), 16) : 0u; };
+        return group(1) + group(3) * 256 + group(5) * 65536;
+    }
+    if (s.substr(0, 3) == "rgb") {
+        std::string kept;
+        for (char c : s)
+            if (c == ',' || (c >= '0' && c <= '9')) kept += c;
+        kept += ",,,";
+        uint32_t f[3];
+        size_t from = 0;
+        for (uint32_t& v : f) {
+            size_t comma = kept.find(',', from);
+            v = readField(std::string_view(kept).substr(from, comma - from), 10) & 0xFF;
+            from = comma + 1;
+        }
+        return f[0] | (f[1] << 8) | (f[2] << 16);
+    }
+    return namedColor(s);
+}
+
+std::string colorToText(TColor col) {
+    if (col == clNone) return "none";
+    uint32_t rgb = swapRedBlue(col);
+    for (const TNamedColor& c : namedColors)
+        if (c.rgb == rgb) return c.name;
+    char buf[8];
+    snprintf(buf, sizeof buf, "#%02X%02X%02X", col & 0xFF, (col >> 8) & 0xFF, (col >> 16) & 0xFF);
+    return buf;
+}

@@ -1,0 +1,312 @@
+// Element views, the path language, attributes and decoded content.
+#include <charconv>
+
+#include "uxml.h"
+
+// ---- attributes
+
+TattributeCollection::TattributeCollection(TqwkXML& qwkXML, int index) : xml(&qwkXML) {
+    xml->scanAttributes(index);
+    fCount = int32_t(xml->fAttributes.size());
+}
+
+// The scratch list may have been refilled for another element since: never read past it.
+static void checkIndex(int index, int count, size_t scratch, const char* what) {
+    if (index < 0 || index >= count || size_t(index) >= scratch) throw ERangeError(std::string(what) + " - index out of range");
+}
+
+std::string TattributeCollection::name(int index) const {
+    checkIndex(index, fCount, xml->fAttributes.size(), "Name");
+    return xml->fAttributes[index].name;
+}
+
+std::string TattributeCollection::rawValue(int index) const {
+    int32_t q = xml->fAttributes[index].quote;
+    if (q < 0) return {};
+    const std::string& ms = xml->ms;
+    size_t end = ms.find(ms[q], size_t(q) + 1);
+    if (end == std::string::npos) end = ms.size();
+    return ms.substr(size_t(q) + 1, end - size_t(q) - 1);
+}
+
+std::string TattributeCollection::value(int index) const {
+    checkIndex(index, fCount, xml->fAttributes.size(), "Value");
+    return rawValue(index);
+}
+
+int TattributeCollection::indexOfname(std::string_view attribute) const {
+    size_t s = 0, t = attribute.size();
+    while (s < t && (unsigned char)attribute[s] <= ' ') ++s;
+    while (t > s && (unsigned char)attribute[t - 1] <= ' ') --t;
+    std::string want = lowerAscii(attribute.substr(s, t - s));
+    int n = std::min<int>(fCount, int(xml->fAttributes.size()));
+    for (int k = 0; k < n; ++k)
+        if (lowerAscii(xml->fAttributes[k].name) == want) return k;
+    return -1;
+}
+
+std::string TattributeCollection::value(std::string_view attributeNname) const {
+    int k = indexOfname(attributeNname);
+    if (k < 0) return {};
+    std::string v = rawValue(k);
+    return attributeNname == "src" ? v : lowerAscii(v);
+}
+
+TStringList TattributeCollection::list() const {
+    TStringList r;
+    r.reserve(size_t(fCount));
+    for (int k = 0; k < fCount; ++k) {
+        const std::string& n = xml->fAttributes[k].name;
+        std::string v = rawValue(k);
+        std::string line;
+        line.reserve(n.size() + 1 + v.size());
+        line.append(n).append(1, '=').append(v);
+        r.push_back(std::move(line));
+    }
+    return r;
+}
+
+// ---- views
+
+std::unique_ptr<TelementCollection> TelementCollection::create(TqwkXML& xml) {
+    return range(xml, 0, xml.count() - 1);
+}
+
+std::unique_ptr<TelementCollection> TelementCollection::range(TqwkXML& xml, int start, int ends) {
+    if (!xml.fparsed) throw Exception("Call PARSE method before creating element collection");
+    std::unique_ptr<TelementCollection> c(new TelementCollection(xml));
+    // Stops at the end of the list too, so that a stretch that ends inside a folded subtree cannot run away.
+    int32_t i = std::max(start, 0);
+    const int32_t n = std::min(ends, xml.count());
+    while (i < n) {
+        c->view.push_back(i);
+        const TElement& e = xml.elements[i];
+        if (e.elementType == tt_opennode && e.elementNext > i) {
+            i = e.elementNext;
+            if (i >= n) break;
+            c->view.push_back(i);
+        }
+        ++i;
+    }
+    c->ftotal = int32_t(c->view.size());
+    return c;
+}
+
+const TElement& TelementCollection::at(int i, const char* op) const {
+    if (i < 0 || i >= ftotal) throw ERangeError(std::string(op) + " - element index out of range");
+    return xml->elements[view[i]];
+}
+
+int TelementCollection::index(int i) const { return at(i, "index").id; }
+const std::string& TelementCollection::nodeName(int i) const { return at(i, "nodeName").tag; }
+int TelementCollection::nodeID(int i) const { return at(i, "nodeID").id; }
+TelementType TelementCollection::nodeType(int i) const { return at(i, "nodeType").elementType; }
+std::u16string TelementCollection::nodeContent(int i) const { return decodeContent(at(i, "nodeContent").elementContent); }
+const TStringList* TelementCollection::nodeAttributeList(int i) const { return at(i, "nodeAttributeList").elementAttributeList.get(); }
+const TCStyle* TelementCollection::nodeStyle(int i) const { return at(i, "nodeStyle").elementStyle.get(); }
+
+std::unique_ptr<TattributeCollection> TelementCollection::nodeAttributes(int i) const {
+    return std::make_unique<TattributeCollection>(*xml, at(i, "nodeAttributes").id);
+}
+
+std::unique_ptr<TelementCollection> TelementCollection::getChildren(int i) const {
+    const TElement& e = at(i, "getChildren");
+    if (e.elementType != tt_opennode || e.elementNext <= e.id + 1) return nullptr;
+    return range(*xml, e.id + 1, e.elementNext);
+}
+
+std::unique_ptr<TelementCollection> TelementCollection::xpath(std::string_view path, std::string_view selection) const {
+    TStringList sel;
+    if (!selection.empty()) sel.emplace_back(selection.substr(0, selection.find_first_of("\r\n")));
+    return xpath(path, sel);
+}
+
+std::unique_ptr<TelementCollection> TelementCollection::xpath(std::string_view path, const TStringList& selection) const {
+    std::string selName, selValue;
+    bool selecting = false;
+    if (!selection.empty()) {
+        size_t eq = selection[0].find('=');
+        if (eq != std::string::npos) {
+            selecting = true;
+            selName = lowerAscii(selection[0].substr(0, eq));
+            selValue = lowerAscii(selection[0].substr(eq + 1));
+        }
+    }
+    if (path.empty()) return nullptr;
+
+    std::string p;
+    for (char c : path)
+        if (c == '[') p += '=';
+        else if (c != ']') p += c;
+    std::vector<std::string_view> steps;
+    for (size_t s = 0;;) {
+        size_t slash = p.find('/', s);
+        steps.push_back(std::string_view(p).substr(s, slash == std::string::npos ? std::string::npos : slash - s));
+        if (slash == std::string::npos) break;
+        s = slash + 1;
+    }
+
+    std::unique_ptr<TelementCollection> owned;
+    const TelementCollection* cur = this;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        size_t eq = steps[k].find('=');
+        if (eq == std::string_view::npos) return nullptr;
+        std::string tag = lowerAscii(steps[k].substr(0, eq));
+        if (tag.empty()) return nullptr;
+        std::string_view num = steps[k].substr(eq + 1);
+        int n = 0;
+        if (std::from_chars(num.data(), num.data() + num.size(), n).ptr != num.data() + num.size()) n = 0;
+        bool last = k + 1 == steps.size();
+        int found = -1;
+        for (int i = 0, matches = 0; i < cur->ftotal; ++i) {
+            const TElement& e = xml->elements[cur->view[i]];
+            if (e.elementType != tt_opennode || e.tag != tag) continue;
+            if (last && selecting && TattributeCollection(*xml, e.id).value(selName) != selValue) continue;
+            if (matches++ == n) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) return nullptr;
+        auto next = cur->getChildren(found);
+        if (!next) return nullptr;
+        owned = std::move(next);
+        cur = owned.get();
+    }
+    return owned;
+}
+
+// ---- text
+
+std::u16string utf8ToUtf16(std::string_view s) {
+    std::u16string r;
+    r.reserve(s.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size(), i = 0;
+    while (i < n) {
+        unsigned c = b[i];
+        if (c < 0x80) {
+            r.push_back(char16_t(c));
+            ++i;
+            continue;
+        }
+        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        if (c > 0xF4) len = 0;
+        uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        bool good = len > 0 && i + size_t(len) <= n;
+        for (int k = 1; good && k < len; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) good = false;
+            else cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are invalid.
+        if (good && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+            good = false;
+        if (!good) {
+            r.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            r.push_back(char16_t(0xD800 + (cp >> 10)));
+            r.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            r.push_back(char16_t(cp));
+        }
+        i += size_t(len);
+    }
+    return r;
+}
+
+std::string utf16ToUtf8(std::u16string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            r += char(c);
+        } else if (c < 0x800) {
+            r += char(0xC0 | (c >> 6));
+            r += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            r += char(0xE0 | (c >> 12));
+            r += char(0x80 | ((c >> 6) & 0x3F));
+            r += char(0x80 | (c & 0x3F));
+        } else {
+            r += char(0xF0 | (c >> 18));
+            r += char(0x80 | ((c >> 12) & 0x3F));
+            r += char(0x80 | ((c >> 6) & 0x3F));
+            r += char(0x80 | (c & 0x3F));
+        }
+    }
+    return r;
+}
+
+static void replaceAll(std::u16string& s, std::u16string_view from, std::u16string_view to) {
+    size_t at = s.find(from);
+    if (at == std::u16string::npos) return;
+    std::u16string r;
+    r.reserve(s.size());
+    size_t prev = 0;
+    for (; at != std::u16string::npos; at = s.find(from, prev)) {
+        r.append(s, prev, at - prev).append(to);
+        prev = at + from.size();
+    }
+    r.append(s, prev);
+    s = std::move(r);
+}
+
+// "&#" reference body with "0" in front: hexadecimal after x/X, else decimal; 63 when unreadable.
+static uint32_t referenceValue(std::u16string_view body) {
+    bool hex = !body.empty() && (body[0] == u'x' || body[0] == u'X');
+    if (hex) body.remove_prefix(1);
+    if (hex && body.empty()) return 63;
+    uint64_t v = 0;
+    for (char16_t c : body) {
+        int d = c >= u'0' && c <= u'9' ? c - u'0' : hex && (c | 0x20) >= u'a' && (c | 0x20) <= u'f' ? (c | 0x20) - u'a' + 10 : -1;
+        if (d < 0) return 63;
+        v = v * (hex ? 16 : 10) + uint64_t(d);
+        if (v > (hex ? 0xFFFFFFFFull : 0x7FFFFFFFull)) return 63;
+    }
+    return uint32_t(v);
+}
+
+std::u16string decodeContent(std::string_view bytes) {
+    std::u16string s = utf8ToUtf16(bytes);
+    if (s.find(u'&') == std::u16string::npos) return s;
+    replaceAll(s, u"&nbsp;", u"\u00A0");
+    replaceAll(s, u"&lt;", u"<");
+    replaceAll(s, u"&copy;", u"\u00A9");
+    replaceAll(s, u"&gt;", u">");
+    // Numeric references, left to right. The text before the first "&#" never changes
+    // again; a new "&#" can only appear where a replaced "#" follows an "&".
+    if (s.find(u"&#") != std::u16string::npos) {
+        std::u16string out;
+        out.reserve(s.size());
+        size_t i = 0;
+        for (;;) {
+            bool junction = out.size() >= 2 && out[out.size() - 2] == u'&' && out.back() == u'#';
+            size_t a = junction ? i : s.find(u"&#", i);
+            if (a == std::u16string::npos) break;
+            size_t bodyStart = junction ? i : a + 2;
+            size_t semi = s.find(u';', bodyStart);
+            if (semi == std::u16string::npos) break;
+            if (junction) out.resize(out.size() - 2);
+            else out.append(s, i, a - i);
+            char16_t ch = char16_t(referenceValue(std::u16string_view(s).substr(bodyStart, semi - bodyStart)) & 0xFFFF);
+            if (ch == u'&') out.append(u"&amp;");
+            else out.push_back(ch);
+            i = semi + 1;
+        }
+        out.append(s, i);
+        s = std::move(out);
+    }
+    replaceAll(s, u"&amp;", u"&");
+    return s;
+}
