@@ -164,7 +164,7 @@ TEST(Style, OtherDecodedProperties) {
 TEST(Style, FromAttributes) {
     auto x = TqwkXML::loadfromStream("<r><span style=\"  font: bold 11pt Arial ; color:#0000ff \">x</span></r>");
     ASSERT_TRUE(x->parse());
-    const TCStyle* s = x->elements[2].elementStyle.get();
+    const TCStyle* s = x->elements[2].elementStyle;
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->fontStyle.has(ffBold));
     expectDim(s->fontSize, 11, ut_pt, "size");

@@ -115,7 +115,7 @@ TEST(Tokenizer, AttributesAndStyleOfTags) {
     EXPECT_EQ(div.elementStyle->top.v, 2);
     // Only open and empty tags carry attributes and a style; a tag without a style attribute has a zero record.
     EXPECT_FALSE(x->elements[3].elementStyle);
-    const TCStyle* body = x->elements[1].elementStyle.get();
+    const TCStyle* body = x->elements[1].elementStyle;
     ASSERT_TRUE(body);
     EXPECT_FALSE(body->hasStyles);
     EXPECT_EQ(body->top.u, ut_reserved);
