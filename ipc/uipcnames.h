@@ -1,0 +1,27 @@
+// Names of the pipe and ring objects on Linux, and the errors the system raises
+// for them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "qwerror.h"
+
+// An operating system call failed: the message carries the call and errno text.
+class EOSError : public Exception {
+public:
+    using Exception::Exception;
+    const char* className() const noexcept override { return "EOSError"; }
+};
+
+[[noreturn]] void raiseLastOSError(const std::string& what);
+
+// Refuses names that cannot name a pipe or ring: "/" or NUL inside, or over 200 bytes.
+// `kind` ("pipe", "ring") goes into the message.
+void checkObjectName(std::string_view kind, std::string_view name);
+
+// The private folder of the user's pipes, created mode 0700 when missing:
+// $XDG_RUNTIME_DIR/quenwick/pipe, else /tmp/quenwick-UID/pipe.
+std::string pipeFolder();
+// The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
+std::string pipeSocketPath(std::string_view name);

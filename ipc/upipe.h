@@ -1,0 +1,57 @@
+// The request-reply pipe between the runner and the viewer: one request and one
+// reply per connection over a Unix stream socket, in the named-pipe message layout.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+constexpr size_t pipeHeader = 12;
+constexpr size_t pipeMaxText = 8096;
+constexpr size_t pipeMaxMessage = pipeHeader + pipeMaxText;
+
+// Text of the system's single-byte code page (Windows-1252) to and from UTF-8;
+// characters the code page lacks become "?".
+std::string ansiFromUtf8(std::string_view utf8);
+std::string utf8FromAnsi(std::string_view ansi);
+
+// A message: total size, kind 1, text length, text (no terminating zero).
+std::string pipeMessage(std::string_view ansiText);
+// The text of a received message: up to the first zero, cut to the length field.
+std::string pipeMessageText(std::string_view message);
+
+class TPipeClient {
+public:
+    std::string FPipeName;
+
+    // An empty server means this machine (".").
+    void Create(const std::string& aServer, const std::string& aPipe);
+    // Sends UTF-8 text, returns the reply as UTF-8. Raises "PIPE does not exist."
+    // or "PIPE did not respond.".
+    std::string SendString(std::string_view aStr);
+
+private:
+    int connectWithin(int timeoutMs) const;
+    std::string fserver;
+    std::string fpipe;
+};
+
+// The viewer's end. Serves peers of its own user only, one connection at a time.
+class TPipeServer {
+public:
+    // Takes the request text (single-byte code page) and returns the reply text;
+    // setting `stop` ends run() once the reply is sent.
+    using THandler = std::function<std::string(const std::string& request, bool& stop)>;
+
+    explicit TPipeServer(const std::string& name);
+    ~TPipeServer();
+    TPipeServer(const TPipeServer&) = delete;
+    TPipeServer& operator=(const TPipeServer&) = delete;
+    void run(const THandler& handler);
+
+private:
+    bool serveOne(int conn, const THandler& handler);
+    int flisten = -1;
+    std::string fpath;
+};

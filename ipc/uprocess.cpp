@@ -1,0 +1,89 @@
+#include "uprocess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "uipcnames.h"
+
+extern char** environ;
+
+namespace {
+
+bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+// Our own child is reaped when it ended; another process is only probed.
+bool processEnded(pid_t pid) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r == 0) return false;
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+bool pipeAccepts(const std::string& pipeName) {
+    std::string path = pipeSocketPath(pipeName);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.data(), std::min(path.size(), sizeof a.sun_path - 1));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string findProgram(const std::string& name, const std::string& ownFolder) {
+    if (name.find('/') != std::string::npos) return executable(name) ? name : "";
+    std::string own = ownFolder.empty() ? "" : ownFolder + (ownFolder.back() == '/' ? "" : "/") + name;
+    if (executable(own)) return own;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (executable(candidate)) return candidate;
+        if (colon == std::string::npos) return "";
+        start = colon + 1;
+    }
+}
+
+pid_t startProcess(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string argv0 = program.substr(program.rfind('/') + 1);
+    argv.push_back(argv0.data());
+    std::vector<std::string> copies(args);
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+uint32_t viewerInputIdle(pid_t pid, const std::string& pipeName, int timeoutMs) {
+    if (pid <= 0) return waitFailed;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (processEnded(pid)) return waitFailed;
+        if (pipeAccepts(pipeName)) return 0;
+        if (std::chrono::steady_clock::now() >= end) return waitTimedOut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

@@ -1,0 +1,127 @@
+// lumetra: the stand-in for the document viewer.
+//   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR]
+//   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
+#include <strings.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qwerror.h"
+#include "uinbox.h"
+#include "upipe.h"
+#include "urender.h"
+
+namespace {
+
+struct TServeOptions {
+    std::string pipe;
+    int busy = 0;
+    std::vector<std::string> rings{"QUENWICK"};
+    std::string inbox;
+};
+
+struct TRenderOptions {
+    std::string pdf, png;
+    int page = 1;
+    double dpi = 96;
+};
+
+bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+int toInt(const std::string& s, const char* what) {
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end) throw Exception(std::string(what) + " is not a number: " + s);
+    return static_cast<int>(v);
+}
+
+// The value after option i; raises when it is missing.
+const std::string& valueAfter(const std::vector<std::string>& a, size_t& i) {
+    if (i + 1 >= a.size()) throw Exception("option " + a[i] + " needs a value");
+    return a[++i];
+}
+
+TServeOptions serveOptions(const std::vector<std::string>& a) {
+    TServeOptions o;
+    size_t i = 0;
+    o.pipe = valueAfter(a, i);
+    for (++i; i < a.size(); ++i) {
+        if (a[i] == "--busy") o.busy = toInt(valueAfter(a, i), "--busy");
+        else if (a[i] == "--ring") o.rings.push_back(valueAfter(a, i));
+        else if (a[i] == "--inbox") o.inbox = valueAfter(a, i);
+        else if (a[i] == "--no-default-ring") o.rings.erase(o.rings.begin());
+        else throw Exception("unknown option " + a[i]);
+    }
+    if (o.inbox.empty()) o.inbox = TInbox::defaultFolder();
+    return o;
+}
+
+int serve(const TServeOptions& o) {
+    TInbox inbox(o.inbox);
+    TPipeServer server(o.pipe);
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> readers;
+    for (const auto& ring : o.rings) readers.emplace_back([&, ring] { readRing(ring, inbox, stopping); });
+    int busy = o.busy;
+    server.run([&](const std::string& request, bool& stop) {
+        std::string reply = "OK";
+        if (busy > 0) {
+            --busy;
+            reply = "BUSY";
+        } else if (same(request, "EXIT")) {
+            stop = true;
+        }
+        inbox.logRequest(request, reply);
+        return reply;
+    });
+    stopping = true;
+    for (auto& t : readers) t.join();
+    return 0;
+}
+
+TRenderOptions renderOptions(const std::vector<std::string>& a) {
+    TRenderOptions o;
+    o.pdf = a[0];
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (same(a[i], "/RES")) o.dpi = toInt(valueAfter(a, i), "/RES");
+        else if (same(a[i], "/page")) o.page = toInt(valueAfter(a, i), "/page");
+        else if (same(a[i], "/to")) o.png = valueAfter(a, i);
+        else if (same(a[i], "/run")) valueAfter(a, i);
+        else if (!same(a[i], "/PNG") && !same(a[i], "/x")) throw Exception("unknown option " + a[i]);
+    }
+    if (o.png.empty()) throw Exception("no /to picture given");
+    if (o.dpi <= 0 || o.dpi > 2400) throw Exception("/RES out of range");
+    return o;
+}
+
+int render(const TRenderOptions& o) {
+    std::string failure = renderPdfPage(o.pdf, o.page, o.dpi, o.png);
+    if (failure.empty()) return 0;
+    std::cerr << "lumetra: " << failure << "\n";
+    return 2;
+}
+
+bool hasOption(const std::vector<std::string>& a, const char* option) {
+    for (const auto& s : a)
+        if (same(s, option)) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (!args.empty() && same(args[0], "/PIPE")) return serve(serveOptions(args));
+        if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
+        throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
+                        " | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x");
+    } catch (const std::exception& e) {
+        std::cerr << "lumetra: " << e.what() << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,28 @@
+#include "urender.h"
+
+#include <poppler-document.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+#include <filesystem>
+#include <memory>
+
+std::string renderPdfPage(const std::string& pdf, int page, double dpi, const std::string& png) {
+    if (!std::filesystem::is_regular_file(pdf)) return "no such file: " + pdf;
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf));
+    if (!doc || doc->is_locked()) return "not a readable PDF document: " + pdf;
+    int pages = doc->pages();
+    if (page < 1 || page > pages)
+        return "page " + std::to_string(page) + " is out of range; " + pdf + " has " + std::to_string(pages) +
+               " page(s)";
+    std::unique_ptr<poppler::page> p(doc->create_page(page - 1));
+    if (!p) return "page " + std::to_string(page) + " of " + pdf + " cannot be read";
+    poppler::page_renderer renderer;
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    poppler::image image = renderer.render_page(p.get(), dpi, dpi);
+    if (!image.is_valid()) return "page " + std::to_string(page) + " of " + pdf + " could not be rendered";
+    if (!image.save(png, "png", static_cast<int>(dpi))) return "cannot write " + png;
+    return "";
+}
