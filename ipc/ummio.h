@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "qwerror.h"
 #include "ushmsync.h"
 
 constexpr int mmBufferCount = 8;

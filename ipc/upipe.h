@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "qwerror.h"
+
 constexpr size_t pipeHeader = 12;
 constexpr size_t pipeMaxText = 8096;
 constexpr size_t pipeMaxMessage = pipeHeader + pipeMaxText;

@@ -149,12 +149,14 @@ TSharedEvent::TSharedEvent(const std::string& shmName)
     pthread_condattr_destroy(&a);
     check(rc, "pthread_cond_init");
     fblock->flag = 0;
+    fblock->generation = 0;
     fblock->header.ready.store(1, std::memory_order_release);
 }
 
 void TSharedEvent::set() {
     TRobustLock hold(&fblock->mutex);
     fblock->flag = 1;
+    ++fblock->generation;
     pthread_cond_broadcast(&fblock->cond);
 }
 
@@ -166,11 +168,12 @@ void TSharedEvent::reset() {
 TWaitResult TSharedEvent::wait(int timeoutMs) {
     timespec end = deadlineAfter(timeoutMs < 0 ? 0 : timeoutMs);
     TRobustLock hold(&fblock->mutex);
-    while (!fblock->flag) {
+    uint32_t start = fblock->generation;
+    while (!fblock->flag && fblock->generation == start) {
         int rc = pthread_cond_timedwait(&fblock->cond, &fblock->mutex, &end);
         if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&fblock->mutex);
-        if (rc == ETIMEDOUT) return fblock->flag ? wr_signaled : wr_timeout;
+        if (rc == ETIMEDOUT) break;
         check(rc, "pthread_cond_timedwait");
     }
-    return wr_signaled;
+    return fblock->flag || fblock->generation != start ? wr_signaled : wr_timeout;
 }

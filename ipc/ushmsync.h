@@ -69,6 +69,7 @@ private:
         pthread_mutex_t mutex;
         pthread_cond_t cond;
         int32_t flag;
+        uint32_t generation;  // raised by set(): a set wakes every waiter, even if reset at once
     };
     TSharedMemory fmem;
     TBlock* fblock;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Reader passes are short so that a stopping viewer notices soon.
-constexpr int readerTimeoutMs = 50;
+constexpr int readerTimeoutMs = 20;
 
 uint32_t numberOf(const fs::path& p) {
     std::string stem = p.stem().string();
