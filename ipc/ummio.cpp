@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sched.h>
+
 #include "uipcnames.h"
 
 namespace {
 
 // Empty passes after which a reader gives up.
 constexpr int readerPasses = 21;
+// Yields before a side sleeps on the event.
+constexpr int spinRounds = 20;
 
 std::string shmName(const std::string& name) { return "/" + name; }
 
@@ -87,12 +91,27 @@ int32_t Tmmio::tryTake(TSide side) {
     return taken;
 }
 
+// The other side usually frees or fills a buffer within microseconds: look for a
+// moment before sleeping on the event.
+bool Tmmio::soonAvailable(TSide side) {
+    for (int i = 0; i < spinRounds; ++i) {
+        int32_t n = __atomic_load_n(&PMapData->mm_buffersinuse, __ATOMIC_ACQUIRE);
+        if (side == sd_writer ? n <= mmBufferCount - 2 : n >= 2) return true;
+        sched_yield();
+    }
+    return false;
+}
+
 uint8_t* Tmmio::waitFor(TSide side) {
     for (int passes = 1;; ++passes) {
         int32_t a = tryTake(side);
         if (a >= 0) {
             hMapEvent->set();
             return PMapData->mm_ring[a];
+        }
+        if (soonAvailable(side)) {
+            --passes;
+            continue;
         }
         if (hMapEvent->wait(fTimeout) == wr_signaled)
             hMapEvent->reset();

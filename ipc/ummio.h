@@ -62,6 +62,7 @@ private:
     uint8_t* waitFor(TSide side);
     int32_t tryTake(TSide side);
     int32_t inUse();
+    bool soonAvailable(TSide side);
 
     std::unique_ptr<TSharedMemory> hMapping;
     std::string mapFilename;

@@ -1,6 +1,7 @@
 #include "urender.h"
 
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -9,6 +10,8 @@
 #include <memory>
 
 std::string renderPdfPage(const std::string& pdf, int page, double dpi, const std::string& png) {
+    // poppler's own diagnostics would add lines to the one the caller reports.
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
     if (!std::filesystem::is_regular_file(pdf)) return "no such file: " + pdf;
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf));
     if (!doc || doc->is_locked()) return "not a readable PDF document: " + pdf;

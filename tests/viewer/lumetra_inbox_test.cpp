@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "qwviewer.h"
+
+using namespace qwtest;
+
+namespace {
+
+void put(Tmmio& ring, uint8_t kind, const std::string& payload) {
+    mmPutMessage(ring.mmWaitforWrite(), kind, payload);
+}
+
+}  // namespace
+
+TEST(lumetraInbox, DocumentsBecomeNumberedFilesAndCommandsLines) {
+    TViewer v;
+    ASSERT_EQ(v.idle, 0u);
+    Tmmio ring(v.ring);
+    std::string binary("<p>\0\xff\r\n</p>", 11);
+    put(ring, mk_document, "<p>one</p>");
+    put(ring, mk_command, "PRINT 1");
+    put(ring, mk_document, binary);
+    put(ring, mk_command, "CLOSE");
+    put(ring, mk_lastDocument, "<p>last</p>");
+    ring.mmWaitforWrite();  // makes the last one readable
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(v.inboxFile(3)); }));
+    EXPECT_EQ(readFile(v.inboxFile(1)), "<p>one</p>");
+    EXPECT_EQ(readFile(v.inboxFile(2)), binary);
+    EXPECT_EQ(readFile(v.inboxFile(3)), "<p>last</p>");
+    EXPECT_EQ(readFile(std::filesystem::path(v.inbox()) / "commands.log"), "PRINT 1\nCLOSE\n");
+}
+
+TEST(lumetraInbox, NumberingGoesOnAfterFilesAlreadyThere) {
+    TScratch s;
+    std::filesystem::create_directories(s.dir / "inbox");
+    std::ofstream(s.dir / "inbox" / "000041.html") << "old";
+    TViewer v({"--inbox", (s.dir / "inbox").string()});
+    ASSERT_EQ(v.idle, 0u);
+    Tmmio ring(v.ring);
+    put(ring, mk_lastDocument, "new");
+    ring.mmWaitforWrite();
+    auto next = s.dir / "inbox" / "000042.html";
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(next); }));
+    EXPECT_EQ(readFile(next), "new");
+    EXPECT_EQ(readFile(s.dir / "inbox" / "000041.html"), "old");
+}
+
+TEST(lumetraInbox, TheViewerEndsWithoutLosingReadableDocuments) {
+    TViewer v;
+    ASSERT_EQ(v.idle, 0u);
+    {
+        Tmmio ring(v.ring);
+        for (int i = 0; i < 5; ++i) put(ring, mk_document, std::string(100000, static_cast<char>('a' + i)));
+        ring.mmWaitforWrite();
+    }
+    TPipeClient c;
+    c.Create("", v.pipe);
+    EXPECT_EQ(c.SendString("EXIT"), "OK");
+    EXPECT_EQ(waitExit(v.pid, 5000), 0);
+    v.exited = true;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(readFile(v.inboxFile(i + 1)), std::string(100000, static_cast<char>('a' + i)));
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "qwtestproc.h"
+
+using namespace qwtest;
+
+namespace {
+
+// A two-page PDF, 2 in by 1 in; page 2 is black on its left half.
+std::string twoPagePdf() {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] /Contents 6 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Length 24 >>\nstream\n0 0 0 rg 0 0 72 72 re f\nendstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+struct TPicture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> gray;
+    uint8_t at(uint32_t x, uint32_t y) const { return gray[y * width + x]; }
+};
+
+TPicture readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    TPicture p;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_GRAY;
+    p.gray.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, p.gray.data(), 0, nullptr)) {
+        p.width = image.width;
+        p.height = image.height;
+    }
+    return p;
+}
+
+TRun lumetra(const std::vector<std::string>& args) { return runProgram(LUMETRA_PATH, args); }
+
+std::vector<std::string> renderArgs(const std::string& pdf, const std::string& page, const std::string& png) {
+    return {pdf, "/PNG", "/RES", "96", "/page", page, "/run", "n", "/to", png, "/x"};
+}
+
+}  // namespace
+
+TEST(lumetraRender, PageBecomesA96DpiPng) {
+    TScratch s;
+    std::string pdf = (s.dir / "two.pdf").string(), png = (s.dir / "two.pdf_002.png").string();
+    std::ofstream(pdf, std::ios::binary) << twoPagePdf();
+    TRun r = lumetra(renderArgs(pdf, "2", png));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    TPicture p = readPng(png);
+    ASSERT_EQ(p.width, 192u);
+    ASSERT_EQ(p.height, 96u);
+    EXPECT_LT(p.at(20, 48), 10);    // the black half
+    EXPECT_GT(p.at(170, 48), 245);  // the white half
+}
+
+TEST(lumetraRender, FailuresEndNonZeroWithOneLine) {
+    TScratch s;
+    std::string pdf = (s.dir / "two.pdf").string(), junk = (s.dir / "junk.pdf").string();
+    std::ofstream(pdf, std::ios::binary) << twoPagePdf();
+    std::ofstream(junk, std::ios::binary) << "this is not a PDF";
+    std::string png = (s.dir / "out.png").string();
+    const std::vector<std::string> cases[] = {
+        renderArgs((s.dir / "missing.pdf").string(), "1", png),
+        renderArgs(pdf, "3", png),
+        renderArgs(pdf, "0", png),
+        renderArgs(pdf, "one", png),
+        renderArgs(junk, "1", png),
+        renderArgs(pdf, "1", (s.dir / "no" / "folder.png").string()),
+        {pdf, "/PNG", "/page", "1"},
+        {},
+    };
+    for (const auto& args : cases) {
+        TRun r = lumetra(args);
+        EXPECT_NE(r.exitCode, 0) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.back(), '\n');
+    }
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
