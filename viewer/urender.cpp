@@ -6,8 +6,45 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+
+namespace {
+
+// Writes an opaque page image (poppler's argb32: B, G, R, A in memory) as an RGB PNG
+// that records its resolution. poppler's own PNG writer crashes when the file cannot be opened.
+bool savePng(const poppler::image& image, const std::string& path, double dpi) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        auto perMetre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+        png_write_info(png, info);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        png_set_bgr(png);
+        const char* rows = image.const_data();
+        for (int y = 0; y < image.height(); ++y)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(rows + static_cast<size_t>(y) * image.bytes_per_row()));
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace
 
 std::string renderPdfPage(const std::string& pdf, int page, double dpi, const std::string& png) {
     // poppler's own diagnostics would add lines to the one the caller reports.
@@ -26,6 +63,7 @@ std::string renderPdfPage(const std::string& pdf, int page, double dpi, const st
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     poppler::image image = renderer.render_page(p.get(), dpi, dpi);
     if (!image.is_valid()) return "page " + std::to_string(page) + " of " + pdf + " could not be rendered";
-    if (!image.save(png, "png", static_cast<int>(dpi))) return "cannot write " + png;
+    if (image.format() != poppler::image::format_argb32) return "unexpected image format from the renderer";
+    if (!savePng(image, png, dpi)) return "cannot write " + png;
     return "";
 }
