@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,4 +66,11 @@ std::string pipeSocketPath(std::string_view name) {
     char hashed[32];
     std::snprintf(hashed, sizeof hashed, "/~%016llx", static_cast<unsigned long long>(fnv1a(name)));
     return folder + hashed;
+}
+
+sockaddr_un socketAddress(const std::string& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.data(), std::min(path.size(), sizeof a.sun_path - 1));
+    return a;
 }

@@ -2,6 +2,8 @@
 // for them.
 #pragma once
 
+#include <sys/un.h>
+
 #include <string>
 #include <string_view>
 
@@ -25,3 +27,5 @@ void checkObjectName(std::string_view kind, std::string_view name);
 std::string pipeFolder();
 // The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
 std::string pipeSocketPath(std::string_view name);
+// A socket address for a path that fits (pipeSocketPath makes sure of that).
+sockaddr_un socketAddress(const std::string& path);

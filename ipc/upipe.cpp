@@ -86,13 +86,6 @@ bool readUpTo(int fd, std::string& out, size_t limit, Clock::time_point end) {
     return true;
 }
 
-sockaddr_un socketAddress(const std::string& path) {
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path.data(), std::min(path.size(), sizeof a.sun_path - 1));
-    return a;
-}
-
 int newSocket() {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) raiseLastOSError("socket");

@@ -31,10 +31,12 @@ bool processEnded(pid_t pid) {
 }
 
 bool pipeAccepts(const std::string& pipeName) {
-    std::string path = pipeSocketPath(pipeName);
     sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path.data(), std::min(path.size(), sizeof a.sun_path - 1));
+    try {
+        a = socketAddress(pipeSocketPath(pipeName));
+    } catch (const Exception&) {
+        return false;  // no usable pipe folder: never ready
+    }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;

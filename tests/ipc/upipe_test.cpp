@@ -28,10 +28,7 @@ std::string errorOf(const std::function<void()>& f) {
 
 // The raw reply bytes for a hand-made request.
 std::string rawExchange(const std::string& pipe, const std::string& request) {
-    std::string path = pipeSocketPath(pipe);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path.data(), path.size());
+    sockaddr_un a = socketAddress(pipeSocketPath(pipe));
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     EXPECT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
