@@ -51,6 +51,7 @@ public:
     TPipeServer(const TPipeServer&) = delete;
     TPipeServer& operator=(const TPipeServer&) = delete;
     void run(const THandler& handler);
+    const std::string& path() const { return fpath; }
 
 private:
     bool serveOne(int conn, const THandler& handler);

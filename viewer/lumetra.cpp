@@ -1,7 +1,11 @@
 // lumetra: the stand-in for the document viewer.
 //   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
+// LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
+// script starts with the fixed command line.
+#include <signal.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -29,6 +33,19 @@ struct TRenderOptions {
     int page = 1;
     double dpi = 96;
 };
+
+// The socket of a viewer ended by a signal is removed, so that the pipe name is free.
+char socketPath[4096];
+
+void endBySignal(int sig) {
+    unlink(socketPath);
+    _exit(128 + sig);
+}
+
+void removeSocketOnSignals(const std::string& path) {
+    path.copy(socketPath, sizeof socketPath - 1);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, endBySignal);
+}
 
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
@@ -63,6 +80,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
 int serve(const TServeOptions& o) {
     TInbox inbox(o.inbox);
     TPipeServer server(o.pipe);
+    removeSocketOnSignals(server.path());
     std::atomic<bool> stopping{false};
     std::vector<std::thread> readers;
     for (const auto& ring : o.rings) readers.emplace_back([&, ring] { readRing(ring, inbox, stopping); });
@@ -111,12 +129,31 @@ bool hasOption(const std::vector<std::string>& a, const char* option) {
     return false;
 }
 
+std::vector<std::string> optionsFromEnvironment() {
+    std::vector<std::string> words;
+    const char* env = std::getenv("LUMETRA_OPTIONS");
+    std::string word;
+    for (const char* c = env ? env : ""; ; ++c) {
+        if (*c && *c != ' ') {
+            word += *c;
+            continue;
+        }
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (!*c) return words;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && same(args[0], "/PIPE")) return serve(serveOptions(args));
+        if (!args.empty() && same(args[0], "/PIPE")) {
+            std::vector<std::string> extra = optionsFromEnvironment();
+            args.insert(args.end(), extra.begin(), extra.end());
+            return serve(serveOptions(args));
+        }
         if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
                         " | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x");
