@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "u4defs.h"
+#include "ulayoutmath.h"
 #include "utextlayout.h"
 
 class ColumnTest : public testing::Test {
@@ -41,6 +42,10 @@ protected:
     }
     // Left offset of the word run that holds letter k.
     static double runX(size_t k) { return runs.at(size_t(letter(k).element)).x; }
+    // Screen row of a line's baseline in the work image.
+    static int baselineRow(int line = 0) {
+        return toScreen(lines.at(size_t(line)).top + lines.at(size_t(line)).baseline);
+    }
     static int runLine(size_t k) { return runs.at(size_t(letter(k).element)).line; }
 };
 
