@@ -7,6 +7,7 @@
 #include FT_ADVANCES_H
 
 #include <QFont>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
 
@@ -162,6 +163,13 @@ HFONT THTMLmetric::getlogfont(int pointSize) {
         slot = std::move(f);
     }
     return slot.get();
+}
+
+const QRawFont& THTMLmetric::getrawfont(int pointSize) {
+    HFONT font = getlogfont(pointSize);
+    std::unique_ptr<QRawFont>& slot = rawfonts[size_t(pointSize - minPointSize)];
+    if (!slot) slot = std::make_unique<QRawFont>(QRawFont::fromFont(*font));
+    return *slot;
 }
 
 THTMLmetric* THTMLmetrics::metrics(const std::string& faceName, TfontFeatures features, int charSet) {

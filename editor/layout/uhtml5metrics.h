@@ -11,6 +11,8 @@
 
 #include "u4defs.h"
 
+class QRawFont;
+
 struct FT_FaceRec_;
 struct FT_LibraryRec_;
 
@@ -45,6 +47,8 @@ public:
     double offsetBaseCSS(int fontPointSize) const;
     bool identical(const std::string& faceName, TfontFeatures features, int charSet) const;
     HFONT getlogfont(int pointSize);
+    // The screen font as a raw font, for drawing glyphs without shaping.
+    const QRawFont& getrawfont(int pointSize);
 
     const TOutlineMetrics& outlineMetrics() const { return *MetricPtr; }
     // The family and file fontconfig chose for the face name.
@@ -66,6 +70,7 @@ public:
     bool smallRound = true;
     double dots = 0;
     std::unique_ptr<TOutlineMetrics> MetricPtr;
+    std::array<std::unique_ptr<QRawFont>, maxPointSize - minPointSize + 1> rawfonts;
 
 private:
     void fillBlock(unsigned block);

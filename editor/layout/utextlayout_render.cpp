@@ -1,8 +1,11 @@
 // Rendering of a laid-out column into its work image at the display's resolution.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 
+#include "uhtml5metrics.h"
 #include "ulayoutmath.h"
 #include "utextlayout.h"
 #include "utextlayout_box.h"
@@ -35,10 +38,12 @@ public:
             x += L[size_t(k)].width;
         }
         if (!p) return;
-        if (r.tag > 0)
+        if (r.tag > 0) {
             drawTagged(r);
-        else
+        } else {
             for (int32_t k = r.start; k < r.start + r.count; ++k) drawLetter(k, ln);
+            flushGlyphs();
+        }
     }
 
     void spaceRun(const Trun& r) {
@@ -97,9 +102,37 @@ private:
         p->restore();
     }
 
-    void drawGlyph(int32_t k, int X, int Y) {
+    // Ordinary letters are gathered into one glyph run per stretch, drawn without shaping.
+    void addGlyph(int32_t k, int X, int Y) {
+        if (glyphChars.isEmpty()) {
+            glyphFont = &L[size_t(k)].fontMetric->getrawfont(L[size_t(k)].pointSize);
+            glyphOrigin = QPoint(X, Y);
+        }
+        glyphChars += QChar(L[size_t(k)].letter);
+        glyphPositions.append(QPointF(X - glyphOrigin.x(), Y - glyphOrigin.y()));
+    }
+
+    void flushGlyphs() {
+        if (glyphChars.isEmpty()) return;
+        glyphIndexes.resize(glyphChars.size());
+        int n = int(glyphIndexes.size());
+        glyphFont->glyphIndexesForChars(glyphChars.constData(), int(glyphChars.size()), glyphIndexes.data(), &n);
+        QGlyphRun run;
+        run.setRawFont(*glyphFont);
+        run.setGlyphIndexes(glyphIndexes);
+        run.setPositions(glyphPositions);
+        run.setUnderline(font && font->underline());
+        run.setStrikeOut(font && font->strikeOut());
+        p->drawGlyphRun(glyphOrigin, run);
+        glyphChars.clear();
+        glyphPositions.clear();
+    }
+
+    // Surrogate pairs need shaping; control codes have no glyph.
+    void drawText(int32_t k, int X, int Y) {
         const char16_t c = L[size_t(k)].letter;
         if (c < 32 || (isLow(c) && k > 0 && isHigh(L[size_t(k) - 1].letter))) return;
+        flushGlyphs();
         if (isHigh(c) && size_t(k) + 1 < L.size() && isLow(L[size_t(k) + 1].letter)) {
             const QChar pair[2] = {QChar(c), QChar(L[size_t(k) + 1].letter)};
             p->drawText(X, Y, QString(pair, 2));
@@ -111,17 +144,25 @@ private:
     void drawLetter(int32_t k, const Tline& ln) {
         Tletter& l = L[size_t(k)];
         const int X = toScreen(l.hoffs), Y = toScreen(y);
-        if (l.letter == zeroWidthSpace) return drawMarkAfterLast();
+        if (l.letter == zeroWidthSpace) {
+            flushGlyphs();
+            return drawMarkAfterLast();
+        }
         if (l.letter == ruleLetter && validRule(k)) {
+            flushGlyphs();
             drawRule(l, ln);
         } else if (l.letter == noBreakSpace) {
+            flushGlyphs();
             p->save();
             p->setPen(QPen(qcolor(silver), 1));
             p->drawLine(X + 3, Y, X + toScreen(l.width), Y);
             p->restore();
         } else {
             if (l.letter == ruleLetter) l.letter = u'_';
-            drawGlyph(k, X, Y);
+            if (l.letter < 32 || isHigh(l.letter) || isLow(l.letter))
+                drawText(k, X, Y);
+            else
+                addGlyph(k, X, Y);
         }
         lastX = toScreen(l.hoffs + l.width);
         lastY = Y;
@@ -136,6 +177,11 @@ private:
     double x = 0, y = 0;
     int32_t line = 0;
     int lastX = -1, lastY = 0;
+    const QRawFont* glyphFont = nullptr;
+    QPoint glyphOrigin;
+    QString glyphChars;
+    QList<quint32> glyphIndexes;
+    QList<QPointF> glyphPositions;
 };
 
 void sizeWorkImage(TDIV& div, double height) {
