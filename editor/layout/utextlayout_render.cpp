@@ -159,7 +159,9 @@ private:
             p->restore();
         } else {
             if (l.letter == ruleLetter) l.letter = u'_';
-            if (l.letter < 32 || isHigh(l.letter) || isLow(l.letter))
+            if (!l.fontMetric)
+                ;  // a letter not built by addLetter has no font to draw with
+            else if (l.letter < 32 || isHigh(l.letter) || isLow(l.letter))
                 drawText(k, X, Y);
             else
                 addGlyph(k, X, Y);
