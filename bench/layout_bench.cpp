@@ -158,7 +158,7 @@ public:
     void ReportRuns(const std::vector<Run>& report) override {
         ConsoleReporter::ReportRuns(report);
         for (const Run& r : report)
-            micros[r.benchmark_name()] = r.GetAdjustedRealTime();  // already in the run's unit (µs)
+            micros[r.benchmark_name()] = r.GetAdjustedCPUTime();  // µs; CPU time, the machine is shared
     }
 };
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     const double relayout = rec.micros["BM_Relayout"], render = rec.micros["BM_RenderColumn"];
     const double shape = rec.micros["BM_HarfBuzzShape"], add = rec.micros["BM_AddLetter5000"];
     if (relayout > 0 && shape > 0) {
-        std::printf("\n%d letters, 3 fonts, 4 fill modes\n", letterCount);
+        std::printf("\n%d letters, 3 fonts, 4 fill modes (CPU time per operation)\n", letterCount);
         std::printf("relayout (layoutColumn + justifyColumn): %9.1f us  (floor 200 us: %s)\n", relayout,
                     relayout < 200 ? "met" : "MISSED");
         std::printf("renderColumn:                            %9.1f us\n", render);
