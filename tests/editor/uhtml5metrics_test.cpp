@@ -83,6 +83,15 @@ TEST(Metrics, EmSizeIsTruncatedBeforeScaling) {
     EXPECT_EQ(m.dots, 1466);
 }
 
+TEST(Metrics, RoundingStylesCanBeTurnedOff) {
+    THTMLmetric m("Arial", {}, DEFAULT_CHARSET);
+    m.smallRound = false;
+    EXPECT_DOUBLE_EQ(m.widthCSS(u'a', 10), 1139 * 1333.0 / 2048);
+    m.chromeStyle = false;  // whole centipixels from the em size in pixels
+    EXPECT_EQ(m.widthCSS(u'a', 12), 890);
+    EXPECT_DOUBLE_EQ(m.dots, 16);
+}
+
 TEST(Metrics, SmallSizesAreWholePixels) {
     THTMLmetric& m = metric("Times New Roman");
     for (char16_t ch = u'!'; ch <= u'~'; ++ch) {
