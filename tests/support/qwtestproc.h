@@ -48,17 +48,20 @@ struct TScratch {
 struct TRun {
     int exitCode = -1;
     std::string err;
+    std::string out;  // only when an output file was given
 };
 
-// Runs a program to its end; standard error is captured, standard output discarded.
-inline TRun runProgram(const std::string& program, const std::vector<std::string>& args) {
+// Runs a program to its end; standard error is captured, standard output goes to
+// `outFile` (read back into `out`) or nowhere.
+inline TRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& outFile = "") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 2);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
+        int out = outFile.empty() ? open("/dev/null", O_WRONLY) : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -73,6 +76,7 @@ inline TRun runProgram(const std::string& program, const std::vector<std::string
     int status = 0;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!outFile.empty()) r.out = readFile(outFile);
     return r;
 }
 
