@@ -108,6 +108,7 @@ private:
     tufill& fillArg(lua_State* L, int index);
     TMemoryStream& streamArg(lua_State* L, int index);
     TMemoryStream* streamInTable(lua_State* L, int index);
+    int saveInto(lua_State* L, void (tufill::*save)(TMemoryStream&) const);
     std::string caption() const { return "Tarvik - " + filename; }
     std::exception_ptr escaped;
 };

@@ -84,26 +84,17 @@ int TQWLua::QWsetPageSize(lua_State* L) {
     return 0;
 }
 
-int TQWLua::QWsavePrologue(lua_State* L) {
+// The three save functions: the stream is the first light userdata in the table.
+int TQWLua::saveInto(lua_State* L, void (tufill::*save)(TMemoryStream&) const) {
     tufill& fill = fillArg(L, 1);
-    if (TMemoryStream* s = streamInTable(L, 2)) fill.savePrologue(*s);
+    if (TMemoryStream* s = streamInTable(L, 2)) (fill.*save)(*s);
     lua_settop(L, 0);
     return 0;
 }
 
-int TQWLua::QWsaveBody(lua_State* L) {
-    tufill& fill = fillArg(L, 1);
-    if (TMemoryStream* s = streamInTable(L, 2)) fill.saveBody(*s);
-    lua_settop(L, 0);
-    return 0;
-}
-
-int TQWLua::QWsaveEpilogue(lua_State* L) {
-    tufill& fill = fillArg(L, 1);
-    if (TMemoryStream* s = streamInTable(L, 2)) fill.saveEpilogue(*s);
-    lua_settop(L, 0);
-    return 0;
-}
+int TQWLua::QWsavePrologue(lua_State* L) { return saveInto(L, &tufill::savePrologue); }
+int TQWLua::QWsaveBody(lua_State* L) { return saveInto(L, &tufill::saveBody); }
+int TQWLua::QWsaveEpilogue(lua_State* L) { return saveInto(L, &tufill::saveEpilogue); }
 
 int TQWLua::QWReset(lua_State* L) {
     fillArg(L, 1).Reset();

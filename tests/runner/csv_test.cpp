@@ -66,12 +66,7 @@ TEST_P(CsvRead, RecordsAsTheScriptSeesThem) {
 
 void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(EdgeCases, CsvRead, testing::ValuesIn(csvCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum((unsigned char)ch)) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(EdgeCases, CsvRead, testing::ValuesIn(csvCases), caseName<testing::TestParamInfo<CsvCase>>);
 
 TEST(CsvOpen, MissingFileGivesMinusOneAndTheMessage) {
     TempDir dir;

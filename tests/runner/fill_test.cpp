@@ -65,12 +65,7 @@ TEST_P(SaveTemplate, WrittenFileByteForByte) {
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(Fill, SaveTemplate, testing::ValuesIn(saveCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum((unsigned char)ch)) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Fill, SaveTemplate, testing::ValuesIn(saveCases), caseName<testing::TestParamInfo<SaveCase>>);
 
 TEST(FillQueries, FindGetTagAndGetAttribute) {
     TempDir dir;

@@ -2,6 +2,7 @@
 // ring), so it is tested in-process.
 #include <gtest/gtest.h>
 
+#include "tarvik_run.h"
 #include "ufill.h"
 
 namespace {
@@ -46,11 +47,6 @@ TEST_P(Mailmerge, FilledCopy) {
 
 void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(Fill, Mailmerge, testing::ValuesIn(mergeCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum((unsigned char)ch)) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Fill, Mailmerge, testing::ValuesIn(mergeCases), caseName<testing::TestParamInfo<MergeCase>>);
 
 }  // namespace

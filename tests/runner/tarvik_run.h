@@ -1,6 +1,7 @@
 // Runs the real tarvik binary and collects what it printed and its exit code.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,12 @@ TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd
 std::string scriptPath(const std::string& name);
 std::string dataPath(const std::string& name);
 std::string readFile(const std::string& path);
+
+// A test name from a case's `name`: letters and digits, everything else "_".
+template <class Info>
+std::string caseName(const Info& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+}
