@@ -2,7 +2,7 @@
 // three ways, and reading the CSV beside python3's csv module.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +18,13 @@ namespace {
 constexpr int fieldCount = 30;
 constexpr int recordCount = 10000;
 std::map<std::string, double> rates;  // figure per benchmark, for the ratios
+
+// Process CPU time: steadier than the wall clock on a shared machine.
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,12 +110,12 @@ void runLua(benchmark::State& state, const char* key, const std::string& body) {
     double docs = 0, seconds = 0;
     for (auto _ : state) {
         TQWLua host;
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuSeconds();
         if (host.doString(script) != LUA_OK) {
             state.SkipWithError(host.topText().c_str());
             return;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
         docs += double(lua_tointeger(host.state(), -1));
     }
     state.counters["docs_per_s"] = docs / seconds;
@@ -155,7 +162,7 @@ std::string escaped(const std::string& v) {
 void BM_TfillTypeMailmerge(benchmark::State& state) {
     double docs = 0, seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuSeconds();
         TfillType t(readAll(files().templ));
         t.parse();
         t.fillIndex();
@@ -170,7 +177,7 @@ void BM_TfillTypeMailmerge(benchmark::State& state) {
             t.mailmerge(dictionary, ms.data);
             docs += 1;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     state.counters["docs_per_s"] = docs / seconds;
     rates["fill"] = docs / seconds;
@@ -179,25 +186,25 @@ void BM_TfillTypeMailmerge(benchmark::State& state) {
 void BM_TCSV(benchmark::State& state) {
     double bytes = double(std::filesystem::file_size(files().csv)), best = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuSeconds();
         auto csv = TCSV::create1(files().csv, ',', true);
         while (csv->readline()) benchmark::DoNotOptimize(csv->fields.data());
-        best = std::max(best, bytes / 1e6 / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        best = std::max(best, bytes / 1e6 / (cpuSeconds() - t0));
     }
     state.counters["MB_per_s"] = best;
     rates["tcsv"] = best;
 }
 
-// python3's csv module reading the same file, timed inside python (best of three).
+// python3's csv module reading the same file, timed inside python in CPU time (best of three).
 void BM_Python3Csv(benchmark::State& state) {
     const std::string cmd =
         "python3 -c \"import csv,os,sys,time\n"
         "f=sys.argv[1]; size=os.path.getsize(f); best=0\n"
         "for _ in range(3):\n"
-        "  t=time.perf_counter()\n"
+        "  t=time.process_time()\n"
         "  with open(f, newline='', encoding='utf-8') as h:\n"
         "    for row in csv.reader(h): pass\n"
-        "  best=max(best, size/1e6/(time.perf_counter()-t))\n"
+        "  best=max(best, size/1e6/(time.process_time()-t))\n"
         "print(best)\" '" + files().csv + "'";
     double best = 0;
     for (auto _ : state) {
