@@ -69,7 +69,7 @@ std::string makeTemplate() {
 
 std::string makeCsv() {
     std::string c;
-    for (int j = 1; j <= fieldCount; ++j) c += (j > 1 ? "," : "") + fieldName(j);
+    for (int j = 1; j <= fieldCount; ++j) c.append(j > 1 ? "," : "").append(fieldName(j));
     c += "\r\n";
     for (int r = 1; r <= recordCount; ++r) {
         for (int j = 1; j <= fieldCount; ++j) {
