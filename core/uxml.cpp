@@ -65,7 +65,7 @@ void TqwkXML::tokenize() {
     // One entry per "<" at most, plus text runs and the two ends.
     size_t tags = 0;
     for (const char* p = b; (p = static_cast<const char*>(memchr(p, '<', b + size - p))); ++p) ++tags;
-    elements.reserve(2 * tags + 2);
+    elements.reserve(tags + tags / 2 + 2);
 
     TElement start;
     start.elementType = tt_start;
@@ -145,7 +145,7 @@ void TqwkXML::addTag(size_t lt, size_t gt) {
 
     if (e.elementType != tt_comment) {
         size_t s = 0;
-        while (s < text.size() && strchr(" !-/<", text[s]) && text[s]) ++s;
+        while (s < text.size() && (text[s] == ' ' || text[s] == '!' || text[s] == '-' || text[s] == '/' || text[s] == '<')) ++s;
         size_t n = s;
         while (n < text.size() && text[n] != ' ' && text[n] != '/' && text[n] != '>') ++n;
         e.tag = lowerAscii(text.substr(s, n - s));
@@ -155,8 +155,10 @@ void TqwkXML::addTag(size_t lt, size_t gt) {
     TElement& added = elements.back();
     if (added.elementType == tt_opennode || added.elementType == tt_emptynode) {
         TattributeCollection attrs(*this, added.id);
-        added.elementAttributeList = std::make_unique<TStringList>(attrs.list());
-        added.elementStyle = std::make_unique<TCStyle>(TCStyle::create(attrs));
+        added.elementAttributeList.emplace(attrs.list());
+        static const TCStyle zeroStyle;
+        if (attrs.indexOfname("style") < 0) added.elementStyle = &zeroStyle;
+        else added.elementStyle = &stylePool.emplace_back(TCStyle::create(attrs));
     }
 }
 

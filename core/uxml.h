@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,9 @@ struct TElement {
     std::string_view elementContent;
     std::string tag;
     int32_t id = 0;
-    std::unique_ptr<TCStyle> elementStyle;
-    std::unique_ptr<TStringList> elementAttributeList;
+    // Owned by the document; tags without a style attribute share one zero record.
+    const TCStyle* elementStyle = nullptr;
+    std::optional<TStringList> elementAttributeList;
     int32_t firstByte = 0;
     // Bytes the template filler puts in place of the element; none after tokenizing.
     std::optional<std::string> replacement;
@@ -58,6 +60,7 @@ public:
     std::vector<TScratchAttribute> fAttributes;
     const std::string ms;
     std::vector<TElement> elements;
+    std::deque<TCStyle> stylePool;  // the records elementStyle points to
 
     static std::unique_ptr<TqwkXML> loadfromfile(const std::string& fn);
     static std::unique_ptr<TqwkXML> loadfromStream(std::string st);

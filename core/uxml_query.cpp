@@ -41,7 +41,7 @@ int TattributeCollection::indexOfname(std::string_view attribute) const {
     std::string want = lowerAscii(attribute.substr(s, t - s));
     int n = std::min<int>(fCount, int(xml->fAttributes.size()));
     for (int k = 0; k < n; ++k)
-        if (lowerAscii(xml->fAttributes[k].name) == want) return k;
+        if (xml->fAttributes[k].name == want) return k;  // names are stored lower-case
     return -1;
 }
 
@@ -102,8 +102,11 @@ const std::string& TelementCollection::nodeName(int i) const { return at(i, "nod
 int TelementCollection::nodeID(int i) const { return at(i, "nodeID").id; }
 TelementType TelementCollection::nodeType(int i) const { return at(i, "nodeType").elementType; }
 std::u16string TelementCollection::nodeContent(int i) const { return decodeContent(at(i, "nodeContent").elementContent); }
-const TStringList* TelementCollection::nodeAttributeList(int i) const { return at(i, "nodeAttributeList").elementAttributeList.get(); }
-const TCStyle* TelementCollection::nodeStyle(int i) const { return at(i, "nodeStyle").elementStyle.get(); }
+const TStringList* TelementCollection::nodeAttributeList(int i) const { 
+    const TElement& e = at(i, "nodeAttributeList");
+    return e.elementAttributeList ? &*e.elementAttributeList : nullptr;
+}
+const TCStyle* TelementCollection::nodeStyle(int i) const { return at(i, "nodeStyle").elementStyle; }
 
 std::unique_ptr<TattributeCollection> TelementCollection::nodeAttributes(int i) const {
     return std::make_unique<TattributeCollection>(*xml, at(i, "nodeAttributes").id);

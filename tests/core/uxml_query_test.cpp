@@ -1,1 +1,196 @@
 #include <gtest/gtest.h>
+
+#include "uxml.h"
+
+namespace {
+
+const char* const page =
+    "\xEF\xBB\xBF<!DOCTYPE html>\r\n"
+    "<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n"
+    "<html><head><title>Invoice &amp; more</title></head>\r\n"
+    "<body>\r\n"
+    "<div class=\"Page\" id=\"PAGE1\"><p>one</p></div>\r\n"
+    "<div class=\"COLUMN\"><p>x</p></div>\r\n"
+    "<div class=\"PAGE\" id=\"PAGE2\"><p>two</p><img src=\"data:image/PNG;base64,AbC=\"/></div>\r\n"
+    "<div class=\"page\" id=\"PAGE3\"></div>\r\n"
+    "</body></html>\r\n";
+
+std::unique_ptr<TqwkXML> parsed(std::string bytes) {
+    auto x = TqwkXML::loadfromStream(std::move(bytes));
+    EXPECT_TRUE(x->parse());
+    return x;
+}
+
+std::vector<std::string> names(const TelementCollection& c) {
+    std::vector<std::string> r;
+    for (int i = 0; i < c.count(); ++i) r.push_back(c.nodeType(i) == tt_text ? "#" : c.nodeName(i));
+    return r;
+}
+
+}  // namespace
+
+TEST(ElementCollection, TopLevelViewFoldsSubtrees) {
+    auto x = parsed(page);
+    auto top = TelementCollection::create(*x);
+    EXPECT_EQ(names(*top), (std::vector<std::string>{"", "doctype", "", "html", "html"}));
+    EXPECT_EQ(top->nodeType(0), tt_start);
+    EXPECT_EQ(top->nodeType(2), tt_comment);
+    EXPECT_EQ(&top->source(), x.get());
+}
+
+TEST(ElementCollection, RefusesAnUnparsedDocument) {
+    auto x = TqwkXML::loadfromStream("<p>x</p>");
+    try {
+        TelementCollection::create(*x);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Call PARSE method before creating element collection");
+    }
+}
+
+TEST(ElementCollection, IndexOutsideTheViewNamesTheOperation) {
+    auto x = parsed("<p>x</p>");
+    auto top = TelementCollection::create(*x);
+    auto expectRange = [](auto op, const char* message) {
+        try {
+            op();
+            FAIL() << message;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    };
+    expectRange([&] { top->nodeName(3); }, "nodeName - element index out of range");
+    expectRange([&] { top->nodeID(-1); }, "nodeID - element index out of range");
+    expectRange([&] { top->nodeType(3); }, "nodeType - element index out of range");
+    expectRange([&] { top->nodeContent(3); }, "nodeContent - element index out of range");
+    expectRange([&] { top->nodeAttributeList(3); }, "nodeAttributeList - element index out of range");
+    expectRange([&] { top->nodeStyle(3); }, "nodeStyle - element index out of range");
+    expectRange([&] { top->getChildren(3); }, "getChildren - element index out of range");
+    expectRange([&] { top->nodeAttributes(3); }, "nodeAttributes - element index out of range");
+}
+
+TEST(ElementCollection, GetChildren) {
+    auto x = parsed("<r><e></e><f>t<g/></f></r>\n");
+    auto top = TelementCollection::create(*x);
+    auto r = top->getChildren(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(names(*r), (std::vector<std::string>{"e", "e", "f", "f"}));
+    EXPECT_FALSE(r->getChildren(0));  // empty pair
+    EXPECT_FALSE(r->getChildren(1));  // a close tag
+    auto f = r->getChildren(2);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(names(*f), (std::vector<std::string>{"#", "g"}));
+    EXPECT_EQ(f->nodeID(1), 6);
+    EXPECT_FALSE(f->getChildren(1));  // an empty tag
+}
+
+TEST(Xpath, PathsAndSelections) {
+    auto x = parsed(page);
+    auto top = TelementCollection::create(*x);
+
+    auto title = top->xpath("html[0]/head[0]/title[0]", "");
+    ASSERT_TRUE(title);
+    ASSERT_EQ(title->count(), 1);
+    EXPECT_EQ(title->nodeContent(0), u"Invoice & more");
+
+    struct Case {
+        const char* path;
+        const char* selection;
+        const char* firstText;  // content of the first text in the selected element, or null for none
+    };
+    const Case cases[] = {
+        {"html[0]/body[0]/div[0]", "class=PAGE", "one"},   // class="Page" matches: both sides lower-cased
+        {"html[0]/body[0]/div[1]", "class=PAGE", "two"},   // the COLUMN div is not counted
+        {"html[0]/body[0]/div[1]", "", "x"},
+        {"HTML[0]/BODY[0]/DIV[1]", "CLASS=column", nullptr},  // only one COLUMN div
+        {"html[0]/body[0]/div[2]", "class=page", nullptr},  // PAGE3 has no children
+        {"html[0]/body[0]/div[x]", "class=page", "one"},    // not a number reads as 0
+        {"html/body", "", nullptr},                         // steps without a position match nothing
+        {"html[0]/body[0]/div[0]", "class", "one"},         // a selection without "=" tests nothing
+        {"html[0]//div[0]", "", nullptr},
+        {"", "", nullptr},
+        {"html[1]", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto v = top->xpath(c.path, c.selection);
+        if (!c.firstText) {
+            EXPECT_FALSE(v) << c.path << " " << c.selection;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.path << " " << c.selection;
+        auto p = v->getChildren(0);
+        ASSERT_TRUE(p) << c.path;
+        EXPECT_EQ(utf16ToUtf8(p->nodeContent(0)), c.firstText) << c.path << " " << c.selection;
+    }
+}
+
+TEST(Attributes, NamesValuesAndLookups) {
+    auto x = parsed(page);
+    auto top = TelementCollection::create(*x);
+    auto div = top->xpath("html[0]/body[0]/div[1]", "class=page");
+    ASSERT_TRUE(div);
+    auto a = div->nodeAttributes(2);  // the img
+    ASSERT_EQ(a->count(), 1);
+    EXPECT_EQ(a->name(0), "src");
+    EXPECT_EQ(a->value(0), "data:image/PNG;base64,AbC=");
+    EXPECT_EQ(a->value("src"), "data:image/PNG;base64,AbC=");
+    EXPECT_EQ(a->value("SRC"), "data:image/png;base64,abc=");
+    EXPECT_EQ(a->value("alt"), "");
+    EXPECT_EQ(a->indexOfname(" SrC "), 0);
+    EXPECT_EQ(a->indexOfname("alt"), -1);
+    EXPECT_THROW(a->name(1), Exception);
+    try {
+        a->value(-1);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Value - index out of range");
+    }
+    try {
+        a->name(5);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Name - index out of range");
+    }
+}
+
+TEST(Attributes, QuotingAndValuelessNames) {
+    auto x = parsed("<r><a t='say \"hi\"' e=\"\" n=\"MiXed\" flag></a></r>");
+    TattributeCollection a(*x, 2);
+    EXPECT_EQ(a.list(), (TStringList{"t=say \"hi\"", "e=", "n=MiXed", "flag="}));
+    EXPECT_EQ(a.value("n"), "mixed");
+    EXPECT_EQ(*x->elements[2].elementAttributeList, a.list());
+}
+
+TEST(Attributes, AnOlderCollectionAnswersForTheNewerElement) {
+    auto x = parsed("<r><a p=\"1\" q=\"2\"></a><b z=\"9\"></b></r>");
+    TattributeCollection a(*x, 2);
+    TattributeCollection b(*x, 4);
+    EXPECT_EQ(a.count(), 2);
+    EXPECT_EQ(a.name(0), "z");
+    EXPECT_THROW(a.name(1), Exception);  // never past the shared list
+}
+
+TEST(Content, Decoding) {
+    struct Case {
+        const char* bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"A&#66;&#x43;&amp;lt;", u"ABC&lt;"},
+        {"&#x26;", u"&"},
+        {"&#38;lt;", u"&lt;"},
+        {"\xC3\xA9", u"\u00E9"},
+        {"a&nbsp;b&copy;&lt;&gt;", u"a\u00A0b\u00A9<>"},
+        {"&NBSP;&eacute;", u"&NBSP;&eacute;"},
+        {"&#zz;", u"?"},
+        {"&#;", std::u16string(1, u'\0')},
+        {"&#x1F600;", u"\uF600"},       // the low 16 bits
+        {"&#99999999999;", u"?"},
+        {"&#65", u"&#65"},               // no ";" stops the replacements
+        {"&&#35;65;", u"A"},             // a replaced "#" can start a new reference
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"a\xFF" "b", u"a\uFFFDb"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeContent(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(utf16ToUtf8(u"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
+}
