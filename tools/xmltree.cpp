@@ -1,7 +1,9 @@
 // Prints a document's element tree as the core reads it, or its nesting error report.
 // Usage: xmltree FILE. Exit 0 tree printed, 1 nesting error (report on stderr), 2 other error.
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "uxml.h"
 
@@ -40,12 +42,25 @@ void printEntry(const TelementCollection& view, int i, int depth) {
     std::printf("%s\n", line.c_str());
 }
 
-// Close tags are left out: the indentation shows where each element ends.
-void printTree(const TelementCollection& view, int depth) {
-    for (int i = 0; i < view.count(); ++i) {
-        if (view.nodeType(i) == tt_closenode) continue;
-        printEntry(view, i, depth);
-        if (auto children = view.getChildren(i)) printTree(*children, depth + 1);
+// Close tags are left out: the indentation shows where each element ends. An explicit
+// stack rather than recursion, so that deep nesting cannot overflow the call stack.
+void printTree(std::unique_ptr<TelementCollection> top) {
+    struct Level {
+        std::unique_ptr<TelementCollection> view;
+        int next;
+    };
+    std::vector<Level> stack;
+    stack.push_back({std::move(top), 0});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.view->count()) {
+            stack.pop_back();
+            continue;
+        }
+        int i = level.next++;
+        if (level.view->nodeType(i) == tt_closenode) continue;
+        printEntry(*level.view, i, int(stack.size()) - 1);
+        if (auto children = level.view->getChildren(i)) stack.push_back({std::move(children), 0});
     }
 }
 
@@ -64,7 +79,7 @@ int main(int argc, char** argv) {
             for (const std::string& line : report) std::fprintf(stderr, "%s\n", line.c_str());
             return 1;
         }
-        printTree(*TelementCollection::create(*xml), 0);
+        printTree(TelementCollection::create(*xml));
         return 0;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s: %s\n", e.className(), e.what());
