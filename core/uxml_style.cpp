@@ -130,27 +130,35 @@ void TCStyle::parseDeclarations(std::string_view s) {
     // One declaration per ";", its first ":" becoming "=". A final empty declaration is no line.
     // The first declaration of each decoded name is taken out; the rest stay in `styles`.
     std::vector<std::string>& lines = styles.lines;
-    std::string values[std::size(decodedNames)];
+    std::string_view values[std::size(decodedNames)];
+    std::string rewritten[std::size(decodedNames)];
     bool present[std::size(decodedNames)] = {};
-    for (size_t from = 0; from < t.size();) {
-        size_t semi = t.find(';', from);
-        bool last = semi == std::string::npos;
-        std::string line = t.substr(from, last ? std::string::npos : semi - from);
-        from = last ? t.size() : semi + 1;
-        if (size_t colon = line.find(':'); colon != std::string::npos) line[colon] = '=';
-        int k = decodedIndex(TStyleList::nameOf(line));
+    std::string_view text(t);
+    for (size_t from = 0; from < text.size();) {
+        size_t semi = text.find(';', from);
+        std::string_view decl = text.substr(from, semi == std::string_view::npos ? std::string_view::npos : semi - from);
+        from = semi == std::string_view::npos ? text.size() : semi + 1;
+        // The name ends at the first "=" of the line: the first ":" or an "=" before it.
+        size_t sep = decl.find_first_of("=:");
+        int k = sep == std::string_view::npos ? -1 : decodedIndex(decl.substr(0, sep));
         if (k >= 0 && !present[k]) {
             present[k] = true;
-            values[k] = TStyleList::valueOf(line);
-        } else {
-            lines.push_back(std::move(line));
+            values[k] = decl.substr(sep + 1);
+            // After an "=", the first ":" is still to become "=" (in the value).
+            if (decl[sep] == '=' && decl.find(':', sep) != std::string_view::npos) {
+                rewritten[k] = values[k];
+                rewritten[k][rewritten[k].find(':')] = '=';
+                values[k] = rewritten[k];
+            }
+            continue;
         }
+        std::string& line = lines.emplace_back(decl);
+        if (size_t colon = line.find(':'); colon != std::string::npos) line[colon] = '=';
     }
     // The value of a decoded declaration, lower-cased unless asked not to.
     auto take = [&](Decoded name, std::string& value, bool lower = true) {
         if (!present[name]) return false;
-        const std::string& v = values[name];
-        value = lower ? lowerAscii(v) : v;
+        value = lower ? lowerAscii(values[name]) : std::string(values[name]);
         return true;
     };
     std::string v;
