@@ -1,5 +1,6 @@
 #include "ubase64.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
