@@ -19,7 +19,8 @@ constexpr int32_t mmBufferSize = 204800;
 constexpr int32_t mmMessageHeader = 5;
 constexpr int32_t mmMaxPayload = mmBufferSize - mmMessageHeader;
 
-enum TmmKind : uint8_t { mk_document = 2, mk_lastDocument = 4, mk_command = 9 };
+// mk_none marks a buffer reserved only to make the one before it readable.
+enum TmmKind : uint8_t { mk_none = 0, mk_document = 2, mk_lastDocument = 4, mk_command = 9 };
 
 using Tmm_buffer = uint8_t[mmBufferSize];
 

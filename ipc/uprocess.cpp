@@ -46,6 +46,13 @@ bool pipeAccepts(const std::string& pipeName) {
 
 }  // namespace
 
+std::string ownProgramFolder() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string exe = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
 std::string findProgram(const std::string& name, const std::string& ownFolder) {
     if (name.find('/') != std::string::npos) return executable(name) ? name : "";
     std::string own = ownFolder.empty() ? "" : ownFolder + (ownFolder.back() == '/' ? "" : "/") + name;

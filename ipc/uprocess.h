@@ -10,6 +10,8 @@
 constexpr uint32_t waitFailed = 4294967295u;
 constexpr uint32_t waitTimedOut = 258;
 
+// The folder of the running program, with its trailing "/".
+std::string ownProgramFolder();
 // The program `name` in `ownFolder` when it is there, else the first on PATH; "" when none.
 std::string findProgram(const std::string& name, const std::string& ownFolder);
 // Starts `program` with `args` (argv[1] on); it inherits only standard input, output

@@ -2,6 +2,8 @@
 #include "QWLua.h"
 
 #include "ufill.h"
+#include "ummio.h"
+#include "upipe.h"
 
 TQWLua::TQWLua() = default;
 TQWLua::~TQWLua() = default;
@@ -70,6 +72,11 @@ std::vector<TVerySimpleLua::TFunction> TQWLua::functions() {
         {"pause", call<&TQWLua::pause>},
         {"popup", call<&TQWLua::popup>},
         {"Wait", call<&TQWLua::Wait>},
+        {"html", call<&TQWLua::html>},
+        {"QWPipe", call<&TQWLua::QWPipe>},
+        {"QWsend", call<&TQWLua::QWsend>},
+        {"QWwait", call<&TQWLua::QWwait>},
+        {"command", call<&TQWLua::command>},
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,21 @@ private:
 
 class tufill;
 struct TMemoryStream;
+class TfillType;
+class Tmmio;
+class TPipeClient;
+
+// Names compared without regard to ASCII case.
+struct TNoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// A template file parsed and indexed once, valid while the file keeps its time and size.
+struct TCachedTemplate {
+    int64_t mtimeNs = 0;
+    int64_t size = 0;
+    std::unique_ptr<TfillType> fill;
+};
 
 class TQWLua : public TVerySimpleLua {
 public:
@@ -67,6 +83,11 @@ public:
     uint32_t ID = 0;
     int32_t sendcount = 0;
     TScriptHandles handles;
+    std::map<std::string, std::unique_ptr<Tmmio>, TNoCaseLess> memorymappedfiles;
+    // By file name as given: Linux file names differ by case.
+    std::map<std::string, TCachedTemplate> xmls;
+    bool cacheTemplates = true;  // off only to measure what the cache saves
+    std::string fpipeName;       // of the viewer started last; its readiness is probed there
 
     TQWLua();
     ~TQWLua() override;
@@ -95,6 +116,11 @@ public:
     int pause(lua_State* L);
     int popup(lua_State* L);
     int Wait(lua_State* L);
+    int html(lua_State* L);
+    int QWPipe(lua_State* L);
+    int QWsend(lua_State* L);
+    int QWwait(lua_State* L);
+    int command(lua_State* L);
 
     template <int (TQWLua::*M)(lua_State*)>
     static int call(lua_State* L);
@@ -110,6 +136,12 @@ private:
     TMemoryStream* streamInTable(lua_State* L, int index);
     int saveInto(lua_State* L, void (tufill::*save)(TMemoryStream&) const);
     std::string caption() const { return "Tarvik - " + filename; }
+    Tmmio& ringNamed(const std::string& name);
+    bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
+    const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
+    bool prepared(TfillType& t);
+    void startViewer(const std::string& pipe);
+    TPipeClient& pipeArg(lua_State* L, int index);
     std::exception_ptr escaped;
 };
 

@@ -8,6 +8,7 @@
 
 #include "QWLua.h"
 #include "uconsole.h"
+#include "uprocess.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int TQWLua::Wait(lua_State* L) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     printf("waiting ... %u", unsigned(ID));
     fflush(stdout);
-    printf("%u\n", unsigned(waitForInputIdle(ID, 10000)));
+    printf("%u\n", unsigned(viewerInputIdle(pid_t(ID), fpipeName, 10000)));
     lua_settop(L, 0);
     printf("...exiting\n");
     fflush(stdout);

@@ -79,10 +79,3 @@ void detachConsole() {
     dup2(null, STDERR_FILENO);
     close(null);
 }
-
-// Only the pipe functions start a viewer; until one runs, every wait fails at once.
-uint32_t waitForInputIdle(uint32_t pid, int timeoutMs) {
-    (void)pid;
-    (void)timeoutMs;
-    return waitFailed;
-}

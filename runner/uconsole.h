@@ -1,5 +1,5 @@
 // Console interaction on Linux: message boxes and balloons on standard error,
-// desktop notices, detaching from the console, waiting for the viewer.
+// desktop notices, detaching from the console.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,3 @@ void messageBox(const std::string& caption, const std::string& text, int64_t tim
 void balloon(const std::string& caption, const std::string& text, int icon);
 // "/silent": console output goes nowhere.
 void detachConsole();
-
-constexpr uint32_t waitFailed = 4294967295u;
-constexpr uint32_t waitTimedOut = 258;
-// 0 when the viewer process `pid` is ready, waitTimedOut, or waitFailed (no viewer).
-uint32_t waitForInputIdle(uint32_t pid, int timeoutMs);

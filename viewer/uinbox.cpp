@@ -45,7 +45,7 @@ bool TInbox::take(const uint8_t* buffer) {
         writeDocument(payload);
     } else if (kind == mk_command) {
         appendLine("commands.log", payload);
-    } else {
+    } else if (kind != mk_none) {
         return false;
     }
     return true;
