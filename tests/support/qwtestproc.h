@@ -51,15 +51,17 @@ struct TRun {
     std::string out;  // only when an output file was given
 };
 
-// Runs a program to its end; standard error is captured, standard output goes to
-// `outFile` (read back into `out`) or nowhere.
+// Runs a program to its end. Standard error is captured, standard output goes to
+// `outFile` (read back into `out`) or nowhere. Both go through files: a viewer that
+// the program starts keeps them open after the program has ended.
 inline TRun runProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::string& outFile = "") {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    char errName[] = "/tmp/qwtest-err-XXXXXX";
+    int err = mkstemp(errName);
+    if (err < 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(fds[1], 2);
+        dup2(err, 2);
         int out = outFile.empty() ? open("/dev/null", O_WRONLY) : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -68,14 +70,13 @@ inline TRun runProgram(const std::string& program, const std::vector<std::string
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    close(fds[1]);
-    TRun r;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    close(err);
     int status = 0;
     waitpid(pid, &status, 0);
+    TRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readFile(errName);
+    unlink(errName);
     if (!outFile.empty()) r.out = readFile(outFile);
     return r;
 }
