@@ -147,7 +147,7 @@ void mmPutMessage(uint8_t* buffer, uint8_t kind, std::string_view payload) {
                         std::to_string(mmMaxPayload) + ".");
     buffer[0] = kind;
     putInt32(buffer + 1, static_cast<int32_t>(payload.size()));
-    std::memcpy(buffer + mmMessageHeader, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(buffer + mmMessageHeader, payload.data(), payload.size());
 }
 
 bool mmGetMessage(const uint8_t* buffer, uint8_t& kind, std::string_view& payload) {
