@@ -63,7 +63,7 @@ struct RoundTrip {
 };
 
 std::string caseName(const ::testing::TestParamInfo<RoundTrip>& info) {
-    return info.param.symbology + std::to_string(info.index);
+    return info.param.symbology + std::string("_") + std::to_string(info.index);
 }
 
 class RoundTrips : public ::testing::TestWithParam<RoundTrip> {};
