@@ -62,6 +62,8 @@ struct RoundTrip {
     std::vector<unsigned> opts;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.symbology << " \"" << c.text.substr(0, 40) << "\""; }
+
 std::string caseName(const ::testing::TestParamInfo<RoundTrip>& info) {
     return info.param.symbology + std::string("_") + std::to_string(info.index);
 }
