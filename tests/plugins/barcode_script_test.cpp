@@ -84,4 +84,23 @@ TEST_F(BarcodeRun, pluginIsLookedForBesideTarvikThenInPlugins) {
     EXPECT_EQ(decoded(), "Hello");
 }
 
+TEST(InvoiceDemo, everyInvoiceCarriesAReadableQrCodeOfItsData) {
+    TempDir dir;
+    TarvikRun r = runTarvik({QW_SOURCE_DIR "/examples/invoice.lua", dir.path()}, dir.path(), {"LC_ALL=en_US.UTF-8"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    struct Case {
+        const char* file;
+        const char* data;
+    } cases[] = {
+        {"invoice-2026-0101.html", "Invoice 2026-0101\nJürgen Müller\nDate 2026-12-01\nTotal EUR 58.91"},
+        {"invoice-2026-0102.html", "Invoice 2026-0102\nCafé \"Zur Post\" GmbH\nDate 2026-12-02\nTotal EUR 213.01"},
+        {"invoice-2026-0103.html", "Invoice 2026-0103\nZoë Ångström\nDate 2026-12-03\nTotal EUR 1,486.31"},
+    };
+    for (const auto& c : cases) {
+        std::string page = dir.read(c.file);
+        EXPECT_EQ(readBarcode(readPng(pngOfElement(page))), c.data) << c.file;
+        EXPECT_NE(page.find("class=\"IMAGE\""), std::string::npos);
+    }
+}
+
 }  // namespace
