@@ -18,7 +18,10 @@ namespace {
 
 const std::string text =
     "INV 2024-0815|Quenwick Ltd|DE89370400440532013000|EUR 1234.56|due 2024-09-15|ref 0815-4711-0042-ABCD";
-std::map<std::string, double> rates;  // QR codes per second, for the ratio
+struct TTally {
+    double codes = 0, seconds = 0;
+};
+std::map<std::string, TTally> tallies;  // over all repetitions, for the ratio
 std::string zintFile = "/dev/shm/qw_barcode_bench_" + std::to_string(getpid()) + ".png";
 
 template <class F>
@@ -30,7 +33,8 @@ void measure(benchmark::State& state, const char* key, F&& once) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["codes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    rates[key] = double(state.iterations()) / seconds;
+    tallies[key].codes += double(state.iterations());
+    tallies[key].seconds += seconds;
 }
 
 tbc_options moduleSize4() {
@@ -77,9 +81,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     printf("QR code of a %zu-byte text at module size 4\n", text.size());
     benchmark::RunSpecifiedBenchmarks();
-    if (rates["zint"] > 0)
-        printf("%-44s %8.2fx  (%.0f vs %.0f codes/s)\n", "QWbcEncode / zint PNG file", rates["qw"] / rates["zint"],
-               rates["qw"], rates["zint"]);
+    auto rate = [](const char* key) { return tallies[key].seconds > 0 ? tallies[key].codes / tallies[key].seconds : 0; };
+    if (rate("zint") > 0)
+        printf("%-44s %8.2fx  (%.0f vs %.0f codes/s, wall clock)\n", "QWbcEncode / zint PNG file",
+               rate("qw") / rate("zint"), rate("qw"), rate("zint"));
     unlink(zintFile.c_str());
     benchmark::Shutdown();
     return 0;
