@@ -1,0 +1,216 @@
+// Rendering of a laid-out column into its work image at the display's resolution.
+#include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+
+#include "uhtml5metrics.h"
+#include "ulayoutmath.h"
+#include "utextlayout.h"
+#include "utextlayout_box.h"
+
+namespace {
+
+QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+constexpr TColor silver = 0xC0C0C0;
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+class TcolumnPainter {
+public:
+    TcolumnPainter(TDIV& div, QPainter* painter) : L(div.content), box(div), p(painter) {
+        background = div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
+        select(L[0]);
+    }
+
+    void wordRun(const Trun& r) {
+        select(L[size_t(r.start)]);
+        line = r.line;
+        const Tline& ln = lines[size_t(line)];
+        y = ln.top + ln.baseline;
+        x = r.x;
+        for (int32_t k = r.start; k < r.start + r.count; ++k) {
+            L[size_t(k)].hoffs = x;
+            L[size_t(k)].line = line;
+            x += L[size_t(k)].width;
+        }
+        if (!p) return;
+        if (r.tag > 0) {
+            drawTagged(r);
+        } else {
+            for (int32_t k = r.start; k < r.start + r.count; ++k) drawLetter(k, ln);
+            flushGlyphs();
+        }
+    }
+
+    void spaceRun(const Trun& r) {
+        for (int32_t k = r.start; k < r.start + r.count; ++k) {
+            L[size_t(k)].hoffs = x;
+            L[size_t(k)].line = line;
+        }
+    }
+
+private:
+    void select(const Tletter& l) {
+        if (l.font == font && l.fontcolor == colour) return;
+        font = l.font;
+        colour = l.fontcolor;
+        if (!p) return;
+        if (font) p->setFont(*font);
+        p->setPen(qcolor(colour));
+    }
+
+    void drawTagged(const Trun& r) {
+        QString text;
+        for (int32_t k = r.start; k < r.start + r.count; ++k) text += QChar(L[size_t(k)].letter);
+        const int X = toScreen(r.x), Y = toScreen(y);
+        p->setBackgroundMode(Qt::OpaqueMode);
+        p->setBackground(qcolor(background));
+        p->drawText(X, Y, text);
+        p->setBackgroundMode(Qt::TransparentMode);
+        const int tw = QFontMetrics(p->font()).horizontalAdvance(text);
+        p->save();
+        p->setPen(QPen(Qt::blue, 1, Qt::DotLine));
+        p->drawLine(X, Y + 2, X + tw, Y + 2);
+        p->drawLine(X + 3, Y + 3, X + tw, Y + 3);
+        p->restore();
+        lastX = X + tw;
+        lastY = Y;
+    }
+
+    // A rule letter stands alone between line breaks; anywhere else it becomes "_".
+    bool validRule(int32_t k) const {
+        const size_t i = size_t(k);
+        return i + 1 < L.size() && L[i + 1].isLineBreak() && (k == 0 || L[i - 1].isLineBreak());
+    }
+
+    void drawRule(const Tletter& l, const Tline& ln) {
+        const int top = toScreen(y) - toScreen(ln.baseline);
+        p->fillRect(cssToScreen(box.borderLeft + box.padLeft), top, cssToScreen(box.innerWidth()),
+                    toScreen(ln.baseline), qcolor(l.fontcolor));
+    }
+
+    void drawMarkAfterLast() {
+        if (lastX < 0) return;
+        p->save();
+        p->setPen(QPen(qcolor(silver), 1));
+        p->drawLine(lastX + 5, lastY - 3, lastX + 5, lastY + 5);
+        p->drawLine(lastX + 5, lastY + 5, lastX, lastY + 5);
+        p->restore();
+    }
+
+    // Ordinary letters are gathered into one glyph run per stretch, drawn without shaping.
+    void addGlyph(int32_t k, int X, int Y) {
+        if (glyphChars.isEmpty()) {
+            glyphFont = &L[size_t(k)].fontMetric->getrawfont(L[size_t(k)].pointSize);
+            glyphOrigin = QPoint(X, Y);
+        }
+        glyphChars += QChar(L[size_t(k)].letter);
+        glyphPositions.append(QPointF(X - glyphOrigin.x(), Y - glyphOrigin.y()));
+    }
+
+    void flushGlyphs() {
+        if (glyphChars.isEmpty()) return;
+        glyphIndexes.resize(glyphChars.size());
+        int n = int(glyphIndexes.size());
+        glyphFont->glyphIndexesForChars(glyphChars.constData(), int(glyphChars.size()), glyphIndexes.data(), &n);
+        QGlyphRun run;
+        run.setRawFont(*glyphFont);
+        run.setGlyphIndexes(glyphIndexes);
+        run.setPositions(glyphPositions);
+        run.setUnderline(font && font->underline());
+        run.setStrikeOut(font && font->strikeOut());
+        p->drawGlyphRun(glyphOrigin, run);
+        glyphChars.clear();
+        glyphPositions.clear();
+    }
+
+    // Surrogate pairs need shaping; control codes have no glyph.
+    void drawText(int32_t k, int X, int Y) {
+        const char16_t c = L[size_t(k)].letter;
+        if (c < 32 || (isLow(c) && k > 0 && isHigh(L[size_t(k) - 1].letter))) return;
+        flushGlyphs();
+        if (isHigh(c) && size_t(k) + 1 < L.size() && isLow(L[size_t(k) + 1].letter)) {
+            const QChar pair[2] = {QChar(c), QChar(L[size_t(k) + 1].letter)};
+            p->drawText(X, Y, QString(pair, 2));
+        } else {
+            p->drawText(X, Y, QString(QChar(c)));
+        }
+    }
+
+    void drawLetter(int32_t k, const Tline& ln) {
+        Tletter& l = L[size_t(k)];
+        const int X = toScreen(l.hoffs), Y = toScreen(y);
+        if (l.letter == zeroWidthSpace) {
+            flushGlyphs();
+            return drawMarkAfterLast();
+        }
+        if (l.letter == ruleLetter && validRule(k)) {
+            flushGlyphs();
+            drawRule(l, ln);
+        } else if (l.letter == noBreakSpace) {
+            flushGlyphs();
+            p->save();
+            p->setPen(QPen(qcolor(silver), 1));
+            p->drawLine(X + 3, Y, X + toScreen(l.width), Y);
+            p->restore();
+        } else {
+            if (l.letter == ruleLetter) l.letter = u'_';
+            if (!l.fontMetric)
+                ;  // a letter not built by addLetter has no font to draw with
+            else if (l.letter < 32 || isHigh(l.letter) || isLow(l.letter))
+                drawText(k, X, Y);
+            else
+                addGlyph(k, X, Y);
+        }
+        lastX = toScreen(l.hoffs + l.width);
+        lastY = Y;
+    }
+
+    std::vector<Tletter>& L;
+    const TcolumnBox box;
+    QPainter* p;
+    TColor background;
+    HFONT font = nullptr;
+    TColor colour = 0xFFFFFFFF;
+    double x = 0, y = 0;
+    int32_t line = 0;
+    int lastX = -1, lastY = 0;
+    const QRawFont* glyphFont = nullptr;
+    QPoint glyphOrigin;
+    QString glyphChars;
+    QList<quint32> glyphIndexes;
+    QList<QPointF> glyphPositions;
+};
+
+void sizeWorkImage(TDIV& div, double height) {
+    const int h = toScreen(height) + 1;
+    const int w = cssToScreen(convertDimension(div.width, ut_px));
+    if (div.xbmp.width() != w || div.xbmp.height() != h || div.xbmp.format() != QImage::Format_RGB32)
+        div.xbmp = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    div.xbmp.fill(Qt::white);
+}
+
+}  // namespace
+
+void renderColumn(int divIndex, double height) {
+    TDIV* div = columnAt(divIndex);
+    if (!div || !div->url.empty()) return;
+    sizeWorkImage(*div, height);
+    if (div->content.empty()) return;
+    ensureLaidOut(divIndex);
+    QPainter painter;
+    const bool canPaint = !div->xbmp.isNull() && painter.begin(&div->xbmp);
+    if (canPaint) painter.setBackgroundMode(Qt::TransparentMode);
+    TcolumnPainter cp(*div, canPaint ? &painter : nullptr);
+    for (int32_t i = 0; i < runCount; ++i) {
+        const Trun& r = runs[size_t(i)];
+        if (r.isSpace)
+            cp.spaceRun(r);
+        else
+            cp.wordRun(r);
+    }
+}
