@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <zint.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -24,13 +24,21 @@ struct TTally {
 std::map<std::string, TTally> tallies;  // over all repetitions, for the ratio
 std::string zintFile = "/dev/shm/qw_barcode_bench_" + std::to_string(getpid()) + ".png";
 
+// CPU time of the process (user and system, so zint's file writes count): the
+// machine is shared, wall-clock time would measure the neighbours.
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <class F>
 void measure(benchmark::State& state, const char* key, F&& once) {
     double seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuSeconds();
         once();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     state.counters["codes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     tallies[key].codes += double(state.iterations());
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     auto rate = [](const char* key) { return tallies[key].seconds > 0 ? tallies[key].codes / tallies[key].seconds : 0; };
     if (rate("zint") > 0)
-        printf("%-44s %8.2fx  (%.0f vs %.0f codes/s, wall clock)\n", "QWbcEncode / zint PNG file",
+        printf("%-44s %8.2fx  (%.0f vs %.0f codes/s of CPU time)\n", "QWbcEncode / zint PNG file",
                rate("qw") / rate("zint"), rate("qw"), rate("zint"));
     unlink(zintFile.c_str());
     benchmark::Shutdown();
