@@ -133,7 +133,10 @@ int TBarcode::readChar(int32_t line) {
 bool TBarcode::encode(std::string_view parameter, const tbc_options& options) {
     alt = parameter;
     if (!plugin) return false;  // the maker was made without its font
-    if (!plugin->encode(parameter, barcodeName, options, bc, bcAllowedSlices, error)) return false;
+    return plugin->encode(parameter, barcodeName, options, bc, bcAllowedSlices, error) && render(parameter);
+}
+
+bool TBarcode::render(std::string_view parameter) {
     int32_t w = 0, h = 0;
     if (!measure(w, h)) return false;
     std::string png = writePng1(draw(w, h), w, h);

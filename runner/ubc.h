@@ -69,12 +69,16 @@ public:
     TBarcode(const std::string& zipFilename, const std::string& barcodeName,
              const TBarcodePlugin* plugin = nullptr);
     bool encode(std::string_view parameter, const tbc_options& options);
+    // The font's lines: "BOX: ", "CHAR" and pattern rows.
+    void readFont(const std::string& text);
+    // Draws `bc` with the font and makes the image element; false with `error` set
+    // when the slices cannot be drawn.
+    bool render(std::string_view parameter);
 
 private:
     const TBarcodePlugin* plugin = nullptr;
     std::array<std::vector<int32_t>, 256> patternLines;  // the "I" lines of each character
 
-    void readFont(const std::string& text);
     int readChar(int32_t line);  // the character defined, or -1
     bool measure(int32_t& w, int32_t& h);
     std::vector<uint8_t> draw(int32_t w, int32_t h) const;
