@@ -151,7 +151,10 @@ using TRow = std::vector<uint8_t>;  // one module row, 1 = dark
 std::vector<int> rowHeights(const zint_symbol& z) {
     float fixed = 0;
     int shared = 0;
-    for (int y = 0; y < z.rows; ++y) z.row_height[y] > 0 ? void(fixed += z.row_height[y]) : void(++shared);
+    for (int y = 0; y < z.rows; ++y) {
+        if (z.row_height[y] > 0) fixed += z.row_height[y];
+        else ++shared;
+    }
     float each = shared ? std::max(1.0f, (z.height - fixed) / float(shared)) : 1.0f;
     std::vector<int> h;
     for (int y = 0; y < z.rows; ++y) h.push_back(std::max(1, int(std::lround(z.row_height[y] > 0 ? z.row_height[y] : each))));
