@@ -77,6 +77,8 @@ std::vector<TVerySimpleLua::TFunction> TQWLua::functions() {
         {"QWsend", call<&TQWLua::QWsend>},
         {"QWwait", call<&TQWLua::QWwait>},
         {"command", call<&TQWLua::command>},
+        {"QWbarCode", call<&TQWLua::QWbarCode>},
+        {"QWbcEncode", call<&TQWLua::QWbcEncode>},
     };
 }
 

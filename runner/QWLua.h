@@ -121,6 +121,8 @@ public:
     int QWsend(lua_State* L);
     int QWwait(lua_State* L);
     int command(lua_State* L);
+    int QWbarCode(lua_State* L);
+    int QWbcEncode(lua_State* L);
 
     template <int (TQWLua::*M)(lua_State*)>
     static int call(lua_State* L);

@@ -1,0 +1,106 @@
+// QWbarCode and QWbcEncode through the real tarvik, its plug-in and font library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "barcode_read.h"
+#include "tarvik_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path runnerDir = fs::path(TARVIK).parent_path();
+const std::string script = BARCODE_SCRIPTS "/barcode.lua";
+
+struct BarcodeRun : ::testing::Test {
+    TempDir dir;
+    void withLibrary() const { fs::copy_file(runnerDir / "barcodes.zip", dir.file("barcodes.zip")); }
+    TarvikRun run(const std::vector<std::string>& args, const std::string& program = TARVIK) const {
+        std::vector<std::string> all{script, dir.file("img.html")};
+        all.insert(all.end(), args.begin(), args.end());
+        return runTarvik(all, dir.path(), {}, program);
+    }
+    std::string decoded() const { return readBarcode(readPng(pngOfElement(dir.read("img.html")))); }
+};
+
+TEST_F(BarcodeRun, defaultsAreQrFromBarcodesZipInTheCurrentFolder) {
+    withLibrary();
+    TarvikRun r = run({});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "120\n");  // 21 + 2 x 4 modules of 4 pixels, rounded up to 8
+    EXPECT_EQ(decoded(), "Hello");
+}
+
+TEST_F(BarcodeRun, optionsAndSymbologiesComeFromTheScript) {
+    withLibrary();
+    TarvikRun r = run({"EAN13", "4006381333931", "0", "33"});
+    EXPECT_EQ(r.out, "96\n") << r.err;
+    EXPECT_EQ(decoded(), "4006381333931");
+    r = run({"DATAMATRIX", "Grüße – 5 €"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(decoded(), "Grüße – 5 €");
+}
+
+TEST_F(BarcodeRun, refusedTextGivesAnEmptyImageForANewMaker) {
+    withLibrary();
+    TarvikRun r = run({"EAN13", "not digits"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(dir.read("img.html"), "");
+}
+
+TEST_F(BarcodeRun, missingPartsEndTheRunWithOneLine) {
+    struct Case {
+        bool library;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {false, {}, "Exception: ?Barcode library barcodes.zip not found\n"},
+        {true, {"UPCA"}, "Exception: ? UPCA.UFF not found in barcodes.zip\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.library && !fs::exists(dir.file("barcodes.zip"))) withLibrary();
+        TarvikRun r = run(c.args);
+        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(fs::exists(dir.file("img.html")));
+    }
+}
+
+// A copy of tarvik without the plug-in beside it, then with it in plugins/.
+TEST_F(BarcodeRun, pluginIsLookedForBesideTarvikThenInPlugins) {
+    withLibrary();
+    TempDir bin;
+    fs::copy_file(TARVIK, bin.file("tarvik"), fs::copy_options::overwrite_existing);
+    fs::permissions(bin.file("tarvik"), fs::perms::owner_all);
+    TarvikRun r = run({}, bin.file("tarvik"));
+    EXPECT_EQ(r.out, "Exception: ?KVXBAR.D32 not found - barcodes not available\n");
+    EXPECT_EQ(r.exitCode, 1);
+    fs::create_directory(bin.file("plugins"));
+    fs::copy_file(runnerDir / "KVXBAR.D32", bin.file("plugins/KVXBAR.D32"));
+    r = run({}, bin.file("tarvik"));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(decoded(), "Hello");
+}
+
+TEST(InvoiceDemo, everyInvoiceCarriesAReadableQrCodeOfItsData) {
+    TempDir dir;
+    TarvikRun r = runTarvik({QW_SOURCE_DIR "/examples/invoice.lua", dir.path()}, dir.path(), {"LC_ALL=en_US.UTF-8"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    struct Case {
+        const char* file;
+        const char* data;
+    } cases[] = {
+        {"invoice-2026-0101.html", "Invoice 2026-0101\nJürgen Müller\nDate 2026-12-01\nTotal EUR 58.91"},
+        {"invoice-2026-0102.html", "Invoice 2026-0102\nCafé \"Zur Post\" GmbH\nDate 2026-12-02\nTotal EUR 213.01"},
+        {"invoice-2026-0103.html", "Invoice 2026-0103\nZoë Ångström\nDate 2026-12-03\nTotal EUR 1,486.31"},
+    };
+    for (const auto& c : cases) {
+        std::string page = dir.read(c.file);
+        EXPECT_EQ(readBarcode(readPng(pngOfElement(page))), c.data) << c.file;
+        EXPECT_NE(page.find("class=\"IMAGE\""), std::string::npos);
+    }
+}
+
+}  // namespace
