@@ -168,7 +168,7 @@ void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_
     } else {
         d.visibility = visibility_visible;
     }
-    d.columnHeight = st.height;
+    d.columnHeight = st.hasStyles ? st.height : TDimension{0, ut_unknown};
     d.dpadding_Top = st.padding_top;
     d.dpadding_Right = st.padding_right;
     d.dpadding_Bottom = st.padding_bottom;

@@ -51,9 +51,10 @@ void Treader::picture(int element) {
     if (startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://")) {
         TWeb web;
         web.url = src;
+        // Kept also when the fetch fails, so that saving does not drop the picture.
+        d.url = src;
         const int status = readerWebRead(web);
         if (status == 200) {
-            d.url = src;
             decodeBytes(d, web.m);
         } else {
             readerNotice(src + "\n" + web.statusText, "Error " + std::to_string(status));
