@@ -18,7 +18,9 @@ public:
     }
     static std::string prologue() {
         static const std::string p = [] {
+            const std::string keep = filename;
             newDocument();
+            filename = keep;
             documentTitle = "T";
             overlays.clear();
             const std::string all = savetomemory();
