@@ -166,8 +166,9 @@ bool TqwkXML::scanAttributes(int n) {
     const TElement& e = element(n);
     fAttributes.clear();
     const char* b = ms.data();
-    int32_t lt = e.closeBracket;
-    while (lt > 0 && b[lt] != '<') --lt;
+    // The last "<" at or before the ">" (position 0 when there is none).
+    const void* open = e.closeBracket > 0 ? memrchr(b, '<', size_t(e.closeBracket) + 1) : nullptr;
+    int32_t lt = open ? int32_t(static_cast<const char*>(open) - b) : 0;
     if (b[lt] != '<' || e.closeBracket <= 0) {
         flocus = n;
         return false;
@@ -187,40 +188,42 @@ bool TqwkXML::scanAttributes(int n) {
     auto namesMatch = [&] { return int(fAttributes.size()) == equals + 1; };
 
     for (int32_t p = lt + 1; p <= e.closeBracket && !stopped; ++p) {
+        if (inQuote) {
+            // Value bytes are skipped: jump to the closing quote.
+            const void* close = memchr(b + p, quote, size_t(e.closeBracket - p) + 1);
+            if (!close) break;
+            p = int32_t(static_cast<const char*>(close) - b);
+            inQuote = false;
+            continue;
+        }
         char c = b[p];
-        if (!inQuote && (c == '"' || c == '\'')) {
+        if (c == '"' || c == '\'') {
             if (!namesMatch()) break;
             quote = c;
         }
-        if (!inQuote && (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '=')) {
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '=') {
             addName();
             if (c == '=') {
                 if (fAttributes.size() == 1) break;
                 ++equals;
             }
         } else if (quote != 0 && c == quote) {
-            if (!inQuote) {
-                if (!namesMatch()) break;
-                fAttributes.back().quote = p;
-                inQuote = true;
-            } else {
-                inQuote = false;
+            if (!namesMatch()) break;
+            fAttributes.back().quote = p;
+            inQuote = true;
+        } else if (c == '/') {
+            ok = true;
+        } else if (c == '>') {
+            ok = true;
+            addName();
+        } else if (isNameByte(c)) {
+            name.push_back(c);
+            if (ok) {
+                ok = false;
+                stopped = true;
             }
-        } else if (!inQuote) {
-            if (c == '/') {
-                ok = true;
-            } else if (c == '>') {
-                ok = true;
-                addName();
-            } else if (isNameByte(c)) {
-                name.push_back(c);
-                if (ok) {
-                    ok = false;
-                    stopped = true;
-                }
-            } else {
-                break;
-            }
+        } else {
+            break;
         }
     }
     if (inQuote) ok = false;

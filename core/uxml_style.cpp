@@ -1,5 +1,7 @@
 // The inline style record.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "uxml.h"
@@ -46,6 +48,23 @@ std::string normalise(std::string_view s) {
         ++i;
     }
     return t;
+}
+
+// Every property the record decodes, named in decodedNames; other declarations stay in `styles`.
+enum Decoded {
+    dTextAnchor, dBorder, dBorderTop, dBorderRight, dBorderBottom, dBorderLeft, dPadding, dTop, dHeight, dLeft,
+    dWidth, dBottom, dRight, dStrokeWidth, dStroke, dFill, dColor, dBackgroundColor, dTextAlign, dTextDecoration,
+    dVisibility, dStrokeDasharray, dFont
+};
+constexpr std::string_view decodedNames[] = {
+    "text-anchor", "border", "border-top", "border-right", "border-bottom", "border-left", "padding", "top",
+    "height", "left", "width", "bottom", "right", "stroke-width", "stroke", "fill", "color", "background-color",
+    "text-align", "text-decoration", "visibility", "stroke-dasharray", "font"};
+
+int decodedIndex(std::string_view name) {
+    for (size_t k = 0; k < std::size(decodedNames); ++k)
+        if (equalsNoCase(name, decodedNames[k])) return int(k);
+    return -1;
 }
 
 }  // namespace
@@ -109,30 +128,37 @@ void TCStyle::parseDeclarations(std::string_view s) {
     std::string t = normalise(s);
 
     // One declaration per ";", its first ":" becoming "=". A final empty declaration is no line.
+    // The first declaration of each decoded name is taken out; the rest stay in `styles`.
     std::vector<std::string>& lines = styles.lines;
-    std::string cur;
-    bool named = false;
-    for (char c : t) {
-        if (c == ';') {
-            lines.push_back(std::move(cur));
-            cur.clear();
-            named = false;
-        } else if (c == ':' && !named) {
-            cur += '=';
-            named = true;
-        } else {
-            cur += c;
+    std::string_view values[std::size(decodedNames)];
+    std::string rewritten[std::size(decodedNames)];
+    bool present[std::size(decodedNames)] = {};
+    std::string_view text(t);
+    for (size_t from = 0; from < text.size();) {
+        size_t semi = text.find(';', from);
+        std::string_view decl = text.substr(from, semi == std::string_view::npos ? std::string_view::npos : semi - from);
+        from = semi == std::string_view::npos ? text.size() : semi + 1;
+        // The name ends at the first "=" of the line: the first ":" or an "=" before it.
+        size_t sep = decl.find_first_of("=:");
+        int k = sep == std::string_view::npos ? -1 : decodedIndex(decl.substr(0, sep));
+        if (k >= 0 && !present[k]) {
+            present[k] = true;
+            values[k] = decl.substr(sep + 1);
+            // After an "=", the first ":" is still to become "=" (in the value).
+            if (decl[sep] == '=' && decl.find(':', sep) != std::string_view::npos) {
+                rewritten[k] = values[k];
+                rewritten[k][rewritten[k].find(':')] = '=';
+                values[k] = rewritten[k];
+            }
+            continue;
         }
+        std::string& line = lines.emplace_back(decl);
+        if (size_t colon = line.find(':'); colon != std::string::npos) line[colon] = '=';
     }
-    if (!cur.empty()) lines.push_back(std::move(cur));
-
-    // Takes the first declaration of that name out of the list; the value lower-cased unless asked not to.
-    auto take = [&](std::string_view name, std::string& value, bool lower = true) {
-        int k = styles.indexOfName(name);
-        if (k < 0) return false;
-        std::string_view v = TStyleList::valueOf(lines[size_t(k)]);
-        value = lower ? lowerAscii(v) : std::string(v);
-        lines.erase(lines.begin() + k);
+    // The value of a decoded declaration, lower-cased unless asked not to.
+    auto take = [&](Decoded name, std::string& value, bool lower = true) {
+        if (!present[name]) return false;
+        value = lower ? lowerAscii(values[name]) : std::string(values[name]);
         return true;
     };
     std::string v;
@@ -143,14 +169,14 @@ void TCStyle::parseDeclarations(std::string_view s) {
     border_top = border_right = border_bottom = border_left = TBorder{{0, ut_px}, bsNone, 0};
     anchor = AT_Start;
 
-    if (take("text-anchor", v)) anchor = v == "end" ? AT_End : v == "middle" ? AT_Middle : AT_Start;
-    if (take("border", v)) border_top = border_right = border_bottom = border_left = encodeBorder(v);
-    for (auto [name, side] : {std::pair{"border-top", &border_top}, {"border-right", &border_right},
-                              {"border-bottom", &border_bottom}, {"border-left", &border_left}})
+    if (take(dTextAnchor, v)) anchor = v == "end" ? AT_End : v == "middle" ? AT_Middle : AT_Start;
+    if (take(dBorder, v)) border_top = border_right = border_bottom = border_left = encodeBorder(v);
+    for (auto [name, side] : {std::pair{dBorderTop, &border_top}, {dBorderRight, &border_right},
+                              {dBorderBottom, &border_bottom}, {dBorderLeft, &border_left}})
         if (take(name, v)) *side = encodeBorder(v);
 
     padding_top = padding_right = padding_bottom = padding_left = {0, ut_px};
-    if (take("padding", v)) {
+    if (take(dPadding, v)) {
         auto parts = splitAt(v, ' ');
         TDimension p[4];
         for (size_t k = 0; k < parts.size() && k < 4; ++k) {
@@ -166,32 +192,32 @@ void TCStyle::parseDeclarations(std::string_view s) {
         }
     }
 
-    for (auto [name, field] : {std::pair{"top", &top}, {"height", &height}, {"left", &left},
-                               {"width", &width}, {"bottom", &bottom}, {"right", &right}}) {
+    for (auto [name, field] : {std::pair{dTop, &top}, {dHeight, &height}, {dLeft, &left},
+                               {dWidth, &width}, {dBottom, &bottom}, {dRight, &right}}) {
         *field = {1.0, ut_unknown};
         if (take(name, v)) textToDimension(v, *field);
     }
-    if (take("stroke-width", v)) textToDimension(v, stroke_width);
+    if (take(dStrokeWidth, v)) textToDimension(v, stroke_width);
 
-    for (auto [name, field] : {std::pair{"stroke", &stroke}, {"fill", &fill}, {"color", &color}}) {
+    for (auto [name, field] : {std::pair{dStroke, &stroke}, {dFill, &fill}, {dColor, &color}}) {
         *field = 0;
         if (take(name, v)) *field = colorFromText(v);
     }
     background_color = clNone;
-    if (take("background-color", v)) background_color = colorFromText(v);
+    if (take(dBackgroundColor, v)) background_color = colorFromText(v);
 
     textAlign = taUnknown;
-    if (take("text-align", v)) {
+    if (take(dTextAlign, v)) {
         if (v == "left") textAlign = taLeft;
         else if (v == "right") textAlign = taRight;
         else if (v == "center" || v == "centre") textAlign = taCentre;
         else if (v == "justify") textAlign = taJustify;
     }
-    if (take("text-decoration", v) && v == "underline") fontStyle.include(ffUnderline);
-    visibility = take("visibility", v) && v == "hidden" ? visibility_hidden : visibility_visible;
-    if (take("stroke-dasharray", v, false)) stroke_dasharray = splitAt(v, ',').size() == 2 ? 2 : 1;
+    if (take(dTextDecoration, v) && v == "underline") fontStyle.include(ffUnderline);
+    visibility = take(dVisibility, v) && v == "hidden" ? visibility_hidden : visibility_visible;
+    if (take(dStrokeDasharray, v, false)) stroke_dasharray = splitAt(v, ',').size() == 2 ? 2 : 1;
 
-    if (take("font", v, false)) {
+    if (take(dFont, v, false)) {
         // Words split at spaces outside quotes, at quotes and at commas; empty words count.
         std::vector<std::string> words(1);
         bool quoted = false;

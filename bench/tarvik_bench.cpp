@@ -1,0 +1,243 @@
+// Filling a 50 KB invoice template with 30 field markers from 10,000 CSV records,
+// three ways, and reading the CSV beside python3's csv module.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "QWLua.h"
+#include "ufill.h"
+#include "vucsv.h"
+
+namespace {
+
+constexpr int fieldCount = 30;
+constexpr int recordCount = 10000;
+std::map<std::string, double> rates;  // figure per benchmark, for the ratios
+
+// Process CPU time: steadier than the wall clock on a shared machine.
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string fieldName(int j) {
+    char n[16];
+    snprintf(n, sizeof n, "f%02d", j);
+    return n;
+}
+
+std::string run(const char* kind, int id, const std::string& text) {
+    return "<span style=\"font: normal normal 10pt 'Arial';color:black;\" class=\"TEXT\" id=\"" + std::string(kind) +
+           std::to_string(id) + "\">" + text + "</span><!-- " + (kind[1] == 'A' ? "TAG#" : "#") + std::to_string(id) +
+           "\r\n   -->";
+}
+
+// The example invoice's prologue, then three pages of ten columns, each column with
+// filler runs and one field marker.
+std::string makeTemplate() {
+    std::string invoice = readAll(QW_SOURCE_DIR "/examples/invoice.html");
+    std::string t = invoice.substr(0, invoice.find(" <body>\r\n") + 9);
+    int runs = 0, m = 0;
+    for (int page = 1; page <= 3; ++page) {
+        t += "  <div class=\"PAGE\" id=\"PAGE" + std::to_string(page) + "\" >\r\n  <!-- ************ -->\r\n";
+        for (int col = 1; col <= 10; ++col) {
+            std::string id = "PAGE" + std::to_string(page) + "COLUMN" + std::to_string(col);
+            t += "    <div style=\"width: 3.000in; position:absolute; top: " + std::to_string(col) +
+                 ".00in; left: 1.00in;\" class=\"COLUMN\" id=\"" + id + "\">\r\n";
+            t += "      <div style=\"line-height:8px;text-align: left;\" class=\"PARAGRAPH\" id=\"PARAGRAPH" + std::to_string(++m) + "\">\r\n";
+            for (int k = 0; k < 8; ++k) t += run("TEXT", ++runs, "Lorem ipsum dolor sit amet, consectetur.");
+            t += run("TAG", ++runs, "<a data-lmfield=\"" + fieldName(m) + "\" >Field</a>");
+            t += "</div><!-- PARAGRAPH" + std::to_string(m) + " -->\r\n    </div><!-- id=\"" + id + "\" -->\r\n\r\n";
+        }
+        t += "  </div><!-- PAGE" + std::to_string(page) + " -->\r\n\r\n";
+    }
+    return t + " </body>\r\n</html>\r\n";
+}
+
+std::string makeCsv() {
+    std::string c;
+    for (int j = 1; j <= fieldCount; ++j) c.append(j > 1 ? "," : "").append(fieldName(j));
+    c += "\r\n";
+    for (int r = 1; r <= recordCount; ++r) {
+        for (int j = 1; j <= fieldCount; ++j) {
+            if (j > 1) c += ",";
+            std::string n = std::to_string(r);
+            c += j % 5 == 0 ? "\"Name, " + n + "\"" : j % 7 == 0 ? "Zoë Ångström " + n : "Value " + n + " & <" + std::to_string(j) + ">";
+        }
+        c += "\r\n";
+    }
+    return c;
+}
+
+struct Files {
+    std::string dir, templ, csv;
+    Files() {
+        dir = (std::filesystem::temp_directory_path() / ("tarvik-bench-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(dir);
+        templ = dir + "/invoice.html";
+        csv = dir + "/records.csv";
+        std::ofstream(templ, std::ios::binary) << makeTemplate();
+        std::ofstream(csv, std::ios::binary) << makeCsv();
+    }
+    ~Files() { std::filesystem::remove_all(dir); }
+};
+
+const Files& files() {
+    static Files f;
+    return f;
+}
+
+const char* luaEscape =
+    "local function esc(v) return (v:gsub('&', '&amp;'):gsub('<', '&lt;'):gsub('>', '&gt;')) end\n";
+
+// Runs a Lua filler in the script host once per iteration; each run fills every record.
+void runLua(benchmark::State& state, const char* key, const std::string& body) {
+    std::string script = "local CSV, TEMPLATE = " + std::string("'") + files().csv + "', '" + files().templ + "'\n" +
+                         luaEscape + body;
+    double docs = 0, seconds = 0;
+    for (auto _ : state) {
+        TQWLua host;
+        double t0 = cpuSeconds();
+        if (host.doString(script) != LUA_OK) {
+            state.SkipWithError(host.topText().c_str());
+            return;
+        }
+        seconds += cpuSeconds() - t0;
+        docs += double(lua_tointeger(host.state(), -1));
+    }
+    state.counters["docs_per_s"] = docs / seconds;
+    rates[key] = docs / seconds;
+}
+
+void BM_QWreplaceElement(benchmark::State& state) {
+    runLua(state, "qw",
+           "local csv, fill, s = csvopen(CSV), QWHTML{filename = TEMPLATE}, QWmemoryStream{}\n"
+           "local n = 0\n"
+           "while true do\n"
+           "  local r = csvrecord(csv)\n"
+           "  if not r then break end\n"
+           "  for name, v in pairs(r) do\n"
+           "    local i = QWfindAttribute(fill, 'data-lmfield', name)\n"
+           "    while i >= 0 do QWreplaceElement(fill, i, esc(v)) i = QWfindAttribute(fill, 'data-lmfield', name) end\n"
+           "  end\n"
+           "  QWsavePrologue(fill, {s}) QWsaveBody(fill, {s}) QWsaveEpilogue(fill, {s})\n"
+           "  QWReset(fill)\n"
+           "  n = n + 1\n"
+           "end\n"
+           "return n\n");
+}
+
+void BM_PureLuaGsub(benchmark::State& state) {
+    runLua(state, "lua",
+           "local f = io.open(TEMPLATE, 'rb') local template = f:read('a') f:close()\n"
+           "local csv, n = csvopen(CSV), 0\n"
+           "while true do\n"
+           "  local r = csvrecord(csv)\n"
+           "  if not r then break end\n"
+           "  local doc = template:gsub('<a data%-lmfield=\"(.-)\" >.-</a>', function(name) return esc(r[name] or '') end)\n"
+           "  n = n + 1\n"
+           "end\n"
+           "return n\n");
+}
+
+std::string escaped(const std::string& v) {
+    std::string r;
+    for (char c : v) r += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return r;
+}
+
+void BM_TfillTypeMailmerge(benchmark::State& state) {
+    double docs = 0, seconds = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        TfillType t(readAll(files().templ));
+        t.parse();
+        t.fillIndex();
+        auto csv = TCSV::create1(files().csv, ',', true);
+        TMemoryStream ms;
+        TStringList dictionary;
+        while (csv->readline()) {
+            dictionary.clear();
+            for (size_t k = 0; k < csv->fields.size() && k < csv->fieldnames.size(); ++k)
+                dictionary.push_back(csv->fieldnames[k] + "=" + escaped(csv->fields[k]));
+            ms.data.clear();
+            t.mailmerge(dictionary, ms.data);
+            docs += 1;
+        }
+        seconds += cpuSeconds() - t0;
+    }
+    state.counters["docs_per_s"] = docs / seconds;
+    rates["fill"] = docs / seconds;
+}
+
+void BM_TCSV(benchmark::State& state) {
+    double bytes = double(std::filesystem::file_size(files().csv)), best = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        auto csv = TCSV::create1(files().csv, ',', true);
+        while (csv->readline()) benchmark::DoNotOptimize(csv->fields.data());
+        best = std::max(best, bytes / 1e6 / (cpuSeconds() - t0));
+    }
+    state.counters["MB_per_s"] = best;
+    rates["tcsv"] = best;
+}
+
+// python3's csv module reading the same file, timed inside python in CPU time (best of three).
+void BM_Python3Csv(benchmark::State& state) {
+    const std::string cmd =
+        "python3 -c \"import csv,os,sys,time\n"
+        "f=sys.argv[1]; size=os.path.getsize(f); best=0\n"
+        "for _ in range(3):\n"
+        "  t=time.process_time()\n"
+        "  with open(f, newline='', encoding='utf-8') as h:\n"
+        "    for row in csv.reader(h): pass\n"
+        "  best=max(best, size/1e6/(time.process_time()-t))\n"
+        "print(best)\" '" + files().csv + "'";
+    double best = 0;
+    for (auto _ : state) {
+        FILE* p = popen(cmd.c_str(), "r");
+        double rate = 0;
+        if (!p || fscanf(p, "%lf", &rate) != 1) state.SkipWithError("python3 failed");
+        if (p) pclose(p);
+        best = std::max(best, rate);
+    }
+    state.counters["MB_per_s"] = best;
+    rates["python"] = best;
+}
+
+}  // namespace
+
+BENCHMARK(BM_QWreplaceElement)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TfillTypeMailmerge)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PureLuaGsub)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TCSV)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Python3Csv)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    printf("template %zu bytes, %d field markers; CSV %d records, %ju bytes\n", readAll(files().templ).size(), fieldCount,
+           recordCount, uintmax_t(std::filesystem::file_size(files().csv)));
+    benchmark::RunSpecifiedBenchmarks();
+    auto ratio = [](const char* what, const char* a, const char* b) {
+        if (rates.count(a) && rates.count(b) && rates[b] > 0)
+            printf("%-44s %8.2fx  (%.0f vs %.0f)\n", what, rates[a] / rates[b], rates[a], rates[b]);
+    };
+    ratio("QWreplaceElement+save / pure-Lua gsub", "qw", "lua");
+    ratio("TfillType mailmerge / pure-Lua gsub", "fill", "lua");
+    ratio("TCSV / python3 csv (MB/s)", "tcsv", "python");
+    benchmark::Shutdown();
+    return 0;
+}

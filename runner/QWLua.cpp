@@ -1,0 +1,130 @@
+// The script host: registration, the call path of script functions, handles.
+#include "QWLua.h"
+
+#include "ufill.h"
+
+TQWLua::TQWLua() = default;
+TQWLua::~TQWLua() = default;
+
+// Lua errors unwind with longjmp: every C++ object of the script function is gone
+// before lua_error runs.
+template <int (TQWLua::*M)(lua_State*)>
+int TQWLua::call(lua_State* L) {
+    auto* host = static_cast<TQWLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!host->escaped) {
+        try {
+            return (host->*M)(L);
+        } catch (const TScriptError& e) {
+            luaL_where(L, 1);
+            lua_pushstring(L, lua_tostring(L, lua_upvalueindex(2)));
+            lua_pushstring(L, ": ");
+            lua_pushstring(L, e.what());
+            lua_concat(L, 4);
+        } catch (...) {
+            host->escape(std::current_exception());
+        }
+    }
+    if (host->escaped) lua_pushstring(L, "script ended by an exception");
+    return lua_error(L);
+}
+
+void TQWLua::escape(std::exception_ptr e) {
+    escaped = e;
+    // pcall must not swallow it: every further instruction raises again.
+    lua_sethook(state(), reraise, LUA_MASKCOUNT, 1);
+}
+
+void TQWLua::reraise(lua_State* L, lua_Debug*) {
+    lua_pushstring(L, "script ended by an exception");
+    lua_error(L);
+}
+
+void TQWLua::rethrowEscaped() {
+    if (!escaped) return;
+    std::exception_ptr e = escaped;
+    escaped = nullptr;
+    lua_sethook(state(), nullptr, 0, 0);
+    std::rethrow_exception(e);
+}
+
+std::vector<TVerySimpleLua::TFunction> TQWLua::functions() {
+    return {
+        {"csvopen", call<&TQWLua::csvopen>},
+        {"csvrecord", call<&TQWLua::csvrecord>},
+        {"currency", call<&TQWLua::currency>},
+        {"QWHTML", call<&TQWLua::QWHTML>},
+        {"QWfindAttribute", call<&TQWLua::QWfindAttribute>},
+        {"QWgetTAG", call<&TQWLua::QWgetTAG>},
+        {"QWgetAttribute", call<&TQWLua::QWgetAttribute>},
+        {"QWreplaceElement", call<&TQWLua::QWreplaceElement>},
+        {"QWsetTitle", call<&TQWLua::QWsetTitle>},
+        {"QWsetPageSize", call<&TQWLua::QWsetPageSize>},
+        {"QWsavePrologue", call<&TQWLua::QWsavePrologue>},
+        {"QWsaveBody", call<&TQWLua::QWsaveBody>},
+        {"QWsaveEpilogue", call<&TQWLua::QWsaveEpilogue>},
+        {"QWReset", call<&TQWLua::QWReset>},
+        {"QWmemoryStream", call<&TQWLua::QWmemoryStream>},
+        {"QWmemoryStreamFree", call<&TQWLua::QWmemoryStreamFree>},
+        {"QWsaveString", call<&TQWLua::QWsaveString>},
+        {"QWsaveToStream", call<&TQWLua::QWsaveToStream>},
+        {"pause", call<&TQWLua::pause>},
+        {"popup", call<&TQWLua::popup>},
+        {"Wait", call<&TQWLua::Wait>},
+    };
+}
+
+// ---- arguments
+
+std::string argText(lua_State* L, int index) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, index, &n);
+    return s ? std::string(s, n) : std::string();
+}
+
+lua_Integer argInteger(lua_State* L, int index) {
+    int isnum = 0;
+    lua_Integer v = lua_tointegerx(L, index, &isnum);
+    return isnum ? v : 0;
+}
+
+bool tableText(lua_State* L, int index, const char* key, std::string& out) {
+    if (!lua_istable(L, index)) return false;
+    lua_pushstring(L, key);
+    lua_rawget(L, index);
+    bool found = !lua_isnil(L, -1);
+    if (found) out = argText(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+static std::string notA(int index, const char* kind) {
+    return "argument " + std::to_string(index) + " is not a live " + kind + " handle";
+}
+
+tufill& TQWLua::fillArg(lua_State* L, int index) {
+    tufill* f = lua_islightuserdata(L, index) ? handles.find<tufill>(lua_touserdata(L, index)) : nullptr;
+    if (!f) throw TScriptError(notA(index, "fill"));
+    return *f;
+}
+
+TMemoryStream& TQWLua::streamArg(lua_State* L, int index) {
+    TMemoryStream* s = lua_islightuserdata(L, index) ? handles.find<TMemoryStream>(lua_touserdata(L, index)) : nullptr;
+    if (!s) throw TScriptError(notA(index, "stream"));
+    return *s;
+}
+
+// The first light userdata among the table's values; nullptr when there is none.
+TMemoryStream* TQWLua::streamInTable(lua_State* L, int index) {
+    if (!lua_istable(L, index)) throw TScriptError("argument " + std::to_string(index) + " is not a table holding a stream handle");
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (lua_islightuserdata(L, -1)) {
+            TMemoryStream* s = handles.find<TMemoryStream>(lua_touserdata(L, -1));
+            if (!s) throw TScriptError("the table in argument " + std::to_string(index) + " holds no live stream handle");
+            lua_pop(L, 2);
+            return s;
+        }
+        lua_pop(L, 1);
+    }
+    return nullptr;
+}

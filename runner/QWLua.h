@@ -1,0 +1,120 @@
+// The script host: the Lua state with the runner's script functions, the CSV
+// readers, and the objects handed to the script as handles.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "VerySimpleLua.h"
+#include "vucsv.h"
+
+// A script used a function wrongly: becomes a Lua error naming the function.
+class TScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Objects the script holds as light userdata. A handle is a number never given out
+// twice, so a freed handle stays invalid and a handle of one kind is no other.
+class TScriptHandles {
+public:
+    template <class T>
+    void* add(std::unique_ptr<T> object) {
+        auto held = std::make_unique<THeld<T>>();
+        held->object = std::move(object);
+        next += 16;
+        live.emplace(next, std::move(held));
+        return reinterpret_cast<void*>(next);
+    }
+    template <class T>
+    T* find(const void* handle) const {
+        auto it = live.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == live.end()) return nullptr;
+        auto* held = dynamic_cast<THeld<T>*>(it->second.get());
+        return held ? held->object.get() : nullptr;
+    }
+    template <class T>
+    bool release(const void* handle) {
+        if (!find<T>(handle)) return false;
+        live.erase(reinterpret_cast<uintptr_t>(handle));
+        return true;
+    }
+
+private:
+    struct TObject {
+        virtual ~TObject() = default;
+    };
+    template <class T>
+    struct THeld : TObject {
+        std::unique_ptr<T> object;
+    };
+    std::unordered_map<uintptr_t, std::unique_ptr<TObject>> live;
+    uintptr_t next = 0;
+};
+
+class tufill;
+struct TMemoryStream;
+
+class TQWLua : public TVerySimpleLua {
+public:
+    std::vector<std::unique_ptr<TCSV>> csvs;
+    std::string filename;
+    uint32_t ID = 0;
+    int32_t sendcount = 0;
+    TScriptHandles handles;
+
+    TQWLua();
+    ~TQWLua() override;
+    // An exception that left a script function ends the script; the program body
+    // reports it once the run is over.
+    void rethrowEscaped();
+
+    int csvopen(lua_State* L);
+    int csvrecord(lua_State* L);
+    int currency(lua_State* L);
+    int QWHTML(lua_State* L);
+    int QWfindAttribute(lua_State* L);
+    int QWgetTAG(lua_State* L);
+    int QWgetAttribute(lua_State* L);
+    int QWreplaceElement(lua_State* L);
+    int QWsetTitle(lua_State* L);
+    int QWsetPageSize(lua_State* L);
+    int QWsavePrologue(lua_State* L);
+    int QWsaveBody(lua_State* L);
+    int QWsaveEpilogue(lua_State* L);
+    int QWReset(lua_State* L);
+    int QWmemoryStream(lua_State* L);
+    int QWmemoryStreamFree(lua_State* L);
+    int QWsaveString(lua_State* L);
+    int QWsaveToStream(lua_State* L);
+    int pause(lua_State* L);
+    int popup(lua_State* L);
+    int Wait(lua_State* L);
+
+    template <int (TQWLua::*M)(lua_State*)>
+    static int call(lua_State* L);
+
+protected:
+    std::vector<TFunction> functions() override;
+
+private:
+    void escape(std::exception_ptr e);
+    static void reraise(lua_State* L, lua_Debug*);
+    tufill& fillArg(lua_State* L, int index);
+    TMemoryStream& streamArg(lua_State* L, int index);
+    TMemoryStream* streamInTable(lua_State* L, int index);
+    int saveInto(lua_State* L, void (tufill::*save)(TMemoryStream&) const);
+    std::string caption() const { return "Tarvik - " + filename; }
+    std::exception_ptr escaped;
+};
+
+// Arguments as the script functions read them.
+std::string argText(lua_State* L, int index);
+lua_Integer argInteger(lua_State* L, int index);
+// The string value of `key` in the table at `index`, or none.
+bool tableText(lua_State* L, int index, const char* key, std::string& out);

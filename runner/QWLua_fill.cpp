@@ -1,0 +1,135 @@
+// Template script functions: fills and memory streams.
+#include <algorithm>
+#include <cstdio>
+
+#include "QWLua.h"
+#include "uconsole.h"
+#include "ufill.h"
+
+int TQWLua::QWHTML(lua_State* L) {
+    std::string name;
+    if (!lua_isnoneornil(L, 1) && !lua_istable(L, 1)) throw TScriptError("argument 1 is not a table");
+    tableText(L, 1, "filename", name);
+    lua_settop(L, 0);
+    auto fill = tufill::create(name);
+    if (fill->errorState != 0) {
+        lua_pushinteger(L, 0);
+        messageBox(caption(), "\"" + name + "\" " + fill->status());
+        return 1;
+    }
+    lua_pushlightuserdata(L, handles.add(std::move(fill)));
+    return 1;
+}
+
+int TQWLua::QWfindAttribute(lua_State* L) {
+    tufill& fill = fillArg(L, 1);
+    int found = fill.findAttribute(argText(L, 2), argText(L, 3));
+    lua_settop(L, 0);
+    lua_pushinteger(L, found);
+    return 1;
+}
+
+int TQWLua::QWgetTAG(lua_State* L) {
+    tufill& fill = fillArg(L, 1);
+    lua_Integer index = argInteger(L, 2);
+    lua_settop(L, 0);
+    if (index < 0) {
+        lua_pushstring(L, "");
+        return 1;
+    }
+    std::string_view text = fill.qwk->element(int(std::min<lua_Integer>(index, INT32_MAX))).elementContent;
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int TQWLua::QWgetAttribute(lua_State* L) {
+    tufill& fill = fillArg(L, 1);
+    lua_Integer index = argInteger(L, 2);
+    std::string name = argText(L, 3);
+    lua_settop(L, 0);
+    const TElement& e = fill.qwk->element(int(std::clamp<lua_Integer>(index, -1, INT32_MAX)));
+    std::string out = std::to_string(index) + " " + std::to_string(index) + "  " + name + "\n";
+    int styles = 0;
+    if (e.elementStyle) {
+        for (const std::string& line : e.elementStyle->styles.lines) out += (styles++ ? "," : "") + line;
+    }
+    out += "\n" + std::to_string(styles) + "\n";
+    if (e.elementAttributeList)
+        for (const std::string& line : *e.elementAttributeList) out += line + "\n";
+    fwrite(out.data(), 1, out.size(), stdout);
+    lua_pushstring(L, "oinllllllll");
+    return 1;
+}
+
+int TQWLua::QWreplaceElement(lua_State* L) {
+    tufill& fill = fillArg(L, 1);
+    lua_Integer index = argInteger(L, 2);
+    std::string markup = argText(L, 3);
+    lua_settop(L, 0);
+    if (index >= 0 && index <= INT32_MAX) fill.replaceElement(int(index), std::move(markup));
+    return 0;
+}
+
+int TQWLua::QWsetTitle(lua_State* L) {
+    tufill& fill = fillArg(L, 1);
+    fill.setTitle(argText(L, 2));
+    lua_settop(L, 0);
+    return 0;
+}
+
+int TQWLua::QWsetPageSize(lua_State* L) {
+    tufill& fill = fillArg(L, 1);
+    fill.setPageSize(argText(L, 2), argText(L, 3));
+    lua_settop(L, 0);
+    return 0;
+}
+
+// The three save functions: the stream is the first light userdata in the table.
+int TQWLua::saveInto(lua_State* L, void (tufill::*save)(TMemoryStream&) const) {
+    tufill& fill = fillArg(L, 1);
+    if (TMemoryStream* s = streamInTable(L, 2)) (fill.*save)(*s);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int TQWLua::QWsavePrologue(lua_State* L) { return saveInto(L, &tufill::savePrologue); }
+int TQWLua::QWsaveBody(lua_State* L) { return saveInto(L, &tufill::saveBody); }
+int TQWLua::QWsaveEpilogue(lua_State* L) { return saveInto(L, &tufill::saveEpilogue); }
+
+int TQWLua::QWReset(lua_State* L) {
+    fillArg(L, 1).Reset();
+    lua_settop(L, 0);
+    return 0;
+}
+
+int TQWLua::QWmemoryStream(lua_State* L) {
+    if (!lua_isnoneornil(L, 1) && !lua_istable(L, 1)) throw TScriptError("argument 1 is not a table");
+    tableText(L, 1, "filename", filename);
+    lua_settop(L, 0);
+    lua_pushlightuserdata(L, handles.add(std::make_unique<TMemoryStream>()));
+    return 1;
+}
+
+int TQWLua::QWmemoryStreamFree(lua_State* L) {
+    streamArg(L, 1);
+    handles.release<TMemoryStream>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    return 0;
+}
+
+int TQWLua::QWsaveString(lua_State* L) {
+    TMemoryStream& s = streamArg(L, 1);
+    size_t n = 0;
+    const char* text = lua_tolstring(L, 2, &n);
+    if (text) s.data.append(text, n);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int TQWLua::QWsaveToStream(lua_State* L) {
+    TMemoryStream& s = streamArg(L, 1);
+    std::string name = argText(L, 2);
+    lua_settop(L, 0);
+    writeFileBytes(name, s.data);
+    return 0;
+}

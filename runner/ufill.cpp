@@ -1,0 +1,240 @@
+// Template filler.
+#include "ufill.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+bool startsNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && lowerAscii(s.substr(0, prefix.size())) == prefix;
+}
+
+// The value of attribute `name` (lower case) as written, from the element's attribute list.
+std::string_view attributeAsWritten(const TElement& e, std::string_view name) {
+    if (!e.elementAttributeList) return {};
+    for (const std::string& line : *e.elementAttributeList) {
+        size_t eq = line.find('=');
+        if (std::string_view(line).substr(0, eq) == name) return std::string_view(line).substr(eq + 1);
+    }
+    return {};
+}
+
+bool isPageElement(const TElement& e) {
+    return startsNoCase(e.elementContent, "<div") && attributeAsWritten(e, "class") == "PAGE";
+}
+
+bool isPageField(std::string_view name) {
+    return name.size() >= 6 && name.substr(0, 4) == "PAGE" && name.substr(name.size() - 2) == "__";
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void appendHexDecoded(std::string_view hex, std::string& out) {
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        int hi = hexDigit(hex[i]), lo = hexDigit(hex[i + 1]);
+        out.push_back(hi < 0 || lo < 0 ? ' ' : char(hi * 16 + lo));
+    }
+}
+
+}  // namespace
+
+// ---- tufill
+
+void tufill::adopt(std::unique_ptr<TqwkXML> x) {
+    qwk = std::move(x);
+    errorState = qwk->parse() ? 0 : 2;
+}
+
+std::unique_ptr<tufill> tufill::create(const std::string& filename) {
+    auto f = std::make_unique<tufill>();
+    try {
+        f->adopt(TqwkXML::loadfromfile(filename));
+    } catch (const Exception&) {
+        f->qwk.reset();
+        f->errorState = 1;
+    }
+    return f;
+}
+
+std::unique_ptr<tufill> tufill::fromBytes(std::string bytes) {
+    auto f = std::make_unique<tufill>();
+    f->adopt(TqwkXML::loadfromStream(std::move(bytes)));
+    return f;
+}
+
+std::string tufill::status() const {
+    if (errorState == 0) return {};
+    if (errorState == 1) return "?File not found";
+    TStringList lines;
+    qwk->error(lines);
+    std::string r;
+    for (const std::string& l : lines) r += (r.empty() ? "" : "\n") + l;
+    return r;
+}
+
+int tufill::findTAG(std::string_view tag) const {
+    for (int i = 0; i < qwk->count(); ++i)
+        if (qwk->elements[i].tag == tag) return i;
+    return -1;
+}
+
+int tufill::findAttribute(std::string_view attribute, std::string_view value) const {
+    std::string name = lowerAscii(attribute);
+    for (int i = 0; i < qwk->count(); ++i) {
+        const TElement& e = qwk->elements[i];
+        if (!e.elementAttributeList || e.replacement) continue;
+        for (const std::string& line : *e.elementAttributeList) {
+            size_t eq = line.find('=');
+            if (std::string_view(line).substr(0, eq) != name) continue;
+            if (std::string_view(line).substr(eq + 1) == value) return i;
+            break;
+        }
+    }
+    return -1;
+}
+
+void tufill::replaceElement(int id, std::string s) {
+    if (id < 2 || id >= qwk->count()) return;
+    qwk->elements[id].replacement = std::move(s);
+}
+
+void tufill::setTitle(const std::string& s) {
+    int t = findTAG("title");
+    if (t >= 0 && t + 1 < qwk->count() && qwk->elements[t + 1].elementType == tt_text) replaceElement(t + 1, s);
+}
+
+void tufill::setPageSize(std::string_view w, std::string_view h) {
+    TDimension dw{1.0, ut_unknown}, dh{1.0, ut_unknown};
+    textToDimension(h, dh);
+    textToDimension(w, dw);
+    if (dw.u == ut_unknown || dh.u == ut_unknown) return;
+    int s = findTAG("style");
+    if (s < 0 || s + 1 >= qwk->count() || qwk->elements[s + 1].elementType != tt_text) return;
+    std::string text(qwk->elements[s + 1].elementContent);
+    size_t at = text.find("width:");
+    if (at == std::string::npos) return;
+    size_t first = text.find(';', at + 1);
+    size_t second = first == std::string::npos ? std::string::npos : text.find(';', first + 1);
+    if (second == std::string::npos) second = text.size();
+    text.replace(at, second - at, "width:" + dimensionToText(dw) + ";\r\n      height:" + dimensionToText(dh));
+    replaceElement(s + 1, std::move(text));
+}
+
+// Walks elements from `from`, writing replacements or element bytes. An element's bytes
+// run to the next element; a tag always keeps its own ">" (also at the very end).
+void tufill::walk(int from, StopAt stop, std::string& out) const {
+    const auto& els = qwk->elements;
+    const int n = qwk->count();
+    for (int i = from; i >= 0 && i < n; ++i) {
+        const TElement& e = els[i];
+        bool isBody = e.tag == "body";
+        if (stop == StopAt::beforeBodyClose && isBody && !e.replacement) return;
+        if (e.replacement) {
+            out += *e.replacement;
+            if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
+        } else if (i + 1 < n) {
+            int32_t end = els[i + 1].firstByte;
+            if (e.elementType != tt_text && e.elementType != tt_start) end = std::max(end, e.closeBracket + 1);
+            if (end > e.firstByte) out.append(qwk->ms, size_t(e.firstByte), size_t(end - e.firstByte));
+        }
+        if (stop == StopAt::afterBodyOpen && isBody) return;
+    }
+}
+
+int tufill::firstPage() const {
+    for (int i = 0; i < qwk->count(); ++i)
+        if (isPageElement(qwk->elements[i])) return i;
+    return -1;
+}
+
+void tufill::savePrologue(TMemoryStream& ms) const {
+    ms.data.clear();
+    walk(0, StopAt::afterBodyOpen, ms.data);
+}
+
+// Starts at the first page even when it was replaced, so a replaced first page is written.
+void tufill::saveBody(TMemoryStream& ms) const {
+    int p = firstPage();
+    if (p >= 0) walk(p, StopAt::beforeBodyClose, ms.data);
+}
+
+void tufill::saveEpilogue(TMemoryStream& ms) const { ms.data += "</body>\r\n</html>\r\n"; }
+
+void tufill::savetoStream(TMemoryStream& ms) const { walk(0, StopAt::nothing, ms.data); }
+
+void tufill::savetofile(const std::string& filename) const {
+    TMemoryStream ms;
+    savetoStream(ms);
+    writeFileBytes(filename, ms.data);
+}
+
+void tufill::Reset() {
+    for (TElement& e : qwk->elements) e.replacement.reset();
+}
+
+// ---- TfillType
+
+void TfillType::addRun(int32_t start, int32_t end, std::string fieldName) {
+    layout.push_back({start, std::max<int32_t>(0, end - start), std::move(fieldName)});
+}
+
+void TfillType::fillIndex() {
+    layout.clear();
+    const int32_t size = int32_t(ms.size());
+    // Where an element ends, so that a marker's end never points back into the template.
+    auto endOf = [&](int k) -> int32_t {
+        if (k >= count()) return size;
+        const TElement& e = elements[k];
+        if (e.elementType == tt_eof) return size;
+        if (e.elementType == tt_text) return e.firstByte + int32_t(e.elementContent.size());
+        return e.closeBracket + 1;
+    };
+    int32_t a = 0;
+    for (int i = 0; i < count(); ++i) {
+        const TElement& e = elements[i];
+        if (e.elementType == tt_text || e.elementType == tt_start || e.elementType == tt_eof) continue;
+        if (isPageElement(e)) {
+            addRun(a, e.closeBracket + 1, std::string(attributeAsWritten(e, "id")) + "__");
+            a = std::max(a, e.closeBracket + 1);
+        } else if (startsNoCase(e.elementContent, "<a")) {
+            addRun(a, e.firstByte, std::string(attributeAsWritten(e, "data-lmfield")));
+            a = std::max(a, endOf(i + 2));
+            i += 2;
+        }
+    }
+    addRun(a, size, {});
+}
+
+void TfillType::mailmerge(const TStringList& dictionary, std::string& memstream) const {
+    std::unordered_map<std::string, std::string_view> values;
+    for (const std::string& line : dictionary) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        values.emplace(lowerAscii(std::string_view(line).substr(0, eq)), std::string_view(line).substr(eq + 1));
+    }
+    for (const Tfill& f : layout) {
+        if (f.length > 0) memstream.append(ms, size_t(f.start), size_t(f.length));
+        if (f.fieldName.empty()) continue;
+        auto it = values.find(lowerAscii(f.fieldName));
+        if (it == values.end()) continue;
+        if (isPageField(f.fieldName)) appendHexDecoded(it->second, memstream);
+        else memstream += it->second;
+    }
+}
+
+void writeFileBytes(const std::string& filename, std::string_view bytes) {
+    FILE* f = fopen(filename.c_str(), "wb");
+    if (!f) throw EFCreateError("Cannot create file \"" + filename + "\". " + strerror(errno));
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (fclose(f) == 0) && ok;
+    if (!ok) throw EFCreateError("Cannot write file \"" + filename + "\". " + strerror(errno));
+}

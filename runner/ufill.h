@@ -1,0 +1,72 @@
+// The template filler: element replacement on a parsed template (tufill) and
+// field-marker merging from a dictionary (TfillType).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uxml.h"
+
+// A memory stream as the script functions pass it around.
+struct TMemoryStream {
+    std::string data;
+};
+
+class tufill {
+public:
+    std::unique_ptr<TqwkXML> qwk;
+    int32_t errorState = 0;  // 0 parsed, 1 not loaded, 2 did not parse
+
+    static std::unique_ptr<tufill> create(const std::string& filename);
+    static std::unique_ptr<tufill> fromBytes(std::string bytes);
+
+    std::string status() const;
+    int findTAG(std::string_view tag) const;
+    int findAttribute(std::string_view attribute, std::string_view value) const;
+    void replaceElement(int id, std::string s);
+    void setTitle(const std::string& s);
+    void setPageSize(std::string_view w, std::string_view h);
+    void savePrologue(TMemoryStream& ms) const;
+    void saveBody(TMemoryStream& ms) const;
+    void saveEpilogue(TMemoryStream& ms) const;
+    void savetoStream(TMemoryStream& ms) const;
+    void savetofile(const std::string& filename) const;
+    void Reset();
+
+private:
+    void adopt(std::unique_ptr<TqwkXML> x);
+    enum class StopAt { nothing, afterBodyOpen, beforeBodyClose };
+    void walk(int from, StopAt stop, std::string& out) const;
+    int firstPage() const;
+};
+
+struct Tfill {
+    int32_t start = 0;
+    int32_t length = 0;
+    std::string fieldName;
+};
+
+class TfillType : public TqwkXML {
+public:
+    std::vector<Tfill> layout;
+
+    explicit TfillType(std::string bytes) : TqwkXML(std::move(bytes)) {}
+    void fillIndex();
+    // dictionary: "name=value" lines; names match without regard to case.
+    void mailmerge(const TStringList& dictionary, std::string& memstream) const;
+
+private:
+    void addRun(int32_t start, int32_t end, std::string fieldName);
+};
+
+// Writes bytes to a file, replacing it; raises EFCreateError when that fails.
+void writeFileBytes(const std::string& filename, std::string_view bytes);
+
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+    const char* className() const noexcept override { return "EFCreateError"; }
+};

@@ -1,0 +1,118 @@
+// CSV reader.
+#include "vucsv.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <locale.h>
+#include <monetary.h>
+#include <sys/stat.h>
+
+TCSV::TCSV(FILE* stream, char separator) : comma(separator), fs(stream), buf(1 << 16) {}
+
+TCSV::~TCSV() { close(); }
+
+std::unique_ptr<TCSV> TCSV::create1(const std::string& filename, char separator, bool csv1) {
+    struct stat st;
+    if (stat(filename.c_str(), &st) != 0) throw Exception("File " + filename + " does not exist");
+    FILE* f = S_ISDIR(st.st_mode) ? nullptr : fopen(filename.c_str(), "rb");
+    if (!f) throw Exception("Cannot open file \"" + filename + "\". " + strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
+    auto r = fromStream(f, separator, csv1);
+    r->filename = filename;
+    return r;
+}
+
+std::unique_ptr<TCSV> TCSV::fromStream(FILE* stream, char separator, bool csv1) {
+    std::unique_ptr<TCSV> r(new TCSV(stream, separator));
+    r->start(csv1);
+    return r;
+}
+
+// Skips a UTF-8 byte order mark only: other first bytes are data.
+void TCSV::start(bool csv1) {
+    if (peek() == 0xEF && len - pos >= 3 && memcmp(&buf[pos], "\xEF\xBB\xBF", 3) == 0) pos += 3;
+    if (csv1) {
+        readline();
+        fieldnames = fields;
+        return;
+    }
+    for (int i = 1; i <= 30; ++i) fieldnames.push_back("field" + std::to_string(i));
+}
+
+void TCSV::close() {
+    if (fs) fclose(fs);
+    fs = nullptr;
+}
+
+int TCSV::peek() {
+    if (pos == len) {
+        if (!fs) return EOF;
+        // Keep at least the three bytes of a byte order mark together.
+        len = fread(buf.data(), 1, buf.size(), fs);
+        pos = 0;
+        if (len == 0) return EOF;
+    }
+    return (unsigned char)buf[pos];
+}
+
+int TCSV::get() {
+    int c = peek();
+    if (c != EOF) ++pos;
+    return c;
+}
+
+// A field of at least two characters in quotes loses them; doubled quotes inside were
+// already made single while reading.
+void TCSV::endField(std::string& buffer) {
+    if (buffer.size() >= 2 && buffer.front() == '"' && buffer.back() == '"')
+        fields.push_back(buffer.substr(1, buffer.size() - 2));
+    else
+        fields.push_back(buffer);
+    buffer.clear();
+}
+
+bool TCSV::readline() {
+    fields.clear();
+    std::string buffer;
+    bool inQuote = false, any = false;
+    for (;;) {
+        int b = get();
+        if (b == EOF) {
+            close();
+            // A last record without a line break is still a record.
+            if (!buffer.empty()) endField(buffer);
+            return any;
+        }
+        any = true;
+        if (inQuote) {
+            buffer.push_back(char(b));
+            if (b == '"') {
+                if (peek() == '"') get();
+                else inQuote = false;
+            }
+        } else if (b == (unsigned char)comma || b == 0) {
+            endField(buffer);
+        } else if (b == '\r' || b == '\n') {
+            int n = peek();
+            if (n == '\r' || n == '\n') get();
+            if (!buffer.empty()) endField(buffer);
+            return true;
+        } else {
+            buffer.push_back(char(b));
+            if (b == '"') inQuote = true;
+        }
+    }
+}
+
+std::string currencyText(double amount) {
+    static locale_t user = [] {
+        locale_t l = newlocale(LC_MONETARY_MASK | LC_NUMERIC_MASK, "", (locale_t)0);
+        return l ? l : newlocale(LC_MONETARY_MASK | LC_NUMERIC_MASK, "C", (locale_t)0);
+    }();
+    double v = std::nearbyint(amount * 10000) / 10000;
+    if (!std::isfinite(v)) v = 0;
+    char out[1024];
+    ssize_t n = strfmon_l(out, sizeof out, user, "%!.2n", v);
+    return n < 0 ? std::string() : std::string(out, size_t(n));
+}

@@ -1,0 +1,122 @@
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "tarvik_run.h"
+
+namespace {
+
+struct CsvCase {
+    const char* name;
+    std::string bytes;
+    std::string separator, csv1;
+    std::string expected;  // records as csvdump.lua prints them, after "handle 1"
+};
+
+std::string fields(int n, const char* prefix) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += (i > 1 ? "," : "") + std::string(prefix) + std::to_string(i);
+    return s;
+}
+
+// field1=<v1> ... field30=<v30> in the sorted order the dump prints.
+std::string thirtyFields() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 30; ++i) names.push_back("field" + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    std::string line;
+    for (const std::string& n : names) line += (line.empty() ? "" : " ") + n + "=<v" + n.substr(5) + ">";
+    return line + "\n";
+}
+
+const CsvCase csvCases[] = {
+    {"header and one record", "name,amount\r\nAnn,12.5\r\n", "", "", "amount=<12.5> name=<Ann>\n"},
+    {"no header, other separator", "a;b\r\nc;d\r\n", ";", "false", "field1=<a> field2=<b>\nfield1=<c> field2=<d>\n"},
+    {"quoted separator", "n,v\r\n\"a, b\",x\r\n", "", "", "n=<a, b> v=<x>\n"},
+    {"quoted line break", "n,v\r\n\"one\r\ntwo\",x\r\n", "", "", "n=<one\\r\\ntwo> v=<x>\n"},
+    {"doubled quote", "n\r\n\"say \"\"hi\"\"\"\r\n", "", "", "n=<say \"hi\">\n"},
+    {"two adjacent quotes stay two", "n\r\n\"a\"\"\"\"b\"\r\n", "", "", "n=<a\"\"b>\n"},
+    {"more columns than names", "a,b\r\n1,2,3,4\r\n", "", "", "a=<1> b=<2>\n"},
+    {"thirty names without header", fields(32, "v") + "\n", "", "false", thirtyFields()},
+    {"last line without line break", "n,v\r\n1,2\r\n3,4", "", "", "n=<1> v=<2>\nn=<3> v=<4>\n"},
+    {"byte order mark", "\xEF\xBB\xBFname\nAnn\n", "", "", "name=<Ann>\n"},
+    {"latin-1 first byte is data", "\xC4pfel\n1\n", "", "", "\xC4pfel=<1>\n"},
+    {"zero byte separates", std::string("a,b\n1\0" "2\n", 8), "", "", "a=<1> b=<2>\n"},
+    {"empty line gives an empty record", "a\r\n\r\n2\r\n", "", "", "\na=<2>\n"},
+    {"LF LF ends one record", "a\n1\n\n2\n", "", "", "a=<1>\na=<2>\n"},
+    {"trailing separator drops the empty field", "a,b\n1,\n", "", "", "a=<1>\n"},
+    {"CR, LF CR and CR CR end records", "a\r1\n\r2\r\r3\r", "", "", "a=<1>\na=<2>\na=<3>\n"},
+    {"unbalanced quote runs to the end", "a,b\n\"x,y\nz\n", "", "", "a=<\"x,y\\nz\\n>\n"},
+    {"quote in the middle of a field", "a,b\nx\"y,z\"w,v\n", "", "", "a=<x\"y,z\"w> b=<v>\n"},
+    {"later equal name wins", "a,a\n1,2\n", "", "", "a=<2>\n"},
+    {"header without line break", "a,b", "", "", ""},
+    {"empty file", "", "", "", ""},
+    {"huge field", "a\n\"" + std::string(3 << 20, 'x') + "\"\n", "", "", "a=<#3145728>\n"},
+};
+
+class CsvRead : public testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvRead, RecordsAsTheScriptSeesThem) {
+    const CsvCase& c = GetParam();
+    TempDir dir;
+    dir.write("data.csv", c.bytes);
+    TarvikRun r = runTarvik({scriptPath("csvdump.lua"), "data.csv", c.separator, c.csv1}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "handle 1\n" + c.expected + "end\n");
+}
+
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, CsvRead, testing::ValuesIn(csvCases), caseName<testing::TestParamInfo<CsvCase>>);
+
+TEST(CsvOpen, MissingFileGivesMinusOneAndTheMessage) {
+    TempDir dir;
+    TarvikRun r = runTarvik({scriptPath("csvdump.lua"), "nothere.csv"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "? file \"nothere.csv\" does not exist\nhandle -1\n");
+    EXPECT_NE(r.err.find("| ? file \"nothere.csv\" does not exist"), std::string::npos) << r.err;
+}
+
+TEST(CsvOpen, HandlesCountFromOneAndUnknownOnesAreErrors) {
+    TempDir dir;
+    dir.write("a.csv", "x\n1\n");
+    dir.write("b.csv", "y\n2\n");
+    dir.write("t.lua",
+              "local a, b = csvopen('a.csv'), csvopen('b.csv')\n"
+              "print(a, b, csvrecord(b).y, csvrecord(a).x)\n"
+              "csvrecord(3)\n");
+    TarvikRun r = runTarvik({"t.lua"}, dir.path());
+    EXPECT_EQ(r.out, "1\t2\t2\t1\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("t.lua:3: csvrecord: argument 1 is not a CSV handle returned by csvopen"), std::string::npos)
+        << r.err;
+}
+
+TEST(CsvOpen, FolderInsteadOfFileIsAnEscapedError) {
+    TempDir dir;
+    TarvikRun r = runTarvik({scriptPath("csvdump.lua"), "."}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Exception: Cannot open file \".\". Is a directory\n");
+}
+
+struct CurrencyCase {
+    const char* locale;
+    const char* expected;
+};
+
+TEST(Currency, MoneyTextInTheUsersLocale) {
+    const char* script =
+        "print(currency(nil), currency('  '), currency(2), currency('abc'), currency(1234.5),"
+        " currency(-1234.5), currency('1000000'), currency(0.00004), currency(12.34565))";
+    const CurrencyCase cases[] = {
+        {"en_US.UTF-8", " \t \t2.00\t0.00\t1,234.50\t-1,234.50\t1,000,000.00\t0.00\t12.35\n"},
+        {"de_DE.UTF-8", " \t \t2,00\t0,00\t1.234,50\t-1.234,50\t1.000.000,00\t0,00\t12,35\n"},
+    };
+    TempDir dir;
+    dir.write("c.lua", script);
+    for (const CurrencyCase& c : cases) {
+        TarvikRun r = runTarvik({"c.lua"}, dir.path(), {std::string("LC_ALL=") + c.locale});
+        EXPECT_EQ(r.out, c.expected) << c.locale;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "tarvik_run.h"
+
+namespace {
+
+const std::string letter = readFile(dataPath("letter.html"));
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    size_t at = s.find(from);
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string everyReplaced(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+// The first page from its open tag to its close tag, replaced by `to`.
+std::string firstPageReplaced(const std::string& to) {
+    size_t open = letter.find("<div class=\"PAGE\" id=\"PAGE1\" >");
+    size_t close = letter.find("</div><!-- PAGE1 -->");
+    return letter.substr(0, open) + to + letter.substr(close + 6);
+}
+
+struct SaveCase {
+    const char* name;
+    std::string lua;
+    std::string expected;
+};
+
+const std::string marker = "<a data-lmfield=\"name\" >Name</a>";
+
+const SaveCase saveCases[] = {
+    {"unchanged template is reproduced byte for byte", "", letter},
+    {"page size", "QWsetPageSize(fill, '8.5in', '11in')",
+     replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:8.500in;\r\n      height:11.000in;")},
+    {"page size with an unknown unit changes nothing", "QWsetPageSize(fill, '210mm', '297mm')", letter},
+    {"title", "QWsetTitle(fill, 'Bill & Co')", replaced(letter, "<title>\r\nLetter\r\n  </title>", "<title>Bill & Co</title>")},
+    {"one marker", "QWreplaceElement(fill, QWfindAttribute(fill, 'data-lmfield', 'name'), 'Ann &amp; Bob')",
+     replaced(letter, marker, "Ann &amp; Bob")},
+    {"every marker of a field",
+     "local i = QWfindAttribute(fill, 'data-lmfield', 'name')\n"
+     "while i >= 0 do QWreplaceElement(fill, i, 'Zoë') i = QWfindAttribute(fill, 'data-lmfield', 'name') end",
+     everyReplaced(letter, marker, "Zoë")},
+    {"first elements and indices past the end are kept",
+     "QWreplaceElement(fill, 0, 'x') QWreplaceElement(fill, 1, 'x') QWreplaceElement(fill, 100000, 'x')"
+     " QWreplaceElement(fill, -1, 'x')",
+     letter},
+    {"replaced first page is still written", "QWreplaceElement(fill, QWfindAttribute(fill, 'class', 'PAGE'), '<p>new</p>')",
+     firstPageReplaced("<p>new</p>")},
+    {"reset drops every replacement",
+     "QWreplaceElement(fill, QWfindAttribute(fill, 'class', 'PAGE'), '') QWsetTitle(fill, 'x') QWReset(fill)", letter},
+};
+
+class SaveTemplate : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveTemplate, WrittenFileByteForByte) {
+    TempDir dir;
+    TarvikRun r = runTarvik({scriptPath("save.lua"), dataPath("letter.html"), "out.html", GetParam().lua}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(dir.read("out.html"), GetParam().expected);
+}
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Fill, SaveTemplate, testing::ValuesIn(saveCases), caseName<testing::TestParamInfo<SaveCase>>);
+
+TEST(FillQueries, FindGetTagAndGetAttribute) {
+    TempDir dir;
+    dir.write("q.lua",
+              "local fill = QWHTML{filename = cmd.str2}\n"
+              "local p1 = QWfindAttribute(fill, 'class', 'PAGE')\n"
+              "print(QWgetTAG(fill, p1), QWgetTAG(fill, -1) == '', QWfindAttribute(fill, 'class', 'page'))\n"
+              "QWreplaceElement(fill, p1, '')\n"
+              "print(QWgetTAG(fill, QWfindAttribute(fill, 'CLASS', 'PAGE')))\n"
+              "print(QWgetAttribute(fill, QWfindAttribute(fill, 'id', 'PAGE1COLUMN2'), 'top'))\n");
+    TarvikRun r = runTarvik({"q.lua", dataPath("letter.html")}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("\n", r.out.find("PAGE2")) + 1),
+              "<div class=\"PAGE\" id=\"PAGE1\" >\ttrue\t-1\n<div class=\"PAGE\" id=\"PAGE2\" >\n");
+    EXPECT_NE(r.out.find("  top\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nstyle=width: 4.000in; position:absolute; top: 3.00in; left: 1.00in;\nclass=COLUMN\n"
+                         "id=PAGE1COLUMN2\noinllllllll\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(FillLoad, TemplatesThatDoNotLoadGiveZeroAndAMessage) {
+    TempDir dir;
+    dir.write("broken.html", "<html><body><p>open</body></html>");
+    dir.write("l.lua", "print(QWHTML{filename = 'nothere.html'}, QWHTML{filename = 'broken.html'}, QWHTML{})");
+    TarvikRun r = runTarvik({"l.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "0\t0\t0\n");
+    EXPECT_NE(r.err.find("| \"nothere.html\" ?File not found\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("| \"broken.html\" ?Unexpected closing element\n| AT Line: 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("| \"\" ?File not found\n"), std::string::npos) << r.err;
+}
+
+TEST(MemoryStream, SavedFileReplacesTheOldOneAndFilenameSetsTheCaption) {
+    TempDir dir;
+    dir.write("old.txt", "a much longer old content");
+    dir.write("m.lua",
+              "local s = QWmemoryStream{filename = 'Invoices'}\n"
+              "QWsaveString(s, 'new') QWsaveString(s, '') QWsaveString(s, '\\0\\r\\n')\n"
+              "QWsaveToStream(s, 'old.txt')\n"
+              "pause('done')\n");
+    TarvikRun r = runTarvik({"m.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.read("old.txt"), std::string("new\0\r\n", 6));
+    EXPECT_EQ(r.err, "+-- Tarvik - Invoices\n| done\n+-- OK\n");
+}
+
+}  // namespace

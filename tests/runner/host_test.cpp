@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tarvik_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string programFolder() { return fs::path(TARVIK).parent_path().string() + "/"; }
+
+TEST(TarvikHost, CommandTableHoldsEveryArgumentAsTyped) {
+    TempDir dir;
+    fs::copy_file(scriptPath("args.lua"), dir.file("args.lua"));
+    const std::string odd = "C:\\data\\'single' \"double\" [square]";
+    TarvikRun r = runTarvik({"args", odd, "/SILENT", "line\nbreak"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "str0=" + programFolder() + "\nstr1=args\nstr2=" + odd + "\nstr3=/SILENT\nstr4=line\nbreak\n");
+}
+
+TEST(TarvikHost, SilentDetachesTheConsole) {
+    TempDir dir;
+    dir.write("noisy.lua", "print('out') pause('box') error('failed')");
+    TarvikRun r = runTarvik({"noisy.lua", "/silent"}, dir.path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(TarvikHost, ScriptNameGetsLuaOnlyWithoutExtension) {
+    TempDir dir;
+    dir.write("job.lua", "print('ran')");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out, err;
+    } cases[] = {
+        {{"job"}, 0, "ran\n", ""},
+        {{"job.txt"}, 1, "", "cannot open job.txt"},
+        {{}, 1, "", "cannot open .lua"},
+    };
+    for (const Case& c : cases) {
+        TarvikRun r = runTarvik(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+TEST(TarvikHost, RuntimeErrorShowsMessageWithTracebackAndFails) {
+    TempDir dir;
+    dir.write("bad.lua", "local function f() error('broken here') end\nf()\n");
+    TarvikRun r = runTarvik({"bad.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("bad.lua:1: broken here"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("stack traceback:"), std::string::npos);
+    dir.write("syntax.lua", "print(");
+    r = runTarvik({"syntax.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("syntax.lua:1:"), std::string::npos) << r.err;
+}
+
+TEST(TarvikHost, InitScriptFromTheProgramFolderRunsFirst) {
+    TempDir dir;
+    fs::copy_file(TARVIK, dir.file("tarvik"), fs::copy_options::overwrite_existing);
+    dir.write("init.lua", "greeting = 'from init'");
+    dir.write("main.lua", "print(greeting)");
+    TarvikRun r = runTarvik({"main.lua"}, dir.path(), {}, dir.file("tarvik"));
+    EXPECT_EQ(r.out, "from init\n");
+    dir.write("init.lua", "error('init fails')");
+    r = runTarvik({"main.lua"}, dir.path(), {}, dir.file("tarvik"));
+    EXPECT_EQ(r.out, "nil\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(TarvikHost, BadHandlesRaiseErrorsNamingTheFunction) {
+    TempDir dir;
+    TarvikRun r = runTarvik({scriptPath("handles.lua"), dataPath("letter.html")}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "false\tQWsaveBody: argument 1 is not a live fill handle\n"
+              "false\tQWfindAttribute: argument 1 is not a live fill handle\n"
+              "false\tQWReset: argument 1 is not a live fill handle\n"
+              "false\tQWsaveString: argument 1 is not a live stream handle\n"
+              "false\tQWsaveString: argument 1 is not a live stream handle\n"
+              "false\tQWmemoryStreamFree: argument 1 is not a live stream handle\n"
+              "false\tQWsaveToStream: argument 1 is not a live stream handle\n"
+              "false\tQWsavePrologue: argument 2 is not a table holding a stream handle\n"
+              "false\tQWsaveBody: the table in argument 2 holds no live stream handle\n"
+              "false\tQWsaveEpilogue: the table in argument 2 holds no live stream handle\n"
+              "false\tcsvrecord: argument 1 is not a CSV handle returned by csvopen\n"
+              "false\tcsvrecord: argument 1 is not a CSV handle returned by csvopen\n"
+              "saved nothing\n");
+}
+
+TEST(TarvikHost, EscapedExceptionIsOneConsoleLineAndFails) {
+    TempDir dir;
+    TarvikRun r = runTarvik({scriptPath("escape.lua"), dir.file("missing/x.html")}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "before\nEFCreateError: Cannot create file \"" + dir.file("missing/x.html") +
+                         "\". No such file or directory\n");
+}
+
+TEST(TarvikHost, PrintJoinsWithTabsAndNeedsStringsFromTostring) {
+    TempDir dir;
+    TarvikRun r = runTarvik({scriptPath("print.lua")}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\ttwo\tnil\ttrue\t2.5\n\nshown\nfalse\t'tostring' must return a string to 'print'\n");
+}
+
+}  // namespace
