@@ -72,6 +72,17 @@ int32_t clampPixels(int64_t v) {
     return int32_t(v > limit ? limit : v < -limit ? -limit : v);
 }
 
+void takeBox(TDIV& d, const TCStyle& st) {
+    d.dpadding_Top = st.padding_top;
+    d.dpadding_Right = st.padding_right;
+    d.dpadding_Bottom = st.padding_bottom;
+    d.dpadding_Left = st.padding_left;
+    d.dborder_Top = st.border_top;
+    d.dborder_Right = st.border_right;
+    d.dborder_Bottom = st.border_bottom;
+    d.dborder_Left = st.border_left;
+}
+
 Treader::Treader(TqwkXML& x, std::string fn) : xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {}
 
 void Treader::fail(const std::string& message, int element) const {
@@ -169,14 +180,7 @@ void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_
         d.visibility = visibility_visible;
     }
     d.columnHeight = st.hasStyles ? st.height : TDimension{0, ut_unknown};
-    d.dpadding_Top = st.padding_top;
-    d.dpadding_Right = st.padding_right;
-    d.dpadding_Bottom = st.padding_bottom;
-    d.dpadding_Left = st.padding_left;
-    d.dborder_Top = st.border_top;
-    d.dborder_Right = st.border_right;
-    d.dborder_Bottom = st.border_bottom;
-    d.dborder_Left = st.border_left;
+    takeBox(d, st);
     d.dbackGround_Color = st.background_color;
     d.dCellTop = {0, ut_px};
 }

@@ -1,10 +1,13 @@
 // Paragraphs, text runs, anchors, rules and line breaks of a text column.
+#include <algorithm>
 #include <cmath>
 
 #include "ureader_impl.h"
 #include "utextlayout.h"
 
 namespace {
+
+constexpr double maxRulePixels = 960;  // ten inches
 
 bool hasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -119,6 +122,7 @@ void Treader::rule(int element, const TrunFont& font, int tag) {
         colour = st.background_color;
         thickness = convertDimension(st.height, ut_px);
         if (thickness == 0 || !std::isfinite(thickness)) thickness = 2;
+        thickness = std::clamp(thickness, -maxRulePixels, maxRulePixels);
     }
     lineBreak(font, tag);
     TDIV& d = divs[size_t(focusedDiv)];

@@ -71,5 +71,7 @@ public:
     void tableElement(int element);
 };
 
+// Paddings and borders of a column from a style.
+void takeBox(TDIV& d, const TCStyle& st);
 // Document pixels: rounded half to even, kept within int32.
 int32_t clampPixels(int64_t v);

@@ -83,14 +83,7 @@ void Treader::picture(int element) {
         }
     }
     if (!hasS || d.xbmp.width() <= 0) return;
-    d.dborder_Top = s.border_top;
-    d.dborder_Right = s.border_right;
-    d.dborder_Bottom = s.border_bottom;
-    d.dborder_Left = s.border_left;
-    d.dpadding_Top = s.padding_top;
-    d.dpadding_Right = s.padding_right;
-    d.dpadding_Bottom = s.padding_bottom;
-    d.dpadding_Left = s.padding_left;
+    takeBox(d, s);
     const double horizontal = inches(d.dborder_Right.bWidth) + inches(d.dpadding_Right) + inches(d.dpadding_Left) +
                               inches(d.dborder_Left.bWidth);
     const double vertical = inches(d.dborder_Top.bWidth) + inches(d.dpadding_Top) + inches(d.dpadding_Bottom) +

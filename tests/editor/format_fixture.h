@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <string>
 
 #include "UHTMLout.h"
@@ -66,6 +69,17 @@ protected:
     }
     std::vector<std::string> notices;
 };
+
+// A picture filled with one colour, as PNG bytes.
+inline QByteArray pngOf(int width, int height, Qt::GlobalColor colour) {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
 
 // A text column with one paragraph of one run.
 inline std::string column(const std::string& runs, const std::string& style = "width: 3.000in; position:absolute; top: 1.00in; left: 1.00in;",

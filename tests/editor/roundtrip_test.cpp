@@ -9,15 +9,7 @@ namespace {
 
 using RoundTrip = FormatTest;
 
-std::string smallPng() {
-    QImage img(3, 5, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b.toBase64().toStdString();
-}
+std::string smallPng() { return pngOf(3, 5, Qt::blue).toBase64().toStdString(); }
 
 // Hand-written documents covering every kind of content.
 std::vector<std::string> sources() {

@@ -246,13 +246,7 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
     QImage red(4, 2, QImage::Format_RGB32);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save("/tmp/quenwick-tests/img/red one.png"));
-    const std::string png = [&] {
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        red.save(&buf, "PNG");
-        return b.toBase64().toStdString();
-    }();
+    const std::string png = pngOf(4, 2, Qt::red).toBase64().toStdString();
     auto image = [](const std::string& src, const std::string& style = "top: 1in; left: 1in; width: 2in") {
         return "    <div class=\"COLUMN\" style=\"" + style + "\"><img src=\"" + src + "\" class=\"IMAGE\" alt=\"Red\"/></div>\r\n";
     };

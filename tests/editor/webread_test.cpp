@@ -31,12 +31,7 @@ private:
     QByteArray answer(const QByteArray& path) const {
         if (path == "/moved") return "HTTP/1.1 302 Found\r\nLocation: /pic.png\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         if (path != "/pic.png") return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        QImage img(7, 3, QImage::Format_RGB32);
-        img.fill(Qt::red);
-        QByteArray png;
-        QBuffer b(&png);
-        b.open(QIODevice::WriteOnly);
-        img.save(&b, "PNG");
+        const QByteArray png = pngOf(7, 3, Qt::red);
         return "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(png.size()) +
                "\r\nConnection: close\r\n\r\n" + png;
     }
