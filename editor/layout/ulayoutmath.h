@@ -17,7 +17,7 @@ inline int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
 inline int32_t toPixels(double v) {
     v = roundHalfEven(v);
     if (!(v == v)) return 0;
-    constexpr double limit = 1 << 30;
+    constexpr double limit = 1 << 28;  // a few of them still add up within int32
     return int32_t(v > limit ? limit : v < -limit ? -limit : v);
 }
 
