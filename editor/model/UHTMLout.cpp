@@ -62,6 +62,7 @@ std::string num(int64_t v) { return std::to_string(v); }
 
 // Attribute values from outside may hold a double quote, which would end the value early.
 std::string attr(std::string_view v) {
+    if (v.find('"') == std::string_view::npos) return std::string(v);
     std::string r;
     for (char c : v)
         if (c == '"') r += "&quot;";
@@ -269,6 +270,25 @@ std::string runOpen(const Tletter& l, TColor colour) {
     return s;
 }
 
+// What decides a run and its paragraph; compared per letter instead of building the open tag.
+struct TrunKey {
+    uint8_t features = 0;  // italic, bold, underline
+    int32_t pointSize = 0;
+    const std::string* face = nullptr;
+    TColor colour = 0;
+    int32_t tag = 0;
+    tFillMode justification = fmLJ;
+
+    TrunKey(const Tletter& l, TColor c)
+        : features(uint8_t(l.features.bits & ((1 << ffItalic) | (1 << ffBold) | (1 << ffUnderline)))),
+          pointSize(l.pointSize), face(&l.face), colour(c), tag(l.tagNumber), justification(l.justification) {}
+    TrunKey() = default;
+    bool sameRun(const TrunKey& o) const {
+        return features == o.features && pointSize == o.pointSize && colour == o.colour && tag == o.tag &&
+               justification == o.justification && (face == o.face || *face == *o.face);
+    }
+};
+
 bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 bool isRule(const Tletter& l) { return l.letter == ruleLetter && l.features.has(ffHR); }
@@ -296,9 +316,9 @@ void Twriter::anchor(int32_t tagNumber) {
 
 void Twriter::letters(const TDIV& d) {
     const std::vector<Tletter>& L = d.content;
-    std::string para, run;
-    int32_t runTag = 0, lastLine = 0;
-    bool anchorOpen = false;
+    TrunKey key;
+    bool inRun = false, anchorOpen = false;
+    int32_t lastLine = 0;
     auto closeRun = [&] {
         line(anchorOpen ? "</a></span><!-- TAG#" + num(r) : "</span><!-- #" + num(r));
         piece("   -->");
@@ -306,20 +326,17 @@ void Twriter::letters(const TDIV& d) {
     };
     for (size_t i = 0; i < L.size(); ++i) {
         const Tletter& l = L[i];
-        const std::string paraOpen = paragraphOpen(l.justification);
-        const TColor colour = isRule(l) && i >= 2 ? L[i - 2].fontcolor : l.fontcolor;
-        const std::string open = runOpen(l, colour);
-        if (open != run || paraOpen != para || l.tagNumber != runTag) {
-            if (!run.empty()) closeRun();
-            run = open;
-            runTag = l.tagNumber;
+        const TrunKey k(l, isRule(l) && i >= 2 ? L[i - 2].fontcolor : l.fontcolor);
+        if (!inRun || !k.sameRun(key)) {
+            if (inRun) closeRun();
             ++r;
-            if (paraOpen != para) {
-                if (!para.empty()) line("</div><!-- PARAGRAPH" + num(p) + " -->");
-                para = paraOpen;
-                line(para + num(++p) + "\">");
+            if (!inRun || k.justification != key.justification) {
+                if (inRun) line("</div><!-- PARAGRAPH" + num(p) + " -->");
+                line(paragraphOpen(k.justification) + num(++p) + "\">");
             }
-            piece(run + num(r) + "\">");
+            key = k;
+            inRun = true;
+            piece(runOpen(l, k.colour) + num(r) + "\">");
             if (l.tagNumber) {
                 anchor(l.tagNumber);
                 anchorOpen = true;
@@ -351,8 +368,10 @@ void Twriter::letters(const TDIV& d) {
             piece(utf16ToUtf8(std::u16string_view(&c, 1)));
         }
     }
-    if (!run.empty()) closeRun();
-    if (!para.empty()) line("</div><!-- PARAGRAPH" + num(p) + " -->");
+    if (inRun) {
+        closeRun();
+        line("</div><!-- PARAGRAPH" + num(p) + " -->");
+    }
 }
 
 TDIV& Twriter::point(int32_t index) const { return divAt(index); }
