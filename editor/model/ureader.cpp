@@ -83,7 +83,11 @@ void takeBox(TDIV& d, const TCStyle& st) {
     d.dborder_Left = st.border_left;
 }
 
-Treader::Treader(TqwkXML& x, std::string fn) : xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {}
+Treader::Treader(TqwkXML& x, std::string fn) : xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {
+    // Points already in the model (HTML pasted into an open document) are shared too.
+    for (size_t i = divs.size(); i-- > 0;)
+        if (isPoint(divs[i])) points[gripKey(divs[i].grip.left, divs[i].grip.top)] = int32_t(i);
+}
 
 void Treader::fail(const std::string& message, int element) const {
     throw Exception(message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent));

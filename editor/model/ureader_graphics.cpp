@@ -62,17 +62,18 @@ std::vector<std::pair<int64_t, int64_t>> pairsOf(std::string_view d) {
 
 }  // namespace
 
+uint64_t gripKey(int32_t left, int32_t top) { return uint64_t(uint32_t(left)) << 32 | uint32_t(top); }
+
 int32_t Treader::pointAt(const TDimension& x, const TDimension& y) {
     const int32_t yPixel = clampPixels(int64_t(k) * pageStride() + clientTopMemo + dimToPixels(y));
     const int32_t xPixel = clampPixels(int64_t(dimToPixels(x)) + 10);
-    for (size_t i = 0; i < divs.size(); ++i) {
-        const TDIV& d = divs[i];
-        if (isPoint(d) && d.grip.top == yPixel + 10 && d.grip.left == xPixel) return int32_t(i);
-    }
+    const uint64_t key = gripKey(xPixel, yPixel + 10);
+    if (const auto found = points.find(key); found != points.end()) return found->second;
     downX = xPixel;
     downY = yPixel;
     const int32_t index = newColumn();
     makePoint(index);
+    points.emplace(key, index);
     return index;
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "u4defs.h"
 #include "uxml.h"
@@ -26,6 +27,8 @@ public:
     TCStyle s;  // style of the last column-like element
     bool hasS = false;
     int32_t k = 0;  // page index
+    // Reference points by grip position (left, top): the first in divs order.
+    std::unordered_map<uint64_t, int32_t> points;
 
     // Element checks: message, " at ", locus and a quotation of the element.
     [[noreturn]] void fail(const std::string& message, int element) const;
@@ -71,6 +74,8 @@ public:
     void tableElement(int element);
 };
 
+// The key of a grip position in Treader::points.
+uint64_t gripKey(int32_t left, int32_t top);
 // Paddings and borders of a column from a style.
 void takeBox(TDIV& d, const TCStyle& st);
 // Document pixels: rounded half to even, kept within int32.

@@ -33,11 +33,13 @@ void decodeBytes(TDIV& d, const std::string& bytes) {
 bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
 
 std::vector<std::string> splitComma(const std::string& s) {
-    std::vector<std::string> pieces(1);
-    for (char c : s)
-        if (c == ',') pieces.emplace_back();
-        else pieces.back() += c;
-    return pieces;
+    std::vector<std::string> pieces;
+    for (size_t from = 0;;) {
+        const size_t comma = s.find(',', from);
+        pieces.push_back(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) return pieces;
+        from = comma + 1;
+    }
 }
 
 double inches(const TDimension& d) { return convertDimension(d, ut_inch); }
