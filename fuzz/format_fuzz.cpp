@@ -12,6 +12,11 @@
 #include "u4defs.h"
 #include "ureader.h"
 
+// Qt's font and glyph caches, fontconfig and HarfBuzz keep what they load for the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6Gui.so\nleak:libQt6Core.so\nleak:libfontconfig.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
