@@ -156,10 +156,20 @@ void TqwkXML::addTag(size_t lt, size_t gt) {
     if (added.elementType == tt_opennode || added.elementType == tt_emptynode) {
         TattributeCollection attrs(*this, added.id);
         added.elementAttributeList.emplace(attrs.list());
-        static const TCStyle zeroStyle;
-        if (attrs.indexOfname("style") < 0) added.elementStyle = &zeroStyle;
-        else added.elementStyle = &stylePool.emplace_back(TCStyle::create(attrs));
+        added.attributesOk = attrs.scanOk();
+        added.elementStyle = styleOf(attrs);
     }
+}
+
+// Pages repeat their run styles: equal style texts share one record.
+const TCStyle* TqwkXML::styleOf(TattributeCollection& attrs) {
+    static const TCStyle zeroStyle;
+    int k = attrs.indexOfname("style");
+    if (k < 0) return &zeroStyle;
+    std::string_view text = attrs.valueView(k);
+    auto [at, added] = styleCache.try_emplace(text, nullptr);
+    if (added) at->second = &stylePool.emplace_back(TCStyle::create(attrs));
+    return at->second;
 }
 
 bool TqwkXML::scanAttributes(int n) {
@@ -252,7 +262,7 @@ int32_t TqwkXML::matchElement(int32_t start) {
         int32_t top = open.back();
         switch (e.elementType) {
         case tt_opennode:
-            if (!scanAttributes(i)) return xe_badAttributes;
+            if (!e.attributesOk && !scanAttributes(i)) return xe_badAttributes;
             if (!enter(i)) return xe_badTagName;
             ++i;
             continue;
@@ -304,7 +314,7 @@ bool TqwkXML::parse() {
             }
             ++depth;
         } else if (e.elementType == tt_emptynode) {
-            if (!scanAttributes(i)) {
+            if (!e.attributesOk && !scanAttributes(i)) {
                 fclosingElement = xe_badAttributes;
                 flocus = i;
                 break;
@@ -328,7 +338,8 @@ std::string TqwkXML::locusAsText(int n) const {
 }
 
 std::string TqwkXML::locusContent(int n) const {
-    return "\"" + std::string(element(n).elementContent.substr(0, 254)) + "\"";
+    std::string q(1, '"');
+    return q.append(element(n).elementContent.substr(0, 254)).append(1, '"');
 }
 
 void TqwkXML::error(TStringList& narrative) {
@@ -346,7 +357,10 @@ void TqwkXML::error(TStringList& narrative) {
     case xe_noOpenElement: narrative.push_back("?Closing element has no open element"); break;
     default: narrative.push_back("?Unknown error"); break;
     }
-    auto quoted = [&](int k) { return "\"" + std::string(element(k).elementContent.substr(0, 255)) + "\""; };
+    auto quoted = [&](int k) {
+        std::string q(1, '"');
+        return q.append(element(k).elementContent.substr(0, 255)).append(1, '"');
+    };
     narrative.push_back("AT " + locusAsText(flocus));
     narrative.push_back(quoted(flocus));
     if (flocusOrigin != 0) {

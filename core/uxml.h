@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ struct TElement {
     int32_t firstByte = 0;
     // Bytes the template filler puts in place of the element; none after tokenizing.
     std::optional<std::string> replacement;
+    // The attribute scan's result when tokenized; parse rescans only tags that failed,
+    // so that a failure leaves the same locus.
+    bool attributesOk = false;
 };
 
 struct TScratchAttribute {
@@ -61,6 +65,7 @@ public:
     const std::string ms;
     std::vector<TElement> elements;
     std::deque<TCStyle> stylePool;  // the records elementStyle points to
+    std::unordered_map<std::string_view, const TCStyle*> styleCache;
 
     static std::unique_ptr<TqwkXML> loadfromfile(const std::string& fn);
     static std::unique_ptr<TqwkXML> loadfromStream(std::string st);
@@ -82,6 +87,7 @@ public:
 private:
     void tokenize();
     void addTag(size_t lt, size_t gt);
+    const TCStyle* styleOf(TattributeCollection& attrs);
     int32_t matchElement(int32_t start);
 };
 
@@ -93,6 +99,7 @@ class TattributeCollection {
 public:
     TattributeCollection(TqwkXML& qwkXML, int index);
     int count() const { return fCount; }
+    bool scanOk() const { return fScanOk; }
     std::string name(int index) const;
     std::string value(int index) const;
     std::string value(std::string_view attributeNname) const;
@@ -101,8 +108,13 @@ public:
 
 private:
     std::string rawValue(int index) const;
+public:
+    // The value's bytes in the document (no copy).
+    std::string_view valueView(int index) const;
+private:
     TqwkXML* xml;
     int32_t fCount = 0;
+    bool fScanOk = false;
 };
 
 class TelementCollection {

@@ -6,7 +6,7 @@
 // ---- attributes
 
 TattributeCollection::TattributeCollection(TqwkXML& qwkXML, int index) : xml(&qwkXML) {
-    xml->scanAttributes(index);
+    fScanOk = xml->scanAttributes(index);
     fCount = int32_t(xml->fAttributes.size());
 }
 
@@ -20,14 +20,17 @@ std::string TattributeCollection::name(int index) const {
     return xml->fAttributes[index].name;
 }
 
-std::string TattributeCollection::rawValue(int index) const {
+std::string_view TattributeCollection::valueView(int index) const {
+    checkIndex(index, fCount, xml->fAttributes.size(), "Value");
     int32_t q = xml->fAttributes[index].quote;
     if (q < 0) return {};
-    const std::string& ms = xml->ms;
-    size_t end = ms.find(ms[q], size_t(q) + 1);
-    if (end == std::string::npos) end = ms.size();
+    std::string_view ms = xml->ms;
+    size_t end = ms.find(ms[size_t(q)], size_t(q) + 1);
+    if (end == std::string_view::npos) end = ms.size();
     return ms.substr(size_t(q) + 1, end - size_t(q) - 1);
 }
+
+std::string TattributeCollection::rawValue(int index) const { return std::string(valueView(index)); }
 
 std::string TattributeCollection::value(int index) const {
     checkIndex(index, fCount, xml->fAttributes.size(), "Value");
