@@ -210,6 +210,19 @@ TEST_F(Writer, ImageColumnIdsAndSources) {
     EXPECT_NE(out.find("<img src=\"gone.png\""), std::string::npos);
 }
 
+TEST_F(Writer, NumbersContinueAcrossColumnsAndPagesButIdsRestart) {
+    overlays.emplace_back(2);
+    point(10, 10);  // a page with only points writes no svg block
+    textColumn(1, 1, 1, u"a");
+    textColumn(2, 1, 1, u"b");
+    const std::string out = savetomemory();
+    EXPECT_EQ(out.find("<svg"), std::string::npos);
+    EXPECT_NE(out.find("class=\"COLUMN\" id=\"PAGE2COLUMN1\">\r\n      <div style=\"line-height:8px;text-align: left;\" "
+                       "class=\"PARAGRAPH\" id=\"PARAGRAPH2\">\r\n<span style=\"font: normal normal 12pt 'Arial';color:black;\" "
+                       "class=\"TEXT\" id=\"TEXT2\">b</span>"),
+              std::string::npos);
+}
+
 TEST_F(Writer, TitlesAreUtf8AndEscaped) {
     documentTitle = "Grüße <&>";
     EXPECT_NE(savetomemory().find("\r\nGr\xC3\xBC\xC3\x9F" "e &lt;&amp;&gt;\r\n"), std::string::npos);
