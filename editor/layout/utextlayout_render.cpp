@@ -1,5 +1,6 @@
 // Rendering of a laid-out column into its work image at the display's resolution.
 #include <QFont>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
@@ -186,9 +187,13 @@ private:
     QList<QPointF> glyphPositions;
 };
 
+// Larger work images are cut to this many pixels (rows go first): a page is far smaller.
+constexpr int64_t maxWorkPixels = int64_t(1) << 26;
+
 void sizeWorkImage(TDIV& div, double height) {
-    const int h = toScreen(height) + 1;
-    const int w = cssToScreen(convertDimension(div.width, ut_px));
+    const int w = std::clamp(cssToScreen(convertDimension(div.width, ut_px)), 0, 32767);
+    const int64_t rows = std::clamp<int64_t>(int64_t(toScreen(height)) + 1, 0, 32767);
+    const int h = int(w > 0 ? std::min(rows, maxWorkPixels / w) : rows);
     if (div.xbmp.width() != w || div.xbmp.height() != h || div.xbmp.format() != QImage::Format_RGB32)
         div.xbmp = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
     div.xbmp.fill(Qt::white);

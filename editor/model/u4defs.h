@@ -6,9 +6,12 @@
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "upaper.h"
+#include "ushaper.h"
 #include "uxml_style.h"
 
 class QFont;
@@ -104,6 +107,118 @@ struct TDIV {
     std::vector<Tletter> content;
 };
 
-// Document-level values.
+enum TZorderElementType : uint8_t { ZO_DIV, ZO_SVG };
+
+// One entry of the paint order: a column or point (ZO_DIV) or a graphic (ZO_SVG).
+class TZorderElement {
+public:
+    TZorderElementType ZO;
+    int32_t entry;
+    TZorderElement(int32_t index, TZorderElementType type) : ZO(type), entry(index) {}
+};
+
+// od_status marks.
+constexpr uint8_t od_hasOverlay = 4, od_deleted = 2;
+
+// One page's background overlay.
+class ToverlayDef {
+public:
+    uint8_t od_status = 0;
+    std::string od_url;
+    int32_t od_backgroundPage = 0;
+    std::string od_backgroundSource;
+    int32_t od_originalpage = 0;
+    QImage od_BMP;          // null when not loaded
+    std::string od_source;  // the page body when the pages dialog handles it
+    std::string od_documentname;
+
+    explicit ToverlayDef(int32_t originalpage);
+    bool hasOverlay() const { return od_status & od_hasOverlay; }
+};
+
+enum TSvgObjectType : uint8_t {
+    TSOT_LINE, TSOT_CIRCLE, TSOT_RECTANGLE, TSOT_ROUNDRECTANGLE, TSOT_POLYLINE, TSOT_SHAPE, TSOT_ARROW, TSOT_TEXT
+};
+
+// One vector graphic; point fields are indices into divs of reference points.
+struct TSVG {
+    std::string name;
+    bool flagUP = false;
+    int32_t page = 1;
+    Tvisibilty visibility = visibility_visible;
+    TColor stroke = 0;
+    TDimension stroke_width{1, ut_px};
+    TColor fill = clNone;
+    std::string labelText;
+    int32_t zo = 0;
+    std::string idss;
+    TSvgObjectType element = TSOT_LINE;
+    // TSOT_LINE
+    int32_t fromPoint = -1, toPoint = -1;
+    int32_t dashStyle = 0;  // 0 solid, 1 dashed, 2 dotted
+    // TSOT_CIRCLE
+    int32_t center = -1;
+    TDimension radius{0, ut_px};
+    // TSOT_RECTANGLE
+    int32_t topleft = -1, bottomRight = -1;
+    // TSOT_ROUNDRECTANGLE
+    int32_t rrtopleft = -1, rrbottomRight = -1;
+    TDimension rrcorner{0, ut_px};
+    // TSOT_POLYLINE, TSOT_SHAPE
+    std::vector<int32_t> polydrawlist;
+    // TSOT_ARROW
+    int32_t arrowfromPoint = -1, arrowtoPoint = -1;
+    TDimension arrowWidth{0, ut_px};
+    std::optional<Tarrow> arrow;
+    // TSOT_TEXT
+    int32_t textorigin = -1;
+    int32_t rotation = 0;  // degrees, counter-clockwise
+    TAnchorType Anchor = AT_Start;
+    TCStyle textFontCSS;
+};
+
+// Document-level values. Entries are only appended or marked deleted, so
+// indices stay valid for the z-order, graphics, tags and undo snapshots.
 extern std::vector<TDIV> divs;
+extern std::vector<TSVG> svgs;
+extern std::vector<TZorderElement> zorderList;
+extern std::vector<ToverlayDef> overlays;
+extern std::vector<std::string> tagTexts;  // tag n is entry n-1
+extern TPAPER paper;
+extern std::string documentTitle;
+extern int32_t focusedDiv;
 extern int32_t screenDPI;  // display pixels per inch; 96 when headless
+extern int32_t gridStep;
+extern int32_t downX, downY;  // window position where the next column's grip goes
+extern int32_t clientTopMemo; // window y of document row 0; 0 when headless
+extern int64_t loadedFileAge;
+// Numbers the main window owns; the model's commands read them.
+extern int32_t pages;
+extern std::string filename;
+extern bool changed;
+extern TDimension leftMargin, rightMargin;
+extern int32_t hScrollPos, vScrollPos;  // 0 when headless
+
+// Document pixels between the tops of two pages.
+int32_t pageStride();
+// Inches to document pixels, rounded half to even and kept within int32.
+int32_t inchesToPixels(double inches);
+int32_t dimToPixels(const TDimension& d);
+
+// Bounds-checked access; an index outside the arrays is a fault of the caller.
+TDIV& divAt(int32_t index);
+TSVG& svgAt(int32_t index);
+bool isPoint(const TDIV& d);
+bool isImage(const TDIV& d);
+
+// The new-column command's effect on the model, for a grip at (downX, downY + 10).
+// Returns the new index, which is also focusedDiv.
+int32_t newColumn();
+// Turns a freshly made column into a reference point.
+void makePoint(int32_t index);
+// Appends a graphic with its z-order entry; returns its index.
+int32_t addGraphic(TSVG graphic);
+// Home pages and identifications of every column.
+void validateIDs();
+// The New command's model part: empty document of one page.
+void newDocument();

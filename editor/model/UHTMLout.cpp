@@ -1,0 +1,492 @@
+#include "UHTMLout.h"
+
+#include <cmath>
+
+#include "qwerror.h"
+#include "u4defs.h"
+#include "uurl.h"
+#include "uxml.h"
+
+namespace {
+
+const char* const prologue[] = {
+    "<!DOCTYPE html>",
+    "<!-- Quenwick Technology HTML5/CSS3 Folant -->",
+    "<html>",
+    " <head>",
+    "  <title>",
+    "*title*",
+    "  </title>",
+    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>",
+    "  <style>",
+    "   @media print",
+    "    {",
+    "     .PAGE {",
+    "      page-break-after:always;",
+    "     }",
+    "   }",
+    "   @media screen",
+    "    {",
+    "     .PAGE {",
+    "      border: 1px solid silver;",
+    "      margin: 14px;",
+    "      box-shadow: 10px 10px 5px #888888;",
+    "      line-height: 1.0;",
+    "     }",
+    "    }",
+    "   line,path",
+    "   {stroke-linecap:round}",
+    "   @media screen,print",
+    "    {",
+    "     .PAGE {",
+    "*width*",
+    "      position:relative;",
+    "      top: 0.0in;",
+    "      left: 0.0in;",
+    "     }",
+    "    }",
+    "    *, *:before, *:after {",
+    "      -moz-box-sizing: border-box;",
+    "      -webkit-box-sizing: border-box;",
+    "      box-sizing: border-box;",
+    "    }",
+    "    hr {width: 100%; height:2px; margin:0 auto; border:0 none; background-color:black;}",
+    "  </style>",
+    " </head>",
+};
+
+const char* const svgNamespace = "http://www.w3.org/2000/svg";
+
+std::string fixed2(double v) { return formatFixed(v, 2, 2); }
+std::string num(int64_t v) { return std::to_string(v); }
+
+// Attribute values from outside may hold a double quote, which would end the value early.
+std::string attr(std::string_view v) {
+    if (v.find('"') == std::string_view::npos) return std::string(v);
+    std::string r;
+    for (char c : v)
+        if (c == '"') r += "&quot;";
+        else r += c;
+    return r;
+}
+
+int32_t roundPx(double v) {
+    v = std::nearbyint(v);
+    if (!(v == v)) return 0;
+    return v > 2e9 ? 2000000000 : v < -2e9 ? -2000000000 : int32_t(v);
+}
+
+bool isZero(const TDimension& d) { return d.v == 0; }
+
+class Twriter {
+public:
+    std::string out;
+
+    void line(std::string_view s) { out.append(s).append("\r\n"); }
+    void piece(std::string_view s) { out.append(s); }
+
+    void document();
+
+private:
+    void page(const ToverlayDef& overlay);
+    void column(const TDIV& d);
+    void imageColumn(const TDIV& d, const std::string& styleParts);
+    void textColumn(const TDIV& d, const std::string& styleParts);
+    void letters(const TDIV& d);
+    void graphic(const TSVG& g);
+    void caption(const TSVG& g);
+    void path(const TSVG& g);
+    void arrow(const TSVG& g);
+    void anchor(int32_t tagNumber);
+    std::string columnId(const TDIV& d) const;
+    double inchX(int32_t point) const;
+    double inchY(int32_t point) const;
+    int32_t pxX(int32_t point) const;
+    int32_t pxY(int32_t point) const;
+    TDIV& point(int32_t index) const;
+
+    int32_t n = 0, k = 0, m = 0, p = 0, r = 0;
+};
+
+std::string backgroundPart(const TDIV& d) {
+    std::string s;
+    if (d.dbackGround_Color != clNone) s += "Background-color: " + colorToText(d.dbackGround_Color) + ";";
+    if (d.visibility == visibility_hidden) s += "Visibility:hidden;";
+    return s;
+}
+
+std::string borderPart(const TDIV& d) {
+    const std::string t[4] = {borderToText(d.dborder_Top), borderToText(d.dborder_Right),
+                              borderToText(d.dborder_Bottom), borderToText(d.dborder_Left)};
+    if (t[0] == t[1] && t[0] == t[2] && t[0] == t[3]) return t[0] == "none" ? std::string() : "border:" + t[0] + ";";
+    const char* const names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        if (t[i] != "none") s += names[i] + t[i] + ";";
+    return s;
+}
+
+std::string paddingPart(const TDIV& d) {
+    if (isZero(d.dpadding_Top) && isZero(d.dpadding_Right) && isZero(d.dpadding_Bottom) && isZero(d.dpadding_Left))
+        return {};
+    return "padding: " + dimensionToText(d.dpadding_Top) + " " + dimensionToText(d.dpadding_Right) + " " +
+           dimensionToText(d.dpadding_Bottom) + " " + dimensionToText(d.dpadding_Left) + ";";
+}
+
+void Twriter::document() {
+    out.reserve(1 << 16);
+    piece("\xEF\xBB\xBF");
+    if (documentTitle.empty()) documentTitle = ".";
+    for (const char* l : prologue) {
+        const std::string_view s(l);
+        if (s == "*title*") {
+            line(escapeText(documentTitle));
+        } else if (s == "*width*") {
+            line("      width:" + dimensionToText(paper.width) + ";");
+            line("      height:" + dimensionToText(paper.height) + ";");
+        } else {
+            line(s);
+        }
+    }
+    line(" <body>");
+    for (const ToverlayDef& o : overlays) page(o);
+    line(" </body>");
+    line("</html>");
+}
+
+void Twriter::page(const ToverlayDef& overlay) {
+    ++n;
+    k = m = 0;
+    std::string background;
+    if (overlay.hasOverlay())
+        background = " style=\"background-image: url('" + attr(overlay.od_url) + "');\" data-background-source=\"" +
+                     attr(overlay.od_backgroundSource) + "\" data-background-page=\"" +
+                     num(overlay.od_backgroundPage) + "\" ";
+    line("  <div class=\"PAGE\" id=\"PAGE" + num(n) + "\" " + background + ">");
+    line("  <!-- ************ -->");
+    bool svgOpen = false;
+    for (const TZorderElement& z : zorderList) {
+        if (z.ZO == ZO_SVG) {
+            const TSVG& g = svgAt(z.entry);
+            if (g.page != n || g.visibility == visibility_deleted) continue;
+            if (!svgOpen) {
+                piece("    <svg xmlns=\"");
+                piece(svgNamespace);
+                line("\" version=\"1.1\" height=\"" + dimensionToText(paper.height) + "\" width=\"" +
+                     dimensionToText(paper.width) + "\"  style=\"position:absolute; top: 0; left: 0;\">");
+                svgOpen = true;
+            }
+            graphic(g);
+        } else {
+            const TDIV& d = divAt(z.entry);
+            if (d.xhomePage != n || d.visibility == visibility_deleted) continue;
+            if (svgOpen && !isPoint(d)) {
+                line("    </svg>");
+                svgOpen = false;
+            }
+            column(d);
+        }
+    }
+    if (svgOpen) line("    </svg>");
+    line("  </div><!-- PAGE" + num(n) + " -->");
+    line("");
+}
+
+std::string Twriter::columnId(const TDIV& d) const {
+    return d.userId.empty() ? "PAGE" + num(n) + "COLUMN" + num(k) : attr(d.userId);
+}
+
+void Twriter::column(const TDIV& d) {
+    const std::string parts = backgroundPart(d) + borderPart(d) + paddingPart(d);
+    if (isPoint(d)) return;
+    if (isImage(d))
+        imageColumn(d, parts);
+    else
+        textColumn(d, parts);
+}
+
+std::string topLeft(const TDIV& d, int32_t n) {
+    const double top = (int64_t(d.gripAbsoluteY) - int64_t(n - 1) * pageStride()) / double(screenDPI);
+    return "top: " + fixed2(top) + "in; left: " + fixed2(d.gripAbsoluteX / double(screenDPI)) + "in;";
+}
+
+// A picture not found keeps the path it was looked for under.
+std::string pictureSource(const TDIV& d) {
+    static const std::string notFound = "(Not found) ";
+    return d.url.compare(0, notFound.size(), notFound) == 0 ? d.url.substr(notFound.size()) : d.url;
+}
+
+std::string secondPiece(const std::string& s) {
+    const size_t a = s.find(',');
+    if (a == std::string::npos) return {};
+    const size_t b = s.find(',', a + 1);
+    return s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+}
+
+void Twriter::imageColumn(const TDIV& d, const std::string& styleParts) {
+    ++k;
+    ++m;
+    const std::string id = columnId(d);
+    line("    <div style=\"" + styleParts + " position:absolute; " + topLeft(d, n) + " width: " +
+         dimensionToText(d.width) + ";\" class=\"COLUMN\" id=\"" + id + "\">");
+    const bool inline_ = d.url.compare(0, 5, "data:") == 0;
+    const std::string path = pictureSource(d);
+    const std::string src = inline_ ? d.mime : FilePathTorelativeURL(path);
+    const std::string alt = inline_ ? secondPiece(d.url) : fileNamePart(path);
+    line("      <img src=\"" + attr(src) + "\" style=\"width:100%;height:auto;\" id=\"PAGE" + num(n) + "IMAGE" + num(m) +
+         "\" class=\"IMAGE\" alt=\"" + attr(alt) + "\"/>");
+    line("    </div>");
+}
+
+void Twriter::textColumn(const TDIV& d, const std::string& styleParts) {
+    ++k;
+    const std::string id = columnId(d);
+    const std::string height =
+        d.columnHeight.u == ut_unknown ? std::string() : " height:" + dimensionToText(d.columnHeight) + ";";
+    line("    <div style=\"" + styleParts + "width: " + dimensionToText(d.width) + "; position:absolute; " +
+         topLeft(d, n) + height + "\" class=\"COLUMN\" id=\"" + id + "\">");
+    letters(d);
+    line("    </div><!-- id=\"" + id + "\" -->");
+    line("");
+}
+
+const char* paragraphOpen(tFillMode f) {
+    switch (f) {
+    case fmFill: return "      <div style=\"line-height:8px;text-align: justify;\" class=\"PARAGRAPH\" id=\"PARAGRAPH";
+    case fmRJ: return "      <div style=\"line-height:8px;text-align: right;\" class=\"PARAGRAPH\" id=\"PARAGRAPH";
+    case fmCJ: return "      <div style=\"line-height:8px;text-align: center;\" class=\"PARAGRAPH\" id=\"PARAGRAPH";
+    default: return "      <div style=\"line-height:8px;text-align: left;\" class=\"PARAGRAPH\" id=\"PARAGRAPH";
+    }
+}
+
+// The run's open tag up to the run number; the colour is given.
+std::string runOpen(const Tletter& l, TColor colour) {
+    std::string s = "<span style=\"font: ";
+    s += l.features.has(ffItalic) ? "italic " : "normal ";
+    s += l.features.has(ffBold) ? "bold " : "normal ";
+    s += num(l.pointSize) + "pt '" + l.face + "';color:" + colorToText(colour) + ";";
+    if (l.features.has(ffUnderline)) s += "text-decoration: underline;";
+    s += l.tagNumber ? "\" class=\"TEXT\" id=\"TAG" : "\" class=\"TEXT\" id=\"TEXT";
+    return s;
+}
+
+// What decides a run and its paragraph; compared per letter instead of building the open tag.
+struct TrunKey {
+    uint8_t features = 0;  // italic, bold, underline
+    int32_t pointSize = 0;
+    const std::string* face = nullptr;
+    TColor colour = 0;
+    int32_t tag = 0;
+    tFillMode justification = fmLJ;
+
+    TrunKey(const Tletter& l, TColor c)
+        : features(uint8_t(l.features.bits & ((1 << ffItalic) | (1 << ffBold) | (1 << ffUnderline)))),
+          pointSize(l.pointSize), face(&l.face), colour(c), tag(l.tagNumber), justification(l.justification) {}
+    TrunKey() = default;
+    bool sameRun(const TrunKey& o) const {
+        return features == o.features && pointSize == o.pointSize && colour == o.colour && tag == o.tag &&
+               justification == o.justification && (face == o.face || *face == *o.face);
+    }
+};
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool isRule(const Tletter& l) { return l.letter == ruleLetter && l.features.has(ffHR); }
+
+void Twriter::anchor(int32_t tagNumber) {
+    piece("<a ");
+    if (tagNumber >= 1 && size_t(tagNumber) <= tagTexts.size()) {
+        const std::string& t = tagTexts[size_t(tagNumber - 1)];
+        for (size_t from = 0; from < t.size();) {
+            size_t lf = t.find('\n', from);
+            if (lf == std::string::npos) lf = t.size();
+            const std::string_view entry = std::string_view(t).substr(from, lf - from);
+            from = lf + 1;
+            const size_t eq = entry.find('=');
+            const std::string_view name = entry.substr(0, eq);
+            const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
+            if (value.find_first_not_of(' ') == std::string_view::npos) continue;
+            piece(name == "href" ? "href=\"" : "data-" + std::string(name) + "=\"");
+            piece(attr(value));
+            piece("\" ");
+        }
+    }
+    piece(">");
+}
+
+void Twriter::letters(const TDIV& d) {
+    const std::vector<Tletter>& L = d.content;
+    TrunKey key;
+    bool inRun = false, anchorOpen = false;
+    int32_t lastLine = 0;
+    auto closeRun = [&] {
+        line(anchorOpen ? "</a></span><!-- TAG#" + num(r) : "</span><!-- #" + num(r));
+        piece("   -->");
+        anchorOpen = false;
+    };
+    for (size_t i = 0; i < L.size(); ++i) {
+        const Tletter& l = L[i];
+        const TrunKey k(l, isRule(l) && i >= 2 ? L[i - 2].fontcolor : l.fontcolor);
+        if (!inRun || !k.sameRun(key)) {
+            if (inRun) closeRun();
+            ++r;
+            if (!inRun || k.justification != key.justification) {
+                if (inRun) line("</div><!-- PARAGRAPH" + num(p) + " -->");
+                line(paragraphOpen(k.justification) + num(++p) + "\">");
+            }
+            key = k;
+            inRun = true;
+            piece(runOpen(l, k.colour) + num(r) + "\">");
+            if (l.tagNumber) {
+                anchor(l.tagNumber);
+                anchorOpen = true;
+            }
+            lastLine = l.line;
+        } else if (l.line != lastLine) {
+            lastLine = l.line;
+            // A line end inside an anchor would read back as a line break.
+            if (!anchorOpen) piece("\r\n");
+        }
+        const char16_t c = l.letter;
+        if (c == '>') piece("&gt;");
+        else if (c == '&') piece("&amp;");
+        else if (c == '<') piece("&lt;");
+        else if (c == noBreakSpace) piece("&nbsp;");
+        else if (c == zeroWidthSpace) {}
+        else if (l.isLineBreak()) {
+            if (i + 1 < L.size() && !isRule(L[i + 1])) piece("<br/>");
+        } else if (c == ' ') piece(" ");
+        else if (isRule(l)) {
+            piece("<hr style=\"height: " + num(roundPx(l.descent / 100)) + "px; background-color:" +
+                  colorToText(l.fontcolor) + "\"/>");
+            ++i;
+        } else if (isHigh(c) && i + 1 < L.size() && isLow(L[i + 1].letter)) {
+            const char16_t pair[2] = {c, L[i + 1].letter};
+            piece(utf16ToUtf8(std::u16string_view(pair, 2)));
+            ++i;
+        } else {
+            piece(utf16ToUtf8(std::u16string_view(&c, 1)));
+        }
+    }
+    if (inRun) {
+        closeRun();
+        line("</div><!-- PARAGRAPH" + num(p) + " -->");
+    }
+}
+
+TDIV& Twriter::point(int32_t index) const { return divAt(index); }
+
+double Twriter::inchX(int32_t q) const { return (point(q).gripAbsoluteX - 10) / double(screenDPI); }
+double Twriter::inchY(int32_t q) const {
+    return (int64_t(point(q).gripAbsoluteY) - 10 - int64_t(n - 1) * pageStride()) / double(screenDPI);
+}
+int32_t Twriter::pxX(int32_t q) const { return roundPx((point(q).gripAbsoluteX - 10) * 96.0 / screenDPI); }
+int32_t Twriter::pxY(int32_t q) const {
+    return roundPx((int64_t(point(q).gripAbsoluteY) - 10 - int64_t(n - 1) * pageStride()) * 96.0 / screenDPI);
+}
+
+void Twriter::graphic(const TSVG& g) {
+    if (g.element == TSOT_TEXT) return caption(g);
+    const std::string stroke = "      <g style=\"stroke:" + colorToText(g.stroke) + "; stroke-width:" +
+                               dimensionToText(g.stroke_width) + ";";
+    const int32_t w = roundPx(convertDimension(g.stroke_width, ut_px));
+    if (g.element == TSOT_LINE && g.dashStyle == 1)
+        line(stroke + " stroke-dasharray:" + num(w) + ",0," + num(w) + ";\">");
+    else if (g.element == TSOT_LINE && g.dashStyle == 2)
+        line(stroke + "stroke-dasharray:" + num((int64_t(w) + 1) / 2) + "," + num(2 * int64_t(w)) + ";\">");
+    else
+        line(stroke + "\">");
+    const std::string fill = colorToText(g.fill);
+    switch (g.element) {
+    case TSOT_LINE:
+        line("        <line x1=\"" + fixed2(inchX(g.fromPoint)) + "in\" y1=\"" + fixed2(inchY(g.fromPoint)) + "in\" x2=\"" +
+             fixed2(inchX(g.toPoint)) + "in\" y2=\"" + fixed2(inchY(g.toPoint)) + "in\"/>");
+        break;
+    case TSOT_CIRCLE:
+        line("        <circle cx=\"" + fixed2(inchX(g.center)) + "in\" cy=\"" + fixed2(inchY(g.center)) + "in\" fill=\"" +
+             fill + "\" r=\"" + dimensionToText(g.radius) + "\"/>");
+        break;
+    case TSOT_RECTANGLE:
+    case TSOT_ROUNDRECTANGLE: {
+        const bool round = g.element == TSOT_ROUNDRECTANGLE;
+        const int32_t a = round ? g.rrtopleft : g.topleft, b = round ? g.rrbottomRight : g.bottomRight;
+        const int64_t x1 = pxX(a), y1 = pxY(a), x2 = pxX(b), y2 = pxY(b);
+        line("        <rect x=\"" + num(std::min(x1, x2)) + "\" y=\"" + num(std::min(y1, y2)) + "\" width=\"" +
+             num(std::abs(x2 - x1)) + "\" height=\"" + num(std::abs(y2 - y1)) + "\"" +
+             (round ? " rx=\"" + dimensionToText(g.rrcorner) + "\"" : std::string()) + " fill=\"" + fill + "\"/>");
+        break;
+    }
+    case TSOT_POLYLINE:
+    case TSOT_SHAPE: path(g); break;
+    case TSOT_ARROW: arrow(g); break;
+    default: break;
+    }
+    line("      </g>");
+}
+
+void Twriter::path(const TSVG& g) {
+    piece("        <path fill=\"" + colorToText(g.fill) + "\" d=\"");
+    for (size_t i = 0; i < g.polydrawlist.size(); ++i) {
+        if (i == 0) piece("M");
+        if (i == 1) piece(g.element == TSOT_POLYLINE ? "C" : "L");
+        piece(num(pxX(g.polydrawlist[i])) + "," + num(pxY(g.polydrawlist[i])) + " ");
+    }
+    line("\" />");
+}
+
+void Twriter::arrow(const TSVG& g) {
+    const int32_t fx = pxX(g.arrowfromPoint), fy = pxY(g.arrowfromPoint);
+    const int32_t tx = pxX(g.arrowtoPoint), ty = pxY(g.arrowtoPoint);
+    line("        <desc>Arrow from " + num(fx) + " " + num(fy) + " to " + num(tx) + " " + num(ty) +
+         "; width:" + dimensionToText(g.arrowWidth) + ";</desc>");
+    std::string outline;
+    if (g.arrow) {
+        Tarrow& a = const_cast<Tarrow&>(*g.arrow);
+        // Never painted: shape it as the painter would.
+        if (a.svgPath().empty()) {
+            const TDIV &from = point(g.arrowfromPoint), &to = point(g.arrowtoPoint);
+            a.transformPath({from.gripAbsoluteX, from.gripAbsoluteY}, {to.gripAbsoluteX, to.gripAbsoluteY},
+                            dimToPixels(g.arrowWidth), screenDPI);
+        }
+        outline = a.svgPath();
+    }
+    line("        <path fill=\"" + colorToText(g.fill) + "\" d=\" M " + num(tx) + " " + num(ty) + " " + outline + "\" />");
+}
+
+void Twriter::caption(const TSVG& g) {
+    const int32_t o = g.textorigin;
+    const TCStyle& f = g.textFontCSS;
+    std::string font;
+    if (f.fontStyle.has(ffBold)) font += "bold ";
+    if (f.fontStyle.has(ffItalic)) font += "italic ";
+    font += num(roundPx(convertDimension(f.fontSize, ut_pt))) + "pt '" + f.fontName + "'";
+    const char* anchorText = g.Anchor == AT_Middle ? "middle" : g.Anchor == AT_End ? "end" : "start";
+    // Written as a clockwise angle after the minus sign, so it must not be negative itself.
+    const int32_t rotation = ((g.rotation % 360) + 360) % 360;
+    line("      <text x=\"" + fixed2(inchX(o)) + "in\" y=\"" + fixed2(inchY(o)) + "in\" transform=\"rotate(-" +
+         num(rotation) + "," + num(pxX(o)) + "," + num(pxY(o)) + ")\" style=\"fill:" + colorToText(g.fill) +
+         ";stroke:none;font:" + font + ";text-anchor:" + anchorText + ";\" " +
+         (g.idss.empty() ? std::string() : "id=\"" + attr(g.idss) + "\" ") + ">");
+    line("        " + escapeText(g.labelText));
+    line("      </text>");
+}
+
+}  // namespace
+
+std::string escapeText(std::string_view text) {
+    std::string r;
+    r.reserve(text.size());
+    for (char c : text) {
+        if (c == '&') r += "&amp;";
+        else if (c == '<') r += "&lt;";
+        else if (c == '>') r += "&gt;";
+        else r += c;
+    }
+    return r;
+}
+
+std::string savetomemory() {
+    Twriter w;
+    w.document();
+    return std::move(w.out);
+}

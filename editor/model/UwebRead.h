@@ -1,0 +1,17 @@
+// Web read: an HTTP GET that follows redirects, without its window.
+#pragma once
+
+#include <string>
+
+class TWeb {
+public:
+    std::string url;
+    std::string m;           // the response body after status 200
+    std::string statusText;  // the reason phrase of the last response
+    // Longest response body kept; a longer one is a transport error.
+    static constexpr size_t maxBody = 64u << 20;
+
+    // Fetches url; returns the HTTP status. Transport errors raise Exception.
+    // Needs a QCoreApplication; runs a local event loop until done.
+    int webRead();
+};

@@ -1,0 +1,320 @@
+#include "ureader.h"
+
+#include <QImage>
+#include <charconv>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "UwebRead.h"
+#include "qwerror.h"
+#include "ureader_impl.h"
+#include "utextlayout.h"
+#include "uurl.h"
+
+std::function<void(const std::string&, const std::string&)> readerNotice = [](const std::string& text,
+                                                                              const std::string& caption) {
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+};
+std::function<int(TWeb&)> readerWebRead = [](TWeb& w) { return w.webRead(); };
+
+namespace {
+
+const char* const headerComment = "<!-- Quenwick Technology HTML5/CSS3 Folant -->";
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
+    while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+// The first opening element of that name in a view; -1 when there is none.
+int childNamed(const TelementCollection& c, std::string_view name) {
+    for (int i = 0; i < c.count(); ++i)
+        if (c.nodeType(i) == tt_opennode && c.nodeName(i) == name) return i;
+    return -1;
+}
+
+// The element id at a path of first children named so; -1 when missing.
+int elementAt(const TelementCollection& top, std::initializer_list<std::string_view> path) {
+    std::unique_ptr<TelementCollection> owned;
+    const TelementCollection* c = &top;
+    int id = -1;
+    for (std::string_view name : path) {
+        if (!c) return -1;
+        const int i = childNamed(*c, name);
+        if (i < 0) return -1;
+        id = c->nodeID(i);
+        owned = c->getChildren(i);
+        c = owned.get();
+    }
+    return id;
+}
+
+std::string quotation(std::string_view text) {
+    std::string q = "'";
+    const std::string_view head = text.substr(0, 15);
+    for (char c : head) q += c == '\'' ? std::string("''") : std::string(1, c);
+    if (text.size() > 15) q += "...";
+    return q + "'";
+}
+
+int64_t fileAge(const std::string& fn) {
+    struct stat st;
+    return stat(fn.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+}
+
+}  // namespace
+
+int32_t clampPixels(int64_t v) {
+    constexpr int64_t limit = int64_t(1) << 30;
+    return int32_t(v > limit ? limit : v < -limit ? -limit : v);
+}
+
+void takeBox(TDIV& d, const TCStyle& st) {
+    d.dpadding_Top = st.padding_top;
+    d.dpadding_Right = st.padding_right;
+    d.dpadding_Bottom = st.padding_bottom;
+    d.dpadding_Left = st.padding_left;
+    d.dborder_Top = st.border_top;
+    d.dborder_Right = st.border_right;
+    d.dborder_Bottom = st.border_bottom;
+    d.dborder_Left = st.border_left;
+}
+
+Treader::Treader(TqwkXML& x, std::string fn) : xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {
+    // Points already in the model (HTML pasted into an open document) are shared too.
+    for (size_t i = divs.size(); i-- > 0;)
+        if (isPoint(divs[i])) points[gripKey(divs[i].grip.left, divs[i].grip.top)] = int32_t(i);
+}
+
+void Treader::fail(const std::string& message, int element) const {
+    throw Exception(message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent));
+}
+
+std::string Treader::attribute(int id, std::string_view name) const { return TattributeCollection(xml, id).value(name); }
+
+bool Treader::hasAttribute(int id, std::string_view name) const {
+    return TattributeCollection(xml, id).indexOfname(name) >= 0;
+}
+
+const TCStyle& Treader::styleOf(int id) const {
+    static const TCStyle none;
+    const TCStyle* st = el(id).elementStyle;
+    return st ? *st : none;
+}
+
+std::string_view Treader::inner(int id) const {
+    const TElement& open = el(id);
+    if (open.elementType != tt_opennode || open.elementNext <= id) return {};
+    const TElement& close = el(open.elementNext);
+    const size_t from = size_t(open.closeBracket) + 1;
+    return close.firstByte >= int32_t(from) ? std::string_view(xml.ms).substr(from, size_t(close.firstByte) - from)
+                                            : std::string_view();
+}
+
+void Treader::frame(const TelementCollection& top) {
+    int i = 0;
+    while (i < top.count() && (top.nodeType(i) == tt_start || startsWith(xml.element(top.index(i)).elementContent, "<!--")))
+        ++i;
+    if (i >= top.count() || lowerAscii(el(top.nodeID(i)).elementContent) != "<!doctype html>")
+        throw Exception("\"<!doctype html>\" missing on line 1");
+    if (i + 1 >= top.count() || el(top.nodeID(i + 1)).elementContent != headerComment)
+        throw Exception(std::string("\"") + headerComment + "\" missing on line 2");
+    const int title = elementAt(top, {"html", "head", "title"});
+    if (title < 0) throw Exception("\"<title>\" element missing");
+    documentTitle = utf16ToUtf8(decodeContent(trim(inner(title))));
+    if (documentTitle == ".") documentTitle = fileNamePart(fileName);
+}
+
+void Treader::readOverlays(const TelementCollection& body) {
+    overlays.clear();
+    for (int i = 0; i < body.count(); ++i) {
+        const TelementType t = body.nodeType(i);
+        if (t != tt_opennode && t != tt_emptynode) continue;
+        const int id = body.nodeID(i);
+        ToverlayDef o(i + 1);
+        const TCStyle& st = styleOf(id);
+        const int bg = st.styles.indexOfName("background-image");
+        if (bg >= 0) {
+            std::vector<std::string> pieces;
+            std::string cur;
+            for (char c : TStyleList::valueOf(st.styles.lines[size_t(bg)])) {
+                if (c == '(' || c == ')') {
+                    if (!cur.empty()) pieces.push_back(std::move(cur));
+                    cur.clear();
+                } else if (c != '\'') {
+                    cur += c;
+                }
+            }
+            if (!cur.empty()) pieces.push_back(std::move(cur));
+            o.od_url = pieces.size() >= 2 ? pieces[1] : std::string();
+        }
+        if (hasAttribute(id, "data-background-source")) {
+            o.od_backgroundSource = attribute(id, "data-background-source");
+            const std::string page = attribute(id, "data-background-page");
+            int n = 1;
+            if (std::from_chars(page.data(), page.data() + page.size(), n).ptr != page.data() + page.size() || page.empty())
+                n = 1;
+            o.od_backgroundPage = n;
+            o.od_status = od_hasOverlay;
+        }
+        o.od_originalpage = int32_t(overlays.size());
+        if (o.hasOverlay() && !o.od_url.empty()) {
+            const QString path = QString::fromStdString(folder + o.od_url);
+            QImage picture;
+            if (picture.load(path, "PNG")) o.od_BMP = std::move(picture);
+        }
+        overlays.push_back(std::move(o));
+    }
+}
+
+void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx) {
+    downY = clampPixels(int64_t(k) * pageStride() + clientTopMemo + topPx - 10);
+    downX = leftPx;
+    const int32_t index = newColumn();
+    TDIV& d = divs[size_t(index)];
+    const std::string id = attribute(element, "id");
+    if (!id.empty() && id[0] == '_') d.userId = id;
+    if (st.visibility == visibility_hidden) {
+        d.grip.visible = d.sizer.visible = false;
+        d.visibility = visibility_hidden;
+    } else {
+        d.visibility = visibility_visible;
+    }
+    d.columnHeight = st.hasStyles ? st.height : TDimension{0, ut_unknown};
+    takeBox(d, st);
+    d.dbackGround_Color = st.background_color;
+    d.dCellTop = {0, ut_px};
+}
+
+TDIV* Treader::focusedTextColumn() const {
+    if (focusedDiv < 0 || size_t(focusedDiv) >= divs.size()) return nullptr;
+    TDIV& d = divs[size_t(focusedDiv)];
+    return isPoint(d) ? nullptr : &d;
+}
+
+void Treader::columnContent(int element) {
+    TDIV* d = focusedTextColumn();
+    if (!d) return;
+    if (hasS && s.width.u != ut_unknown) {
+        TDimension w = s.width;
+        if (w.u == ut_percent) w = {w.v * paper.width.v / 100, paper.width.u};
+        d->width = w;
+        d->sizer.left = clampPixels(int64_t(d->grip.left) + 10 + dimToPixels(w));
+    }
+    const TElement& open = el(element);
+    for (int i = element + 1; i < open.elementNext; ++i) {
+        const TElement& e = el(i);
+        const std::string cls = e.elementType == tt_opennode || e.elementType == tt_emptynode ? className(i) : "";
+        if (e.elementType == tt_emptynode && cls == "image")
+            picture(i);
+        else if (e.elementType == tt_opennode && cls == "paragraph")
+            paragraph(i);
+        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
+    }
+}
+
+void Treader::columnEnd() {
+    TDIV* d = focusedTextColumn();
+    if (!d || isImage(*d)) return;
+    const double h = layoutColumn(focusedDiv);
+    justifyColumn(focusedDiv);
+    renderColumn(focusedDiv, h);
+}
+
+void Treader::pageNode(const TelementCollection& page, int i) {
+    const TelementType t = page.nodeType(i);
+    const int id = page.nodeID(i);
+    bool tableRead = false;
+    if (t == tt_opennode || t == tt_emptynode) {
+        const std::string cls = className(id);
+        if (cls == "image" || cls == "column" || cls == "table") {
+            const TCStyle& st = styleOf(id);
+            if (!st.hasStyles) fail("Style attribute missing", id);
+            if (st.top.u == ut_unknown) fail("Style TOP undefined", id);
+            if (st.left.u == ut_unknown) fail("Style LEFT undefined", id);
+            s = st;
+            hasS = true;
+            if (cls == "table") {
+                classTable(id);
+                tableRead = true;
+            } else {
+                createColumn(s, id, dimToPixels(s.top), dimToPixels(s.left));
+            }
+        }
+    }
+    const std::string& name = page.nodeName(i);
+    if (name == "table") {
+        if (t == tt_opennode && !tableRead) tableElement(id);
+    } else if (name != "svg") {
+        if (t == tt_opennode) columnContent(id);
+        else if (t == tt_closenode) columnEnd();
+    } else if (t == tt_opennode) {
+        svgBlock(id);
+    }
+}
+
+void Treader::readPages(const TelementCollection& body) {
+    for (int i = 0; i < body.count(); ++i) {
+        if (body.nodeType(i) != tt_opennode || body.nodeName(i) != "div" || className(body.nodeID(i)) != "page") continue;
+        if (auto page = body.getChildren(i))
+            for (int j = 0; j < page->count(); ++j) pageNode(*page, j);
+        ++k;
+    }
+}
+
+int Treader::read() {
+    if (xml.count() < 3) throw Exception("Not a valid Quenwick HTML5 document (no HTML tags)");
+    auto top = TelementCollection::create(xml);
+    if (top->count() < 4) throw Exception("Not a valid Quenwick HTML5 document");
+    frame(*top);
+    const int body = elementAt(*top, {"html", "body"});
+    if (body < 0) throw Exception("\"<body>\" element missing");
+    auto bodyNodes = TelementCollection::range(xml, body + 1, el(body).elementNext);
+    readOverlays(*bodyNodes);
+    const int style = elementAt(*top, {"html", "head", "style"});
+    if (style < 0) throw Exception("\"<style>\" element missing");
+    pageSize(lowerAscii(inner(style)));
+    hScrollPos = vScrollPos = 0;
+    readPages(*bodyNodes);
+    return k == 0 ? 0 : k + 1;
+}
+
+void Treader::pageSize(const std::string& styleText) {
+    size_t from = 0;
+    while (from <= styleText.size()) {
+        size_t at = styleText.find_first_of("{}@", from);
+        if (at == std::string::npos) at = styleText.size();
+        const std::string_view piece = std::string_view(styleText).substr(from, at - from);
+        if (piece.find("width:") != std::string_view::npos) {
+            const TCStyle st = TCStyle::createfromString(piece);
+            // A block without one of the two keeps that side as it was.
+            if (st.width.u != ut_unknown) paper.width = st.width;
+            if (st.height.u != ut_unknown) paper.height = st.height;
+            return;
+        }
+        from = at + 1;
+    }
+}
+
+int readDocument(const std::string& fileName, const std::string* stream, int) {
+    std::unique_ptr<TqwkXML> xml;
+    if (stream) {
+        if (stream->empty()) throw Exception("?File \"" + fileName + "\" is empty");
+        xml = TqwkXML::loadfromStream(*stream);
+    } else {
+        xml = TqwkXML::loadfromfile(fileName);
+        loadedFileAge = fileAge(fileName);
+    }
+    if (!xml->parse()) {
+        TStringList lines;
+        xml->error(lines);
+        std::string message;
+        for (const std::string& l : lines) message += (message.empty() ? "" : "\n") + l;
+        throw Exception(message.empty() ? "?Unknown error" : message);
+    }
+    Treader reader(*xml, fileName);
+    return reader.read();
+}

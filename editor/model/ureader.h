@@ -1,0 +1,22 @@
+// The interchange reader: a document in the interchange format into the model.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class TWeb;
+
+// Reads fileName, or stream when given (fileName then still names the
+// document for its title and relative paths). Returns the number of pages
+// read plus one, 0 when the body has no page. Failures raise Exception with
+// the reader's message; what was added to the model before stays.
+int readDocument(const std::string& fileName, const std::string* stream = nullptr, int unused = 0);
+
+// Where notices that do not stop reading go (a missing picture, a web
+// picture that did not answer 200). Standard error by default; the window
+// shows them in boxes.
+extern std::function<void(const std::string& text, const std::string& caption)> readerNotice;
+// Fetches an http(s) picture: TWeb::webRead by default.
+extern std::function<int(TWeb&)> readerWebRead;
+// Longest path data, in coordinate pairs.
+constexpr int maxPathPairs = 131;

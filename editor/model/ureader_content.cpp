@@ -1,0 +1,137 @@
+// Paragraphs, text runs, anchors, rules and line breaks of a text column.
+#include <algorithm>
+#include <cmath>
+
+#include "ureader_impl.h"
+#include "utextlayout.h"
+
+namespace {
+
+constexpr double maxRulePixels = 960;  // ten inches
+
+bool hasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool isBlank(std::string_view s) {
+    for (char c : s)
+        if ((unsigned char)c > ' ') return false;
+    return true;
+}
+
+// The first byte after an element, its subtree included.
+size_t endOf(const TqwkXML& xml, int id) {
+    const TElement& e = xml.elements[size_t(id)];
+    if (e.elementType == tt_text) return size_t(e.firstByte) + e.elementContent.size();
+    if (e.elementType == tt_opennode && e.elementNext > id) return size_t(xml.elements[size_t(e.elementNext)].closeBracket) + 1;
+    return size_t(e.closeBracket) + 1;
+}
+
+}  // namespace
+
+void Treader::paragraph(int element) {
+    const TCStyle& st = styleOf(element);
+    if (!st.hasStyles) fail("Paragraph style not specified", element);
+    if (st.textAlign == taUnknown) fail("Paragraph style alignment not specified", element);
+    TDIV& d = *focusedTextColumn();
+    d.fillMode = st.textAlign == taLeft ? fmLJ : st.textAlign == taCentre ? fmCJ : st.textAlign == taJustify ? fmFill : fmRJ;
+    const TElement& open = el(element);
+    for (int i = element + 1; i < open.elementNext; ++i) {
+        const TElement& e = el(i);
+        if ((e.elementType == tt_opennode || e.elementType == tt_emptynode) && className(i) == "text") run(i);
+        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
+    }
+}
+
+void Treader::run(int element) {
+    const TCStyle& st = styleOf(element);
+    if (!st.hasStyles) fail("TEXT style not specified", element);
+    TrunFont font;
+    font.face = st.fontName;
+    font.features = st.fontStyle;
+    const double points = std::nearbyint(convertDimension(st.fontSize, ut_pt));
+    font.pointSize = points > 1000 || points < -1000 || !(points == points) ? 0 : int(points);
+    font.colour = st.color;
+    inlineNodes(element, font, 0);
+}
+
+// The direct children of an element in order. White space between two tags is
+// no text node for the tokenizer, but a run written with only spaces needs it:
+// such a gap is read as text when it holds no line end (indentation does).
+void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
+    const TElement& open = el(element);
+    if (open.elementType != tt_opennode || open.elementNext <= element) return;
+    auto gap = [&](size_t from, size_t to) {
+        if (to <= from) return;
+        const std::string_view g = std::string_view(xml.ms).substr(from, to - from);
+        if (isBlank(g) && !hasLineEnd(g)) text(decodeContent(g), font, tag, tag != 0);
+    };
+    size_t pos = size_t(open.closeBracket) + 1;
+    for (int i = element + 1; i < open.elementNext; ++i) {
+        const TElement& e = el(i);
+        gap(pos, size_t(e.firstByte));
+        pos = endOf(xml, i);
+        if (e.elementType == tt_text) {
+            text(decodeContent(e.elementContent), font, tag, tag != 0);
+        } else if (e.elementType == tt_opennode && e.tag == "a" && tag == 0) {
+            anchorNode(i, font);
+        } else if (e.elementType == tt_emptynode && e.elementContent.substr(0, 3) == "<hr") {
+            rule(i, font, tag);
+        } else if (e.elementType == tt_emptynode && e.elementContent == "<br/>") {
+            lineBreak(font, tag);
+            addLetter(lmInsert, focusedDiv, zeroWidthSpace, font.face, font.features, font.pointSize, font.colour, tag);
+        }
+        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
+    }
+    gap(pos, size_t(el(open.elementNext).firstByte));
+}
+
+void Treader::text(std::u16string_view chars, const TrunFont& font, int tag, bool inAnchor) {
+    for (char16_t c : chars) {
+        if (c == u'\n') continue;
+        if (c == u'\r') {
+            if (inAnchor) lineBreak(font, tag);
+            continue;
+        }
+        addLetter(lmAppend, focusedDiv, c, font.face, font.features, font.pointSize, font.colour, tag);
+    }
+}
+
+// One mark-up tag per anchor; its text, line breaks and rules carry the tag.
+void Treader::anchorNode(int element, const TrunFont& font) {
+    TattributeCollection attrs(xml, element);
+    std::string list;
+    for (int a = 0; a < attrs.count(); ++a) {
+        std::string name = attrs.name(a);
+        if (name.compare(0, 5, "data-") == 0) name.erase(0, 5);
+        list += name + "=" + attrs.value(a) + "\n";
+    }
+    tagTexts.push_back(std::move(list));
+    inlineNodes(element, font, int(tagTexts.size()));
+}
+
+void Treader::lineBreak(const TrunFont& font, int tag) {
+    TDIV& d = divs[size_t(focusedDiv)];
+    d.divCursor.insPos = int32_t(d.content.size());
+    addLetter(lmInsert, focusedDiv, 13, font.face, font.features, font.pointSize, font.colour, tag);
+}
+
+void Treader::rule(int element, const TrunFont& font, int tag) {
+    const TCStyle& st = styleOf(element);
+    TColor colour = 0;
+    double thickness = 2;
+    if (st.hasStyles) {
+        colour = st.background_color;
+        thickness = convertDimension(st.height, ut_px);
+        if (thickness == 0 || !std::isfinite(thickness)) thickness = 2;
+        thickness = std::clamp(thickness, -maxRulePixels, maxRulePixels);
+    }
+    lineBreak(font, tag);
+    TDIV& d = divs[size_t(focusedDiv)];
+    d.divCursor.insPos = int32_t(d.content.size());
+    TfontFeatures hr;
+    hr.include(ffHR);
+    addLetter(lmInsert, focusedDiv, ruleLetter, font.face, hr, font.pointSize, font.colour, tag);
+    Tletter& l = divs[size_t(focusedDiv)].content[size_t(d.divCursor.insPos)];
+    l.height = l.descent = thickness * 100;
+    l.fontcolor = colour;
+    lineBreak(font, tag);
+}

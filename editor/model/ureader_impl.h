@@ -1,0 +1,82 @@
+// The reader's shared state and its local routines, split over a few files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "u4defs.h"
+#include "uxml.h"
+
+class Table;
+
+struct TrunFont {
+    std::string face;
+    TfontFeatures features;
+    int pointSize = 0;
+    TColor colour = 0;
+};
+
+class Treader {
+public:
+    Treader(TqwkXML& x, std::string fileName);
+    int read();
+
+    TqwkXML& xml;
+    const std::string fileName, folder;
+    TCStyle s;  // style of the last column-like element
+    bool hasS = false;
+    int32_t k = 0;  // page index
+    // Reference points by grip position (left, top): the first in divs order.
+    std::unordered_map<uint64_t, int32_t> points;
+
+    // Element checks: message, " at ", locus and a quotation of the element.
+    [[noreturn]] void fail(const std::string& message, int element) const;
+    const TElement& el(int id) const { return xml.elements[size_t(id)]; }
+    std::string attribute(int id, std::string_view name) const;
+    bool hasAttribute(int id, std::string_view name) const;
+    std::string className(int id) const { return attribute(id, "class"); }
+    const TCStyle& styleOf(int id) const;
+    // Raw bytes between an open tag and its closing tag.
+    std::string_view inner(int id) const;
+
+    // ureader.cpp
+    void frame(const TelementCollection& top);
+    void readOverlays(const TelementCollection& body);
+    void readPages(const TelementCollection& body);
+    void pageSize(const std::string& styleText);
+    void pageNode(const TelementCollection& page, int i);
+    void createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx);
+    void columnContent(int element);
+    void columnEnd();
+    TDIV* focusedTextColumn() const;
+
+    // ureader_content.cpp
+    void paragraph(int element);
+    void run(int element);
+    void inlineNodes(int element, const TrunFont& font, int tag);
+    void text(std::u16string_view chars, const TrunFont& font, int tag, bool inAnchor);
+    void anchorNode(int element, const TrunFont& font);
+    void rule(int element, const TrunFont& font, int tag);
+    void lineBreak(const TrunFont& font, int tag);
+
+    // ureader_pictures.cpp
+    void picture(int element);
+
+    // ureader_graphics.cpp
+    void svgBlock(int element);
+    void caption(int id);
+    void group(int id);
+    int32_t pointAt(const TDimension& x, const TDimension& y);
+
+    // ureader_tables.cpp
+    void classTable(int element);
+    void tableElement(int element);
+};
+
+// The key of a grip position in Treader::points.
+uint64_t gripKey(int32_t left, int32_t top);
+// Paddings and borders of a column from a style.
+void takeBox(TDIV& d, const TCStyle& st);
+// Document pixels: rounded half to even, kept within int32.
+int32_t clampPixels(int64_t v);

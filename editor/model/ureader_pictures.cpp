@@ -1,0 +1,95 @@
+// The picture of an image column: web, inline data, file or placeholder.
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "UwebRead.h"
+#include "qwerror.h"
+#include "ubase64.h"
+#include "ureader.h"
+#include "ureader_impl.h"
+#include "uurl.h"
+
+namespace {
+
+// A missing picture: a grey frame with a red cross.
+const char* const placeholderIcon =
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAU0lEQVR42mNoIBEwAPEdBob/RACgMqgGCIegaiCJ0IBfD1wKRQMuPciC6Bow9aBxsWhAVoRpIXYNEKVYnUclDaQ5iTRPkxaspEUcaUmD5MRHEgAAtyFoN2KIz8gAAAAASUVORK5CYII=";
+
+// Decoded by Qt's readers, which refuse pictures beyond their allocation limit.
+void decodeInto(TDIV& d, QImageReader& reader) {
+    QImage picture;
+    if (reader.read(&picture)) d.xbmp = std::move(picture);
+}
+
+void decodeBytes(TDIV& d, const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    decodeInto(d, reader);
+}
+
+bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
+
+std::vector<std::string> splitComma(const std::string& s) {
+    std::vector<std::string> pieces;
+    for (size_t from = 0;;) {
+        const size_t comma = s.find(',', from);
+        pieces.push_back(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) return pieces;
+        from = comma + 1;
+    }
+}
+
+double inches(const TDimension& d) { return convertDimension(d, ut_inch); }
+
+}  // namespace
+
+void Treader::picture(int element) {
+    TDIV& d = divs[size_t(focusedDiv)];
+    TattributeCollection attrs(xml, element);
+    const std::string src = attrs.value("src");
+    if (startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://")) {
+        TWeb web;
+        web.url = src;
+        // Kept also when the fetch fails, so that saving does not drop the picture.
+        d.url = src;
+        const int status = readerWebRead(web);
+        if (status == 200) {
+            decodeBytes(d, web.m);
+        } else {
+            readerNotice(src + "\n" + web.statusText, "Error " + std::to_string(status));
+        }
+    } else if (startsWithNoCase(src, "data:")) {
+        const std::vector<std::string> pieces = splitComma(src + ",,,");
+        d.url = pieces[0] + "," + attrs.value("alt");
+        d.mime = pieces[0] + "," + pieces[1];
+        decodeBytes(d, base64Decode(pieces[1]));
+    } else {
+        d.mime.clear();
+        std::string path = src;
+        if (!isFile(path)) {
+            path = startsWithNoCase(src, "file:") ? fileURLToPath(src) : resolveAgainstFolder(folder, src);
+            if (path.empty() && startsWithNoCase(src, "file:")) throw Exception("Could not read URL " + src);
+            if (!isFile(path) && isFile(folder + src)) path = folder + src;
+        }
+        if (isFile(path)) {
+            d.url = path;
+            QImageReader reader(QString::fromStdString(path));
+            decodeInto(d, reader);
+        } else {
+            readerNotice("Image file \"" + path + "\" not found", "");
+            decodeBytes(d, base64Decode(placeholderIcon));
+            d.url = "(Not found) " + path;
+        }
+    }
+    if (!hasS || d.xbmp.width() <= 0) return;
+    takeBox(d, s);
+    const double horizontal = inches(d.dborder_Right.bWidth) + inches(d.dpadding_Right) + inches(d.dpadding_Left) +
+                              inches(d.dborder_Left.bWidth);
+    const double vertical = inches(d.dborder_Top.bWidth) + inches(d.dpadding_Top) + inches(d.dpadding_Bottom) +
+                            inches(d.dborder_Bottom.bWidth);
+    d.scale = (inches(d.width) - horizontal) / (d.xbmp.width() / 96.0);
+    d.xheight = d.xbmp.height() * 100 * d.scale + vertical * 9600;
+}

@@ -1,0 +1,20 @@
+// Paths and URLs as the document stores them.
+#pragma once
+
+#include <string>
+
+// A path as the document refers to it: web addresses unchanged, absolute paths
+// as file URLs, and files beside or below the document (global filename)
+// relative to it.
+std::string FilePathTorelativeURL(const std::string& FilePath);
+// The folder of a file, absolute, with a trailing "/"; empty for an empty name.
+std::string documentFolder(const std::string& fileName);
+// The text after the last "/".
+std::string fileNamePart(const std::string& path);
+// An absolute path as a file URL, percent-encoded.
+std::string pathToFileURL(const std::string& path);
+// A "file:" URL as a path; empty when it names no local file.
+std::string fileURLToPath(const std::string& url);
+// src resolved against the file URL of the folder; empty when that gives no local path.
+std::string resolveAgainstFolder(const std::string& folder, const std::string& src);
+bool startsWithNoCase(const std::string& s, const std::string& prefix);

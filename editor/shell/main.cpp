@@ -1,0 +1,32 @@
+// folant: the editor. Headless commands run on the offscreen platform.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "uheadless.h"
+
+namespace {
+
+// Qt's warnings (a missing runtime folder and the like) are not the reader's messages.
+void quietWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0].rfind("--", 0) == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qInstallMessageHandler(quietWarnings);
+        QGuiApplication app(argc, argv);
+        const int code = runHeadless(args);
+        if (code >= 0) return code;
+    }
+    std::fprintf(stderr,
+                 "usage: folant --check FILE\n"
+                 "       folant --resave IN OUT\n"
+                 "       folant --dump-layout FILE\n"
+                 "(the editor window is not part of this build yet)\n");
+    return 2;
+}

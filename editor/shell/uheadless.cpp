@@ -1,0 +1,123 @@
+#include "uheadless.h"
+
+#include <QSaveFile>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "UHTMLout.h"
+#include "qwerror.h"
+#include "u4defs.h"
+#include "ureader.h"
+#include "utextlayout.h"
+
+namespace {
+
+// Open as the editor opens a file: New, read, set the page count.
+void load(const std::string& path) {
+    newDocument();
+    filename = path;
+    const int result = readDocument(path);
+    pages = result - 1 < 1 ? 1 : result - 1;
+    validateIDs();
+    changed = false;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    QSaveFile f(QString::fromStdString(path));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
+           f.commit();
+}
+
+std::string number(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string jsonString(std::u16string_view s) {
+    std::string out = "\"";
+    for (char16_t c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+            out += buf;
+        }
+    }
+    return out + "\"";
+}
+
+std::string columnJson(int index) {
+    TDIV& d = divs[size_t(index)];
+    layoutColumn(index);
+    std::string s = "{\"id\":" + jsonString(std::u16string(d.identification.begin(), d.identification.end())) +
+                    ",\"page\":" + std::to_string(d.xhomePage) +
+                    ",\"width\":" + number(100 * convertDimension(d.width, ut_px)) + ",\"lines\":[";
+    for (int32_t k = 0; !d.content.empty() && k <= lineCount; ++k) {
+        const Tline& l = lines[size_t(k)];
+        s += std::string(k ? "," : "") + "{\"top\":" + number(l.top) + ",\"height\":" + number(l.height) +
+             ",\"baseline\":" + number(l.baseline) + "}";
+    }
+    s += "],\"letters\":[";
+    for (size_t k = 0; k < d.content.size(); ++k) {
+        const Tletter& l = d.content[k];
+        s += std::string(k ? "," : "") + "{\"char\":" + jsonString(std::u16string_view(&l.letter, 1)) +
+             ",\"line\":" + std::to_string(l.line) + ",\"hoffs\":" + number(l.hoffs) + ",\"width\":" + number(l.width) +
+             "}";
+    }
+    return s + "]}";
+}
+
+int check(const std::vector<std::string>& a) {
+    if (a.size() != 2) return -1;
+    load(a[1]);
+    return 0;
+}
+
+int resave(const std::vector<std::string>& a) {
+    if (a.size() != 3) return -1;
+    load(a[1]);
+    if (!writeFile(a[2], savetomemory())) throw Exception("?Could not write \"" + a[2] + "\"");
+    return 0;
+}
+
+int dump(const std::vector<std::string>& a) {
+    if (a.size() != 2) return -1;
+    load(a[1]);
+    const std::string json = dumpLayout();
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+std::string dumpLayout() {
+    std::string s = "{\"columns\":[";
+    bool first = true;
+    for (int i = 0; i < int(divs.size()); ++i) {
+        const TDIV& d = divs[size_t(i)];
+        if (isPoint(d) || isImage(d) || d.visibility == visibility_deleted) continue;
+        s += (first ? "" : ",\n") + columnJson(i);
+        first = false;
+    }
+    return s + "]}\n";
+}
+
+int runHeadless(const std::vector<std::string>& args) {
+    static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
+        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}};
+    const auto c = commands.find(args[0]);
+    if (c == commands.end()) return -1;
+    try {
+        return c->second(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

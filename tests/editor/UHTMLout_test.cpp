@@ -1,0 +1,239 @@
+#include "format_fixture.h"
+#include "utextlayout.h"
+
+namespace {
+
+using Writer = FormatTest;
+
+const char* const emptyDocument =
+    "\xEF\xBB\xBF<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html>\r\n <head>\r\n  <title>\r\n.\r\n"
+    "  </title>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>\r\n  <style>\r\n"
+    "   @media print\r\n    {\r\n     .PAGE {\r\n      page-break-after:always;\r\n     }\r\n   }\r\n"
+    "   @media screen\r\n    {\r\n     .PAGE {\r\n      border: 1px solid silver;\r\n      margin: 14px;\r\n"
+    "      box-shadow: 10px 10px 5px #888888;\r\n      line-height: 1.0;\r\n     }\r\n    }\r\n"
+    "   line,path\r\n   {stroke-linecap:round}\r\n   @media screen,print\r\n    {\r\n     .PAGE {\r\n"
+    "      width:8.267in;\r\n      height:11.690in;\r\n      position:relative;\r\n      top: 0.0in;\r\n"
+    "      left: 0.0in;\r\n     }\r\n    }\r\n    *, *:before, *:after {\r\n      -moz-box-sizing: border-box;\r\n"
+    "      -webkit-box-sizing: border-box;\r\n      box-sizing: border-box;\r\n    }\r\n"
+    "    hr {width: 100%; height:2px; margin:0 auto; border:0 none; background-color:black;}\r\n  </style>\r\n"
+    " </head>\r\n <body>\r\n  <div class=\"PAGE\" id=\"PAGE1\" >\r\n  <!-- ************ -->\r\n"
+    "  </div><!-- PAGE1 -->\r\n\r\n </body>\r\n</html>\r\n";
+
+// A text column at (left, top) inches on a page, typed in Arial 12 and laid out.
+int textColumn(int page, double left, double top, std::u16string_view text, double widthIn = 3) {
+    downX = int(left * 96);
+    downY = (page - 1) * pageStride() + int(top * 96) - 10;
+    const int d = newColumn();
+    divs[size_t(d)].width = {widthIn, ut_inch};
+    for (char16_t c : text) {
+        addLetter(lmInsert, d, c, "Arial", {}, 12, 0, 0);
+        ++divs[size_t(d)].divCursor.insPos;
+    }
+    const double h = layoutColumn(d);
+    justifyColumn(d);
+    renderColumn(d, h);
+    return d;
+}
+
+int point(int x, int y) {
+    downX = x + 10;
+    downY = y;
+    const int p = newColumn();
+    makePoint(p);
+    return p;
+}
+
+std::string between(const std::string& s, const std::string& from, const std::string& to) {
+    const size_t a = s.find(from);
+    if (a == std::string::npos) return "(missing " + from + ")";
+    return s.substr(a, s.find(to, a) + to.size() - a);
+}
+
+TEST_F(Writer, EmptyDocumentByteForByte) {
+    documentTitle.clear();
+    EXPECT_EQ(savetomemory(), emptyDocument);
+    EXPECT_EQ(documentTitle, ".");
+    EXPECT_EQ(savetomemory(), emptyDocument);
+}
+
+TEST_F(Writer, PageOpenLinesWithAndWithoutOverlay) {
+    overlays.emplace_back(2);
+    overlays[1].od_status = od_hasOverlay;
+    overlays[1].od_url = "FolantOverlays/a.pdf_012.png";
+    overlays[1].od_backgroundSource = "a.pdf";
+    overlays[1].od_backgroundPage = 12;
+    const std::string out = savetomemory();
+    EXPECT_NE(out.find("  <div class=\"PAGE\" id=\"PAGE1\" >\r\n"), std::string::npos);
+    EXPECT_NE(out.find("  <div class=\"PAGE\" id=\"PAGE2\"  style=\"background-image: url('FolantOverlays/a.pdf_012.png');\" "
+                       "data-background-source=\"a.pdf\" data-background-page=\"12\" >\r\n"),
+              std::string::npos);
+}
+
+TEST_F(Writer, TextColumnLinesParagraphsAndRuns) {
+    const int d = textColumn(1, 1, 1.5, u"Hello big world\rnext", 0.9);
+    divs[size_t(d)].content[6].fontcolor = 0x0000FF;  // "b" of big
+    for (size_t k = 16; k < divs[size_t(d)].content.size(); ++k) divs[size_t(d)].content[k].justification = fmCJ;
+    divs[size_t(d)].content[15].justification = fmLJ;
+    const std::string out = savetomemory();
+    EXPECT_EQ(between(out, "    <div style=\"width:", "<!-- id=\"PAGE1COLUMN1\" -->\r\n\r\n"),
+              "    <div style=\"width: 0.900in; position:absolute; top: 1.50in; left: 1.00in;\" class=\"COLUMN\" id=\"PAGE1COLUMN1\">\r\n"
+              "      <div style=\"line-height:8px;text-align: left;\" class=\"PARAGRAPH\" id=\"PARAGRAPH1\">\r\n"
+              "<span style=\"font: normal normal 12pt 'Arial';color:black;\" class=\"TEXT\" id=\"TEXT1\">Hello </span><!-- #1\r\n"
+              "   --><span style=\"font: normal normal 12pt 'Arial';color:red;\" class=\"TEXT\" id=\"TEXT2\">b</span><!-- #2\r\n"
+              "   --><span style=\"font: normal normal 12pt 'Arial';color:black;\" class=\"TEXT\" id=\"TEXT3\">ig \r\n"
+              "world<br/></span><!-- #3\r\n"
+              "   --></div><!-- PARAGRAPH1 -->\r\n"
+              "      <div style=\"line-height:8px;text-align: center;\" class=\"PARAGRAPH\" id=\"PARAGRAPH2\">\r\n"
+              "<span style=\"font: normal normal 12pt 'Arial';color:black;\" class=\"TEXT\" id=\"TEXT4\">next</span><!-- #4\r\n"
+              "   --></div><!-- PARAGRAPH2 -->\r\n"
+              "    </div><!-- id=\"PAGE1COLUMN1\" -->\r\n\r\n");
+}
+
+TEST_F(Writer, SpecialLettersAndLineBreaks) {
+    const int d = textColumn(1, 1, 1, u"a<&>\u00A0\rb\r");
+    std::vector<Tletter>& L = divs[size_t(d)].content;
+    // A rule between line breaks; the break before it and the one after it are not written.
+    Tletter rule = L[1];
+    rule.letter = ruleLetter;
+    rule.features = {};
+    rule.features.include(ffHR);
+    rule.descent = 300;
+    rule.fontcolor = 0xFF0000;
+    const Tletter lineBreak = L[5];
+    L.push_back(rule);
+    L.push_back(lineBreak);
+    renderColumn(d, layoutColumn(d));
+    const std::string out = savetomemory();
+    // The rule's run takes the colour of the letter two before it, so it stays in the run.
+    EXPECT_NE(out.find("id=\"TEXT1\">a&lt;&amp;&gt;&nbsp;<br/>\r\nb\r\n<hr style=\"height: 3px; background-color:blue\"/></span><!-- #1\r\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(Writer, TouchingTagsKeepTheirOwnAnchors) {
+    const int d = textColumn(1, 1, 1, u"ab");
+    tagTexts = {"lmfield=One\nempty= \n", "href=x.html\n"};
+    divs[size_t(d)].content[0].tagNumber = 1;
+    divs[size_t(d)].content[1].tagNumber = 2;
+    const std::string out = savetomemory();
+    EXPECT_NE(out.find("id=\"TAG1\"><a data-lmfield=\"One\" >a</a></span><!-- TAG#1\r\n   -->"
+                       "<span style=\"font: normal normal 12pt 'Arial';color:black;\" class=\"TEXT\" id=\"TAG2\"><a href=\"x.html\" >b</a>"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(Writer, ZOrderDecidesSvgBlocksAndHiddenOrDeletedColumns) {
+    const int a = point(96, 96), b = point(192, 96);
+    TSVG line;
+    line.fromPoint = a;
+    line.toPoint = b;
+    line.stroke = 0x0000FF;
+    line.stroke_width = {3, ut_px};
+    line.dashStyle = 1;
+    addGraphic(line);
+    const int hidden = textColumn(1, 1, 2, u"x");
+    divs[size_t(hidden)].visibility = visibility_hidden;
+    divs[size_t(hidden)].dbackGround_Color = 0x00FFFF;
+    const int gone = textColumn(1, 1, 3, u"y");
+    divs[size_t(gone)].visibility = visibility_deleted;
+    line.dashStyle = 2;
+    addGraphic(line);
+    const std::string out = savetomemory();
+    const std::string svgOpen = "    <svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" height=\"11.690in\" width=\"8.267in\"  "
+                                "style=\"position:absolute; top: 0; left: 0;\">\r\n";
+    EXPECT_EQ(between(out, svgOpen, "</svg>\r\n"), svgOpen + "      <g style=\"stroke:red; stroke-width:3.000px; stroke-dasharray:3,0,3;\">\r\n"
+              "        <line x1=\"1.00in\" y1=\"1.00in\" x2=\"2.00in\" y2=\"1.00in\"/>\r\n      </g>\r\n    </svg>\r\n");
+    EXPECT_NE(out.find("<div style=\"Background-color: yellow;Visibility:hidden;width: 3.000in;"), std::string::npos);
+    EXPECT_EQ(out.find("PAGE1COLUMN2"), std::string::npos);
+    EXPECT_NE(out.find("</div><!-- id=\"PAGE1COLUMN1\" -->\r\n\r\n" + svgOpen +
+                       "      <g style=\"stroke:red; stroke-width:3.000px;stroke-dasharray:2,6;\">"),
+              std::string::npos);
+}
+
+TEST_F(Writer, ShapesInPixelsAndCaptions) {
+    const int p[4] = {point(10, 20), point(30, 40), point(50, 60), point(70, 80)};
+    TSVG g;
+    g.element = TSOT_POLYLINE;
+    g.polydrawlist = {p[0], p[1], p[2], p[3]};
+    addGraphic(g);
+    g.element = TSOT_RECTANGLE;
+    g.topleft = p[3];
+    g.bottomRight = p[0];
+    g.fill = 0x00FF00;
+    addGraphic(g);
+    g = TSVG();
+    g.element = TSOT_TEXT;
+    g.textorigin = p[1];
+    g.rotation = 30;
+    g.labelText = "a<b";
+    g.textFontCSS = TCStyle::createfromString("font:bold 12pt 'Arial';");
+    addGraphic(g);
+    g.rotation = -30;
+    g.Anchor = AT_End;
+    g.idss = "c1";
+    addGraphic(g);
+    const std::string out = savetomemory();
+    EXPECT_NE(out.find("<path fill=\"none\" d=\"M10,20 C30,40 50,60 70,80 \" />\r\n"), std::string::npos);
+    EXPECT_NE(out.find("<rect x=\"10\" y=\"20\" width=\"60\" height=\"60\" fill=\"lime\"/>"), std::string::npos);
+    EXPECT_NE(out.find("      <text x=\"0.31in\" y=\"0.42in\" transform=\"rotate(-30,30,40)\" style=\"fill:none;stroke:none;"
+                       "font:bold 12pt 'Arial';text-anchor:start;\" >\r\n        a&lt;b\r\n      </text>\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("transform=\"rotate(-330,30,40)\" style=\"fill:none;stroke:none;font:bold 12pt 'Arial';"
+                       "text-anchor:end;\" id=\"c1\" >"),
+              std::string::npos);
+}
+
+TEST_F(Writer, ImageColumnIdsAndSources) {
+    overlays.emplace_back(2);
+    filename = "/tmp/quenwick-tests/doc.html";
+    textColumn(2, 1, 1, u"x");
+    downX = 96;
+    downY = pageStride() + 300;
+    int d = newColumn();
+    divs[size_t(d)].url = "/tmp/quenwick-tests/img/a b.png";
+    d = newColumn();
+    divs[size_t(d)].url = "data:image/png;base64,Alt text";
+    divs[size_t(d)].mime = "data:image/png;base64,AAAA";
+    divs[size_t(d)].userId = "_logo";
+    d = newColumn();
+    divs[size_t(d)].url = "(Not found) /tmp/quenwick-tests/gone.png";
+    const std::string out = savetomemory();
+    EXPECT_NE(out.find("<div style=\" position:absolute; top: 3.23in; left: 1.00in; width: 7.000in;\" class=\"COLUMN\" id=\"PAGE2COLUMN2\">\r\n"
+                       "      <img src=\"img/a%20b.png\" style=\"width:100%;height:auto;\" id=\"PAGE2IMAGE1\" class=\"IMAGE\" alt=\"a b.png\"/>\r\n"
+                       "    </div>\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("id=\"_logo\">\r\n      <img src=\"data:image/png;base64,AAAA\" style=\"width:100%;height:auto;\" "
+                       "id=\"PAGE2IMAGE2\" class=\"IMAGE\" alt=\"Alt text\"/>"),
+              std::string::npos);
+    EXPECT_NE(out.find("<img src=\"gone.png\""), std::string::npos);
+}
+
+TEST_F(Writer, NumbersContinueAcrossColumnsAndPagesButIdsRestart) {
+    overlays.emplace_back(2);
+    point(10, 10);  // a page with only points writes no svg block
+    textColumn(1, 1, 1, u"a");
+    textColumn(2, 1, 1, u"b");
+    const std::string out = savetomemory();
+    EXPECT_EQ(out.find("<svg"), std::string::npos);
+    EXPECT_NE(out.find("class=\"COLUMN\" id=\"PAGE2COLUMN1\">\r\n      <div style=\"line-height:8px;text-align: left;\" "
+                       "class=\"PARAGRAPH\" id=\"PARAGRAPH2\">\r\n<span style=\"font: normal normal 12pt 'Arial';color:black;\" "
+                       "class=\"TEXT\" id=\"TEXT2\">b</span>"),
+              std::string::npos);
+}
+
+TEST_F(Writer, TitlesAreUtf8AndEscaped) {
+    documentTitle = "Grüße <&>";
+    EXPECT_NE(savetomemory().find("\r\nGr\xC3\xBC\xC3\x9F" "e &lt;&amp;&gt;\r\n"), std::string::npos);
+}
+
+TEST_F(Writer, PointsOutsideTheModelStopTheWrite) {
+    TSVG g;
+    g.fromPoint = 5;
+    g.toPoint = 6;
+    addGraphic(g);
+    EXPECT_THROW(savetomemory(), ERangeError);
+}
+
+}  // namespace

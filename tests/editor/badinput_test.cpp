@@ -1,0 +1,75 @@
+// Any file: a refusal with a message, never a crash, a hang or an unbounded allocation.
+#include <chrono>
+#include <random>
+
+#include "format_fixture.h"
+
+namespace {
+
+using BadInput = FormatTest;
+
+TEST_F(BadInput, MutatedDocumentsAreReadOrRefused) {
+    const std::string base = document(page(
+        column(run("Some text<br/>more<hr/>x") + run("<a data-lmfield=\"F\">tag</a>")) +
+        "    <svg><g style=\"stroke:red\"><line x1=\"1in\" y1=\"1in\" x2=\"2in\" y2=\"1in\"/><desc>Arrow from 1 2 to 3 4; width:2px;</desc>"
+        "<path d=\"M1 2\"/></g><text transform=\"rotate(-3,1,1)\" style=\"font:9pt 'Arial'\">c</text></svg>\r\n"));
+    std::mt19937 rng(7);
+    const char bytes[] = "<>/\"'=&;: -0123456789abcdefinptx%#()\r\n";
+    for (int round = 0; round < 400; ++round) {
+        std::string doc = base;
+        const int edits = 1 + int(rng() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % doc.size();
+            switch (rng() % 3) {
+            case 0: doc[at] = bytes[rng() % (sizeof bytes - 1)]; break;
+            case 1: doc.erase(at, 1 + rng() % 8); break;
+            default: doc.insert(at, 1, bytes[rng() % (sizeof bytes - 1)]); break;
+            }
+        }
+        try {
+            read(doc);
+            savetomemory();
+        } catch (const Exception& ex) {
+            EXPECT_GT(std::string(ex.what()).size(), 0u);
+        }
+    }
+}
+
+TEST_F(BadInput, AbsurdNumbersStayInRange) {
+    const std::string big = "99999999999999999999999999999999999999";
+    const std::string doc = document(page(
+        column(run("x<hr style=\"height:" + big + "px\"/>", "font: normal normal " + big + "pt 'Arial';color:red;"),
+               "width: " + big + "in; top: -" + big + "in; left: " + big + "in; padding: " + big + "px") +
+        column(run("y"), "width: " + big + "%; top: 1in; left: 1in") +
+        "    <svg><g style=\"stroke-width:" + big + "px\"><desc>Arrow from " + big + " 1 to 2 " + big + "; width:" + big +
+        "in;</desc><path d=\"\"/><rect x=\"" + big + "in\" y=\"0\" width=\"" + big + "in\" height=\"1\"/></g></svg>\r\n"));
+    std::string m = message(doc);
+    EXPECT_EQ(m, "Point size range error");
+    std::string sane = doc;
+    sane.replace(sane.find("font: normal normal " + big), 20 + big.size(), "font: normal normal 12");
+    EXPECT_EQ(message(sane), "");
+    savetomemory();
+}
+
+TEST_F(BadInput, GarbagePicturesAndManyPages) {
+    std::string pagesText;
+    for (int p = 1; p <= 10000; ++p) pagesText += "<div class=\"PAGE\"><!-- --></div>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read(document(pagesText)), 10001);
+    EXPECT_EQ(overlays.size(), 10000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const std::string img = "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"data:image/png;base64,"
+                            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB%%%%garbage\" class=\"IMAGE\" alt=\"x\"/></div>\r\n"
+                            "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"data:,,,,\" class=\"IMAGE\"/></div>\r\n";
+    EXPECT_EQ(message(document(page(img))), "");
+    EXPECT_TRUE(divs[0].xbmp.isNull());
+}
+
+TEST_F(BadInput, DeepNestingIsNoCrash) {
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<a>";
+    for (int i = 0; i < 20000; ++i) deep += "</a>";
+    EXPECT_EQ(message(document(page(column(run(deep))))), "");
+}
+
+}  // namespace

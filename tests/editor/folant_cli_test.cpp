@@ -1,0 +1,73 @@
+// The headless command line, driven as a user or CI job runs it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct Result {
+    int code;
+    QByteArray out, err;
+};
+
+Result folant(const QStringList& args) {
+    QProcess p;
+    p.start(FOLANT, args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QString write(const QString& name, const QByteArray& bytes) {
+    QDir().mkpath("/tmp/quenwick-cli");
+    const QString path = "/tmp/quenwick-cli/" + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+const QByteArray valid =
+    "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>.</title><style>.PAGE{width:4in;height:3in}"
+    "</style></head><body><div class=\"PAGE\"><div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
+    "<div class=\"PARAGRAPH\" style=\"text-align: left\"><span class=\"TEXT\" style=\"font: 12pt 'Arial'\">two words</span>"
+    "</div></div></div></body></html>";
+
+TEST(FolantCli, CheckIsSilentForValidFilesAndQuotesTheReaderOtherwise) {
+    Result r = folant({"--check", write("ok.html", valid)});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    QByteArray bad = valid;
+    bad.replace("style=\"text-align: left\"", "");
+    r = folant({"--check", write("bad.html", bad)});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(), "Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
+    r = folant({"--check", "/tmp/quenwick-cli/none.html"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "File does not exist - /tmp/quenwick-cli/none.html\n");
+}
+
+TEST(FolantCli, ResaveNormalisesOnceAndForAll) {
+    const QString out1 = "/tmp/quenwick-cli/out1.html", out2 = "/tmp/quenwick-cli/out2.html";
+    EXPECT_EQ(folant({"--resave", write("in.html", valid), out1}).code, 0);
+    EXPECT_EQ(folant({"--resave", out1, out2}).code, 0);
+    QFile a(out1), b(out2);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    EXPECT_EQ(bytes, b.readAll());
+    EXPECT_TRUE(bytes.contains("\r\nin.html\r\n"));
+    EXPECT_TRUE(bytes.contains("      width:4.000in;\r\n      height:3.000in;\r\n"));
+    EXPECT_EQ(folant({"--resave", "/tmp/quenwick-cli/none.html", out1}).code, 1);
+}
+
+TEST(FolantCli, DumpLayoutGivesLinesAndLetters) {
+    Result r = folant({"--dump-layout", write("dump.html", valid)});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith("{\"columns\":[{\"id\":\"PAGE1COLUMN1\",\"page\":1,\"width\":9600,\"lines\":[{\"top\":0,"))
+        << r.out.constData();
+    EXPECT_TRUE(r.out.contains("{\"char\":\"w\",\"line\":0,\"hoffs\":"));
+    EXPECT_EQ(folant({"--dump-layout"}).code, 2);
+}
+
+}  // namespace
