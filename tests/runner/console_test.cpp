@@ -37,8 +37,9 @@ TEST_P(Console, TextOnTheConsole) {
     dir.write("c.lua", GetParam().lua);
     auto start = std::chrono::steady_clock::now();
     TarvikRun r = runTarvik({"c.lua"}, dir.path());
-    // Without a terminal a box never waits, time-out or not.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Without a terminal a box never waits, time-out or not: under the 2000 ms of the
+    // longest box, with room for a slow start under the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, GetParam().out);
     EXPECT_EQ(r.err, GetParam().err);
