@@ -5,8 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "qwtestproc.h"
-#include "ummio.h"
+#include "qwviewer.h"
 
 using namespace qwtest;
 using Clock = std::chrono::steady_clock;
@@ -25,14 +24,14 @@ struct THeader {
 };
 
 THeader headerOf(const std::string& ring) {
-    std::string bytes = readFile("/dev/shm/" + ring + "Quenwick");
+    std::string bytes = readFile(ringFile(ring));
     THeader h{};
     std::memcpy(&h, bytes.data() + 256, sizeof h);
     return h;
 }
 
 std::string messageAt(const std::string& ring, int buffer) {
-    std::string bytes = readFile("/dev/shm/" + ring + "Quenwick");
+    std::string bytes = readFile(ringFile(ring));
     const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes.data()) + 268 + buffer * mmBufferSize;
     uint8_t kind = 0;
     std::string_view payload;
@@ -54,10 +53,10 @@ TEST(Tmmio, SharedObjectsArePrivateAndSized) {
     Tmmio ring(r.name);
     for (const char* suffix : {"Quenwick", "", "DataReady"}) {
         struct stat st {};
-        ASSERT_EQ(stat(("/dev/shm/" + r.name + suffix).c_str(), &st), 0) << suffix;
+        ASSERT_EQ(stat(ringFile(r.name, suffix).c_str(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
-    EXPECT_EQ(std::filesystem::file_size("/dev/shm/" + r.name + "Quenwick"), 1638668u);
+    EXPECT_EQ(std::filesystem::file_size(ringFile(r.name)), 1638668u);
 }
 
 TEST(Tmmio, FirstReserveIsBufferZeroAndReadableOnlyAfterTheNext) {
