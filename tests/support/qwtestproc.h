@@ -81,6 +81,32 @@ inline TRun runProgram(const std::string& program, const std::vector<std::string
     return r;
 }
 
+// A program running beside the test, its standard output and error in files.
+struct TProc {
+    pid_t pid = 0;
+    std::string outFile, errFile;
+
+    TProc(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& logs,
+          const std::string& tag) {
+        outFile = (logs / (tag + ".out")).string();
+        errFile = (logs / (tag + ".err")).string();
+        pid = fork();
+        if (pid == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    std::string out() const { return readFile(outFile); }
+    std::string err() const { return readFile(errFile); }
+};
+
 // Waits for child `pid` to end within `ms`; its exit code, or -1 (then it is killed).
 inline int waitExit(pid_t pid, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
