@@ -20,6 +20,8 @@ constexpr int spinRounds = 20;
 constexpr int openAttempts = 100;
 // The other side's process is looked at no more often than this.
 constexpr int64_t probeIntervalNs = 100'000'000;
+// A writer on a full ring waits this long for a new reader before it gives up.
+constexpr int64_t readerGraceNs = 500'000'000;
 // A side that another live process holds is asked for again this often: its holder
 // sets the event on every buffer, which would wake the waiter for nothing.
 constexpr int32_t holderPollMs = 50;
@@ -307,7 +309,7 @@ void Tmmio::notice(TSide side) {
 }
 
 uint8_t* Tmmio::waitFor(TSide side) {
-    int64_t lastLook = 0;
+    int64_t lastLook = 0, goneSince = 0;
     for (int passes = 1;; ++passes) {
         uint32_t seen = hMapEvent->sequence();
         int32_t a = tryTake(side);
@@ -326,9 +328,12 @@ uint8_t* Tmmio::waitFor(TSide side) {
             }
             if (nowNs() - lastLook >= probeIntervalNs) {
                 lastLook = nowNs();
-                if (side == sd_writer && peerGone(side))
-                    throw EViewerGone("?The viewer reading ring " + fname + " has ended; the ring is full.");
                 if (side == sd_reader) publishForDeadWriter();
+                // A viewer started anew takes the reader's side with its first read.
+                if (side == sd_writer && !peerGone(side)) goneSince = 0;
+                else if (side == sd_writer && goneSince == 0) goneSince = lastLook;
+                else if (side == sd_writer && lastLook - goneSince >= readerGraceNs)
+                    throw EViewerGone("?The viewer reading ring " + fname + " has ended; the ring is full.");
             }
             if (hMapEvent->wait(seen, fTimeout) == wr_signaled)
                 hMapEvent->reset();

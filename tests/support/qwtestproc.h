@@ -35,8 +35,8 @@ inline std::string readFile(const std::filesystem::path& p) {
 // A folder of its own for one test, removed afterwards.
 struct TScratch {
     std::filesystem::path dir;
-    TScratch() {
-        dir = std::filesystem::temp_directory_path() / uniqueName("qwtest");
+    explicit TScratch(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        dir = base / uniqueName("qwtest");
         std::filesystem::create_directories(dir);
     }
     ~TScratch() {

@@ -71,7 +71,7 @@ size_t count(const std::string& text, const std::string& part) {
 
 // Viewers and writers on one pipe and ring name, each viewer with an inbox of its own.
 struct TRig {
-    TScratch scratch;
+    TScratch scratch{"/dev/shm"};  // thousands of documents, each flushed to disk: memory is quicker
     std::string pipe = uniqueName("pipe");
     std::string ring = uniqueName("ring");
     std::vector<pid_t> running;
@@ -166,9 +166,12 @@ std::string killName(const ::testing::TestParamInfo<TKill>& info) {
 INSTANTIATE_TEST_SUITE_P(moments, ringKill, ::testing::Values(kl_idleViewer, kl_viewerMidStream, kl_writerOnFullRing),
                          killName);
 
+class ringWriters : public ::testing::TestWithParam<int> {};
+
 // Scripts that write to one viewer at once take turns: every document filed once and whole.
-TEST(ringWriters, ConcurrentScriptsTakeTurns) {
-    for (int writers : {2, 4}) {
+TEST_P(ringWriters, ConcurrentScriptsTakeTurns) {
+    {
+        int writers = GetParam();
         TRig rig;
         TProc v = rig.viewer(1);
         std::vector<TProc> scripts;
@@ -183,6 +186,8 @@ TEST(ringWriters, ConcurrentScriptsTakeTurns) {
         EXPECT_EQ(docs.size(), size_t(writers) * 1001) << writers << " writers";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(count, ringWriters, ::testing::Values(2, 4));
 
 // A ring lumetra cannot use ends it with one line and exit code 2 before its pipe exists.
 TEST(lumetraRings, ARingItCannotOpenEndsItCleanly) {
