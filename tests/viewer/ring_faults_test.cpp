@@ -4,111 +4,12 @@
 #include <sys/stat.h>
 
 #include "qwfullfs.h"
-#include "qwviewer.h"
+#include "qwringrig.h"
 
 using namespace qwtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sends documents "<p>TAG:NNNNNN:letters</p>" to ring cmd.str2, then the closing one
-// "<p>TAG:end</p>"; prints where html() said false.
-const char* const writerScript = R"(
-local t = '<p><a data-lmfield="x">x</a></p>'
-local ring, tag, count = cmd.str2, cmd.str3, tonumber(cmd.str4)
-for i = 1, count do
-  local body = string.rep(string.char(97 + i % 26), (i * 7919) % 2000)
-  if not html(t, {x = string.format("%s:%06d:", tag, i) .. body}, ring) then
-    print("stopped at " .. i)
-    return
-  end
-end
-html("<p>" .. tag .. ":end</p>", nil, ring)
-print("sent " .. count)
-)";
-
-std::string expectedDocument(const std::string& tag, int i) {
-    char head[16];
-    std::snprintf(head, sizeof head, ":%06d:", i);
-    return "<p>" + tag + head + std::string((i * 7919) % 2000, char('a' + i % 26)) + "</p>";
-}
-
-std::string numbered(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06d.html", n);
-    return name;
-}
-
-// The documents filed in `dir`, in their order.
-std::vector<std::string> filed(const fs::path& dir) {
-    std::vector<std::string> docs;
-    for (int n = 1; fs::exists(dir / numbered(n)); ++n) docs.push_back(readFile(dir / numbered(n)));
-    return docs;
-}
-
-// The documents of `tag` among `docs`: 1 to `count` once each, whole and in order, then the closing one.
-void expectSeries(const std::vector<std::string>& docs, const std::string& tag, int count) {
-    std::vector<std::string> mine;
-    for (const auto& d : docs)
-        if (d.rfind("<p>" + tag + ":", 0) == 0) mine.push_back(d);
-    ASSERT_EQ(mine.size(), size_t(count) + 1) << tag;
-    for (int i = 1; i <= count; ++i) ASSERT_EQ(mine[i - 1], expectedDocument(tag, i)) << tag << " " << i;
-    EXPECT_EQ(mine[count], "<p>" + tag + ":end</p>");
-}
-
-int32_t buffersInUse(const std::string& ring) {
-    std::string bytes = readFile(ringFile(ring));
-    int32_t n = -1;
-    if (bytes.size() > 268) std::memcpy(&n, bytes.data() + 264, 4);
-    return n;
-}
-
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-// Viewers and writers on one pipe and ring name, each viewer with an inbox of its own.
-struct TRig {
-    TScratch scratch{"/dev/shm"};  // thousands of documents, each flushed to disk: memory is quicker
-    std::string pipe = uniqueName("pipe");
-    std::string ring = uniqueName("ring");
-    std::vector<pid_t> running;
-
-    TRig() { std::ofstream(scratch.dir / "writer.lua") << writerScript; }
-    ~TRig() {
-        for (pid_t pid : running) waitExit(pid, 0);  // kills what is left
-        ::unlink(pipeSocketPath(pipe).c_str());
-        Tmmio::unlinkRing(ring);
-    }
-    fs::path inbox(int n) const { return scratch.dir / ("inbox" + std::to_string(n)); }
-    TProc viewer(int n) {
-        TProc v(LUMETRA_PATH, {"/PIPE", pipe, "--no-default-ring", "--ring", ring, "--inbox", inbox(n).string()},
-                scratch.dir, "viewer" + std::to_string(n));
-        running.push_back(v.pid);
-        EXPECT_EQ(viewerInputIdle(v.pid, pipe, 10000), 0u) << v.err();
-        return v;
-    }
-    TProc writer(const std::string& tag, int documents) {
-        TProc w(TARVIK_PATH, {(scratch.dir / "writer.lua").string(), ring, tag, std::to_string(documents)},
-                scratch.dir, tag);
-        running.push_back(w.pid);
-        return w;
-    }
-    int stop(const TProc& v) {
-        TPipeClient c;
-        c.Create("", pipe);
-        EXPECT_EQ(c.SendString("EXIT"), "OK");
-        return waitExit(v.pid, 10000);
-    }
-    // Lets viewer `n` file `documents` in all, then ends it.
-    std::vector<std::string> collect(const TProc& v, int n, size_t documents) {
-        EXPECT_TRUE(eventually([&] { return fs::exists(inbox(n) / numbered(int(documents))); }, 60000));
-        EXPECT_EQ(stop(v), 0) << v.err();
-        return filed(inbox(n));
-    }
-};
 
 enum TKill : uint8_t { kl_idleViewer, kl_viewerMidStream, kl_writerOnFullRing };
 
@@ -124,11 +25,13 @@ TEST_P(ringKill, TheNextPairPassesAThousandDocuments) {
     std::vector<std::string> before;
     if (GetParam() == kl_idleViewer) {
         TProc v1 = rig.viewer(1);
+        ASSERT_TRUE(rig.ready(v1)) << v1.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(v1.pid, SIGKILL);
         waitExit(v1.pid, 5000);
     } else if (GetParam() == kl_viewerMidStream) {
         TProc v1 = rig.viewer(1);
+        ASSERT_TRUE(rig.ready(v1)) << v1.err();
         TProc a = rig.writer("A", 100000);
         ASSERT_TRUE(eventually([&] { return fs::exists(rig.inbox(1) / numbered(40)); }));
         kill(v1.pid, SIGKILL);
@@ -148,13 +51,16 @@ TEST_P(ringKill, TheNextPairPassesAThousandDocuments) {
         for (int i = 1; i < mmBufferCount; ++i) before.push_back(expectedDocument("A", i));
     }
     TProc v2 = rig.viewer(2);
+    ASSERT_TRUE(rig.ready(v2)) << v2.err();
     TProc b = rig.writer("B", 1000);
     ASSERT_EQ(waitExit(b.pid, 120000), 0) << b.err();
     EXPECT_EQ(b.out(), "sent 1000\n");
-    std::vector<std::string> docs = rig.collect(v2, 2, before.size() + 1001);
+    int exitCode = -1;
+    std::vector<std::string> docs = rig.collect(v2, 2, before.size() + 1001, exitCode);
+    EXPECT_EQ(exitCode, 0) << v2.err();
     // The killed writer's seven documents were whole: they come first.
     EXPECT_EQ(std::vector<std::string>(docs.begin(), docs.begin() + long(before.size())), before);
-    expectSeries(docs, "B", 1000);
+    EXPECT_EQ(seriesProblem(docs, "B", 1000), "");
     EXPECT_EQ(docs.size(), before.size() + 1001);
 }
 
@@ -170,21 +76,22 @@ class ringWriters : public ::testing::TestWithParam<int> {};
 
 // Scripts that write to one viewer at once take turns: every document filed once and whole.
 TEST_P(ringWriters, ConcurrentScriptsTakeTurns) {
-    {
-        int writers = GetParam();
-        TRig rig;
-        TProc v = rig.viewer(1);
-        std::vector<TProc> scripts;
-        for (int k = 0; k < writers; ++k) scripts.push_back(rig.writer(std::string(1, char('A' + k)), 1000));
-        for (auto& s : scripts) {
-            ASSERT_EQ(waitExit(s.pid, 170000), 0) << s.err();
-            EXPECT_EQ(s.out(), "sent 1000\n");
-            EXPECT_LE(count(s.err(), "waiting until it ends"), 1u) << s.err();
-        }
-        std::vector<std::string> docs = rig.collect(v, 1, size_t(writers) * 1001);
-        for (int k = 0; k < writers; ++k) expectSeries(docs, std::string(1, char('A' + k)), 1000);
-        EXPECT_EQ(docs.size(), size_t(writers) * 1001) << writers << " writers";
+    int writers = GetParam();
+    TRig rig;
+    TProc v = rig.viewer(1);
+    ASSERT_TRUE(rig.ready(v)) << v.err();
+    std::vector<TProc> scripts;
+    for (int k = 0; k < writers; ++k) scripts.push_back(rig.writer(std::string(1, char('A' + k)), 1000));
+    for (auto& s : scripts) {
+        ASSERT_EQ(waitExit(s.pid, 170000), 0) << s.err();
+        EXPECT_EQ(s.out(), "sent 1000\n");
+        EXPECT_LE(count(s.err(), "waiting until it ends"), 1u) << s.err();
     }
+    int exitCode = -1;
+    std::vector<std::string> docs = rig.collect(v, 1, size_t(writers) * 1001, exitCode);
+    EXPECT_EQ(exitCode, 0) << v.err();
+    for (int k = 0; k < writers; ++k) EXPECT_EQ(seriesProblem(docs, std::string(1, char('A' + k)), 1000), "");
+    EXPECT_EQ(docs.size(), size_t(writers) * 1001) << writers << " writers";
 }
 
 INSTANTIATE_TEST_SUITE_P(count, ringWriters, ::testing::Values(2, 4));
