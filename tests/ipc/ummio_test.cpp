@@ -221,6 +221,16 @@ pid_t childThatSignals(F f) {
     return child;
 }
 
+// A reader in another process that took one buffer and stays with it.
+pid_t readerHoldingABuffer(const std::string& ring) {
+    return childThatSignals([&](auto ready) {
+        Tmmio reader(ring);
+        reader.mmWaitforRead();
+        ready();
+        pause();
+    });
+}
+
 void killNow(pid_t child) {
     kill(child, SIGKILL);
     waitExit(child, 5000);
@@ -272,12 +282,7 @@ TEST(Tmmio, WriterOnAFullRingWhoseReaderDiedIsTold) {
     writer.mmTimeout(100);
     mmPutMessage(writer.mmWaitforWrite(), mk_document, "one");
     writer.mmWaitforWrite();
-    pid_t reader = childThatSignals([&](auto ready) {
-        Tmmio ring(r.name);
-        ring.mmWaitforRead();
-        ready();
-        pause();
-    });
+    pid_t reader = readerHoldingABuffer(r.name);
     for (int i = 0; i < 6; ++i) writer.mmWaitforWrite();
     killNow(reader);
     auto start = Clock::now();
@@ -328,13 +333,7 @@ TEST(Tmmio, AReaderKilledWithABufferLeavesItToTheNext) {
     Tmmio writer(r.name);
     for (const char* m : {"one", "two"}) mmPutMessage(writer.mmWaitforWrite(), mk_document, m);
     writer.mmWaitforWrite();
-    pid_t dead = childThatSignals([&](auto ready) {
-        Tmmio reader(r.name);
-        reader.mmWaitforRead();
-        ready();
-        pause();
-    });
-    killNow(dead);
+    killNow(readerHoldingABuffer(r.name));
     Tmmio reader(r.name);
     EXPECT_EQ(messageIn(reader.mmWaitforRead()), "2:one");
     reader.mmReadDone();
@@ -376,26 +375,15 @@ TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
     const uid_t other = 65534;
     TRingName r;
     Tmmio mine(r.name);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    pid_t child = childThatSignals([&](auto ready) {
         if (setgid(other) != 0 || setuid(other) != 0) _exit(10);
-        try {
-            Tmmio theirs(r.name);  // the same ring name, another user: no clash
-            mmPutMessage(theirs.mmWaitforWrite(), mk_document, "theirs");
-            // Squats root's name for a ring root has not opened yet.
-            int fd = shm_open(("/quenwick-0-" + r.name + "x").c_str(), O_RDWR | O_CREAT, 0600);
-            (void)!write(fds[1], "x", 1);
-            close(fd);
-            pause();
-        } catch (...) {
-            _exit(11);
-        }
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(fds[0], &c, 1), 1);
+        Tmmio theirs(r.name);  // the same ring name, another user: no clash
+        mmPutMessage(theirs.mmWaitforWrite(), mk_document, "theirs");
+        // Squats root's name for a ring root has not opened yet.
+        close(shm_open(("/quenwick-0-" + r.name + "x").c_str(), O_RDWR | O_CREAT, 0600));
+        ready();
+        pause();
+    });
     std::string theirFile = "/dev/shm/quenwick-65534-" + r.name + "Quenwick";
     struct stat st {};
     ASSERT_EQ(stat(theirFile.c_str(), &st), 0);
@@ -409,8 +397,6 @@ TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
         EXPECT_NE(std::string(e.what()).find("another user"), std::string::npos) << e.what();
     }
     killNow(child);
-    close(fds[0]);
-    close(fds[1]);
     shm_unlink(("/quenwick-0-" + r.name + "x").c_str());
     for (const char* suffix : {"Quenwick", "", "DataReady"})
         shm_unlink(("/quenwick-65534-" + r.name + suffix).c_str());

@@ -45,6 +45,15 @@ struct TScratch {
     }
 };
 
+// In a forked child: becomes `program` with `args`, or ends with 127.
+[[noreturn]] inline void execProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 struct TRun {
     int exitCode = -1;
     std::string err;
@@ -64,11 +73,7 @@ inline TRun runProgram(const std::string& program, const std::vector<std::string
         dup2(err, 2);
         int out = outFile.empty() ? open("/dev/null", O_WRONLY) : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execProgram(program, args);
     }
     close(err);
     int status = 0;
@@ -96,11 +101,7 @@ struct TProc {
             int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
+            execProgram(program, args);
         }
     }
     std::string out() const { return readFile(outFile); }

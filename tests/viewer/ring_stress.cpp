@@ -76,6 +76,14 @@ struct TStress {
     }
     TMoment currentMoment = mo_idleViewer;
 
+    // A writer sending without end, once viewer `n` has filed a random number of its documents.
+    TProc streamInto(int n, const std::string& tag) {
+        TProc w = rig.writer(tag, 100000);
+        int after = 1 + upTo(60);
+        eventually([&] { return std::filesystem::exists(rig.inbox(n) / numbered(after)); }, 30000);
+        return w;
+    }
+
     void run(TMoment m) {
         currentMoment = m;
         ++cycle;
@@ -90,9 +98,7 @@ struct TStress {
             nextPair(startViewer(n + 1), n + 1, killed);
         } else if (m == mo_viewerMidStream) {
             TProc v1 = startViewer(n);
-            TProc w = rig.writer(a, 100000);
-            int after = 1 + upTo(60);
-            eventually([&] { return std::filesystem::exists(rig.inbox(n) / numbered(after)); }, 30000);
+            TProc w = streamInto(n, a);
             killNow(v1);
             auto killed = Clock::now();
             if (waitExit(w.pid, 20000) != 0) fault("the writer of a dead viewer did not end");
@@ -102,10 +108,7 @@ struct TStress {
             nextPair(startViewer(n + 1), n + 1, killed);
         } else if (m == mo_writerMidStream) {
             TProc v = startViewer(n);
-            TProc w = rig.writer(a, 100000);
-            int after = 1 + upTo(60);
-            eventually([&] { return std::filesystem::exists(rig.inbox(n) / numbered(after)); }, 30000);
-            killNow(w);
+            killNow(streamInto(n, a));
             nextPair(v, n, Clock::now());
         } else if (m == mo_writerOnFullRing) {
             TProc w = rig.writer(a, 1000);
