@@ -3,13 +3,14 @@
 // layout profile reaches once the layout uses it. Input: the JSON that
 // `tools/browser-compare --export FILE` writes.
 //
-//     browser-check [-v] EXPORT.json
+//     browser-check [-v] [--min-columns PERCENT] EXPORT.json
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -162,14 +163,22 @@ std::vector<std::pair<size_t, size_t>> lineSpans(const std::vector<int>& lines) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
-    if (argc != 2 + verbose) {
-        std::fprintf(stderr, "usage: browser-check [-v] EXPORT.json\n");
+    bool verbose = false;
+    double minColumns = 0;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-v") == 0) verbose = true;
+        else if (std::strcmp(argv[i], "--min-columns") == 0 && i + 1 < argc) minColumns = std::atof(argv[++i]);
+        else if (!path) path = argv[i];
+        else path = nullptr, i = argc;
+    }
+    if (!path) {
+        std::fprintf(stderr, "usage: browser-check [-v] [--min-columns PERCENT] EXPORT.json\n");
         return 2;
     }
-    QFile file(argv[1 + verbose]);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "browser-check: %s: %s\n", argv[1 + verbose], qPrintable(file.errorString()));
+        std::fprintf(stderr, "browser-check: %s: %s\n", path, qPrintable(file.errorString()));
         return 2;
     }
     const QJsonArray docs = QJsonDocument::fromJson(file.readAll()).array();
@@ -211,8 +220,12 @@ int main(int argc, char** argv) {
                     dCols, dLettersOk, dLetters);
         colsOk += dOk, cols += dCols, lettersOk += dLettersOk, letters += dLetters;
     }
-    std::printf("total: columns %ld/%ld (%.1f%%), letters %ld/%ld (%.1f%%)\n", colsOk, cols,
-                100.0 * double(colsOk) / double(cols ? cols : 1), lettersOk, letters,
+    const double share = 100.0 * double(colsOk) / double(cols ? cols : 1);
+    std::printf("total: columns %ld/%ld (%.1f%%), letters %ld/%ld (%.1f%%)\n", colsOk, cols, share, lettersOk, letters,
                 100.0 * double(lettersOk) / double(letters ? letters : 1));
+    if (cols == 0 || share < minColumns) {
+        std::printf("below the expected agreement: columns %.1f%%\n", minColumns);
+        return 1;
+    }
     return 0;
 }
