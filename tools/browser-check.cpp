@@ -9,12 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ubrowsershape.h"
@@ -36,6 +38,11 @@ TbrowserFace& faceFor(const Run& r, std::string& key) {
     auto& slot = faces[key];
     if (!slot) slot = std::make_unique<TbrowserFace>(f.file, f.index);
     return *slot;
+}
+
+Run readRun(const QJsonObject& o) {
+    return {o["text"].toString().toStdU16String(), o["family"].toString().toStdString(), o["bold"].toBool(),
+            o["italic"].toBool(), o["px"].toDouble(), o["para"].toInt()};
 }
 
 bool isCollapsible(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -106,9 +113,42 @@ std::vector<int> breakLines(const Paragraph& p, int32_t avail, int firstLine) {
     return line;
 }
 
-// Line of each letter of the column (CR and LF excluded); collapsed spaces take the line before them.
-std::vector<int> layoutColumn(const std::vector<Run>& runs, int32_t avail) {
-    std::vector<int> lines;
+struct Layout {
+    std::vector<int> lines;     // line of each letter of the column (CR and LF excluded)
+    std::vector<int32_t> tops;  // top of each line, LayoutUnits
+};
+
+TbrowserBoxHeight runBox(const Run& r, int32_t lineHeight) {
+    std::string key;
+    return browserInlineBox(faceFor(r, key).fontHeight(r.px), lineHeight);
+}
+
+// Each line's box: the paragraph's strut and the runs with letters on it (a space
+// removed at the line's end counts: its run's box stays on the line).
+std::vector<int32_t> lineTops(const std::vector<Paragraph>& paras, const std::vector<std::vector<int>>& paraLines,
+                              const std::vector<Run>& runs, const Run& strut, int32_t strutHeight, int32_t top) {
+    std::vector<TbrowserLineBox> boxes;
+    for (size_t k = 0; k < paras.size(); k++) {
+        const Paragraph& p = paras[k];
+        for (size_t i = 0; i < p.text.size(); i++) {
+            const size_t line = size_t(paraLines[k][i]);
+            if (boxes.size() <= line) boxes.resize(line + 1);
+            boxes[line].add(runBox(runs[size_t(p.run[i])], -1));
+        }
+    }
+    std::vector<int32_t> tops;
+    for (TbrowserLineBox& b : boxes) {
+        b.add(runBox(strut, strutHeight));
+        tops.push_back(top);
+        top += b.height();
+    }
+    return tops;
+}
+
+// Collapsed spaces take the line before them.
+Layout layoutColumn(const std::vector<Run>& runs, int32_t avail, const Run& strut, int32_t strutHeight, int32_t top) {
+    Layout out;
+    std::vector<int>& lines = out.lines;
     std::vector<Paragraph> paras;
     int para = -1;
     bool lastSpace = true;
@@ -145,7 +185,8 @@ std::vector<int> layoutColumn(const std::vector<Run>& runs, int32_t avail) {
         if (letterPara[i] >= 0) last = paraLines[size_t(letterPara[i])][size_t(letterPos[i])];
         lines.push_back(last);
     }
-    return lines;
+    out.tops = lineTops(paras, paraLines, runs, strut, strutHeight, top);
+    return out;
 }
 
 // For each letter, the first and last index of the letters on its line.
@@ -182,24 +223,39 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QJsonArray docs = QJsonDocument::fromJson(file.readAll()).array();
-    long colsOk = 0, cols = 0, lettersOk = 0, letters = 0;
+    long colsOk = 0, cols = 0, lettersOk = 0, letters = 0, tops = 0, topsOk = 0, topsExact = 0;
     for (const auto& d : docs) {
-        long dOk = 0, dCols = 0, dLettersOk = 0, dLetters = 0;
+        long dOk = 0, dCols = 0, dLettersOk = 0, dLetters = 0, dTops = 0, dTopsOk = 0, dTopsExact = 0;
         for (const auto& c : d.toObject()["columns"].toArray()) {
             const QJsonObject col = c.toObject();
             std::vector<Run> runs;
-            for (const auto& r : col["runs"].toArray()) {
-                const QJsonObject o = r.toObject();
-                runs.push_back({o["text"].toString().toStdU16String(), o["family"].toString().toStdString(),
-                                o["bold"].toBool(), o["italic"].toBool(), o["px"].toDouble(), o["para"].toInt()});
-            }
+            for (const auto& r : col["runs"].toArray()) runs.push_back(readRun(r.toObject()));
+            const QJsonObject so = col["strut"].toObject();
+            const Run strut = readRun(so);
+            const double lh = so["lineHeight"].toDouble();
+            const QJsonArray contentTop = col["contentTop"].toArray();
+            const int32_t top = browserunit::fromLength(contentTop[0].toDouble()) + browserunit::fromLength(contentTop[1].toDouble());
             std::vector<int> theirs;
             for (const auto& l : col["lines"].toArray()) theirs.push_back(l.toInt());
             // Width less paddings and borders, each turned into LayoutUnits on its own.
             const QJsonArray box = col["avail"].toArray();
             int32_t avail = browserunit::fromLength(box[0].toDouble());
             for (int i = 1; i < box.size(); i++) avail -= browserunit::fromLength(box[i].toDouble());
-            const std::vector<int> ours = layoutColumn(runs, avail);
+            const Layout layout = layoutColumn(runs, avail, strut, lh < 0 ? -1 : browserunit::fromLength(lh), top);
+            const std::vector<int>& ours = layout.lines;
+            bool firstTop = true;
+            for (const auto& t : col["tops"].toArray()) {
+                const size_t letter = size_t(t.toArray()[0].toInt());
+                const double theirTop = t.toArray()[1].toDouble();
+                if (letter >= ours.size() || size_t(ours[letter]) >= layout.tops.size()) continue;
+                const double ourTop = double(layout.tops[size_t(ours[letter])]) / browserunit::perPixel;
+                dTops++;
+                dTopsOk += std::abs(ourTop - theirTop) <= 0.5;
+                if (verbose && std::abs(ourTop - theirTop) > 0.5 && std::exchange(firstTop, false))
+                    std::printf("    %s: line %d: top %.3f, browser %.3f\n", col["id"].toString().toUtf8().constData(),
+                                ours[letter], ourTop, theirTop);
+                dTopsExact += std::abs(ourTop - theirTop) < 1.0 / 128;
+            }
             size_t same = 0;
             if (ours.size() == theirs.size()) {
                 const auto a = lineSpans(ours), b = lineSpans(theirs);
@@ -216,13 +272,16 @@ int main(int argc, char** argv) {
             dLetters += long(theirs.size());
             dLettersOk += long(same);
         }
-        std::printf("%s: columns %ld/%ld, letters %ld/%ld\n", d.toObject()["file"].toString().toUtf8().constData(), dOk,
-                    dCols, dLettersOk, dLetters);
+        std::printf("%s: columns %ld/%ld, letters %ld/%ld, line tops %ld/%ld (%ld exact)\n",
+                    d.toObject()["file"].toString().toUtf8().constData(), dOk, dCols, dLettersOk, dLetters, dTopsOk, dTops,
+                    dTopsExact);
         colsOk += dOk, cols += dCols, lettersOk += dLettersOk, letters += dLetters;
+        tops += dTops, topsOk += dTopsOk, topsExact += dTopsExact;
     }
     const double share = 100.0 * double(colsOk) / double(cols ? cols : 1);
-    std::printf("total: columns %ld/%ld (%.1f%%), letters %ld/%ld (%.1f%%)\n", colsOk, cols, share, lettersOk, letters,
-                100.0 * double(lettersOk) / double(letters ? letters : 1));
+    std::printf("total: columns %ld/%ld (%.1f%%), letters %ld/%ld (%.1f%%), line tops %ld/%ld (%ld exact)\n", colsOk,
+                cols, share, lettersOk, letters, 100.0 * double(lettersOk) / double(letters ? letters : 1), topsOk, tops,
+                topsExact);
     if (cols == 0 || share < minColumns) {
         std::printf("below the expected agreement: columns %.1f%%\n", minColumns);
         return 1;
