@@ -3,7 +3,7 @@
 // layout profile reaches once the layout uses it. Input: the JSON that
 // `tools/browser-compare --export FILE` writes.
 //
-//     browser-check [-v] [--min-columns PERCENT] EXPORT.json
+//     browser-check [-v] [--min-columns PERCENT] [--min-tops PERCENT] EXPORT.json
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,7 +33,10 @@ struct Run {
 
 TbrowserFace& faceFor(const Run& r, std::string& key) {
     static std::map<std::string, std::unique_ptr<TbrowserFace>> faces;
-    const TbrowserFontFile f = browserFontFile(r.family, r.bold, r.italic);
+    static std::map<std::string, TbrowserFontFile> files;
+    auto [at, added] = files.try_emplace(r.family + (r.bold ? "/b" : "/") + (r.italic ? "i" : ""));
+    if (added) at->second = browserFontFile(r.family, r.bold, r.italic);
+    const TbrowserFontFile& f = at->second;
     key = f.file + "#" + std::to_string(f.index);
     auto& slot = faces[key];
     if (!slot) slot = std::make_unique<TbrowserFace>(f.file, f.index);
@@ -124,7 +127,8 @@ TbrowserBoxHeight runBox(const Run& r, int32_t lineHeight) {
 }
 
 // Each line's box: the paragraph's strut and the runs with letters on it (a space
-// removed at the line's end counts: its run's box stays on the line).
+// removed at the line's end counts: its run's box stays on the line; so does the
+// box of a run that begins the next line).
 std::vector<int32_t> lineTops(const std::vector<Paragraph>& paras, const std::vector<std::vector<int>>& paraLines,
                               const std::vector<Run>& runs, const Run& strut, int32_t strutHeight, int32_t top) {
     std::vector<TbrowserLineBox> boxes;
@@ -133,7 +137,11 @@ std::vector<int32_t> lineTops(const std::vector<Paragraph>& paras, const std::ve
         for (size_t i = 0; i < p.text.size(); i++) {
             const size_t line = size_t(paraLines[k][i]);
             if (boxes.size() <= line) boxes.resize(line + 1);
-            boxes[line].add(runBox(runs[size_t(p.run[i])], -1));
+            const TbrowserBoxHeight box = runBox(runs[size_t(p.run[i])], -1);
+            boxes[line].add(box);
+            // A run that begins a line opens its box at the end of the line before.
+            if (i > 0 && p.run[i] != p.run[i - 1] && paraLines[k][i - 1] != int(line))
+                boxes[size_t(paraLines[k][i - 1])].add(box);
         }
     }
     std::vector<int32_t> tops;
@@ -205,16 +213,17 @@ std::vector<std::pair<size_t, size_t>> lineSpans(const std::vector<int>& lines) 
 
 int main(int argc, char** argv) {
     bool verbose = false;
-    double minColumns = 0;
+    double minColumns = 0, minTops = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         else if (std::strcmp(argv[i], "--min-columns") == 0 && i + 1 < argc) minColumns = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--min-tops") == 0 && i + 1 < argc) minTops = std::atof(argv[++i]);
         else if (!path) path = argv[i];
         else path = nullptr, i = argc;
     }
     if (!path) {
-        std::fprintf(stderr, "usage: browser-check [-v] [--min-columns PERCENT] EXPORT.json\n");
+        std::fprintf(stderr, "usage: browser-check [-v] [--min-columns PERCENT] [--min-tops PERCENT] EXPORT.json\n");
         return 2;
     }
     QFile file(path);
@@ -282,8 +291,9 @@ int main(int argc, char** argv) {
     std::printf("total: columns %ld/%ld (%.1f%%), letters %ld/%ld (%.1f%%), line tops %ld/%ld (%ld exact)\n", colsOk,
                 cols, share, lettersOk, letters, 100.0 * double(lettersOk) / double(letters ? letters : 1), topsOk, tops,
                 topsExact);
-    if (cols == 0 || share < minColumns) {
-        std::printf("below the expected agreement: columns %.1f%%\n", minColumns);
+    const double topShare = 100.0 * double(topsOk) / double(tops ? tops : 1);
+    if (cols == 0 || share < minColumns || topShare < minTops) {
+        std::printf("below the expected agreement: columns %.1f%%, line tops %.1f%%\n", minColumns, minTops);
         return 1;
     }
     return 0;
