@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,7 +55,6 @@ bool isCollapsible(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c 
 struct Paragraph {
     std::u16string text;
     std::vector<int> run;       // run of each letter
-    std::vector<int> source;    // index in the column's letters (CR and LF excluded), or -1
     std::vector<double> advance;
 };
 
@@ -211,7 +211,7 @@ std::vector<std::pair<size_t, size_t>> lineSpans(const std::vector<int>& lines) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int check(int argc, char** argv) {
     bool verbose = false;
     double minColumns = 0, minTops = 0;
     const char* path = nullptr;
@@ -297,4 +297,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return check(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "browser-check: %s\n", e.what());
+        return 2;
+    }
 }
