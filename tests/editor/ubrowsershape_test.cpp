@@ -9,6 +9,9 @@
 
 #include "ubrowsershape.h"
 
+// fontconfig keeps what it parsed from its configuration files unreachable until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
