@@ -57,7 +57,6 @@ TEST_F(BarcodeRun, missingPartsEndTheRunWithOneLine) {
         std::string line;
     } cases[] = {
         {false, {}, "Exception: ?Barcode library barcodes.zip not found\n"},
-        {true, {"UPCA"}, "Exception: ? UPCA.UFF not found in barcodes.zip\n"},
     };
     for (const auto& c : cases) {
         if (c.library && !fs::exists(dir.file("barcodes.zip"))) withLibrary();
@@ -66,6 +65,35 @@ TEST_F(BarcodeRun, missingPartsEndTheRunWithOneLine) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_FALSE(fs::exists(dir.file("img.html")));
     }
+}
+
+// A misspelt name is the script's mistake: a Lua error it can catch, naming what exists.
+TEST_F(BarcodeRun, unknownNamesRaiseAnErrorListingTheKnownOnes) {
+    withLibrary();
+    dir.write("names.lua", "for _, n in ipairs{'QRCODE', 'qrcd', 'UPCA'} do print(pcall(QWbarCode, {barCode = n})) end\n"
+                           "QWbarCode{barCode = 'Code128'}\n");
+    TarvikRun r = runTarvik({"names.lua"}, dir.path());
+    const std::string known = "\"; barcodes.zip holds AZTEC, CODE128, DATAMATRIX, EAN13, PDF417, QRCD\n";
+    EXPECT_EQ(r.out, "false\tQWbarCode: unknown barcode \"QRCODE" + known +
+                         "false\tQWbarCode: unknown barcode \"qrcd" + known +
+                         "false\tQWbarCode: unknown barcode \"UPCA" + known);
+    EXPECT_NE(r.err.find("names.lua:2: QWbarCode: unknown barcode \"Code128" + known.substr(0, known.size() - 1)),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// One maker for many records: a refused record gets no picture, never the previous one.
+TEST_F(BarcodeRun, refusedTextAfterAGoodOneGivesNoImageAndTheReason) {
+    withLibrary();
+    dir.write("refuse.lua", "local m = QWbarCode{barCode = 'EAN13'}\n"
+                            "local img, w = QWbcEncode(m, '4006381333931', {})\n"
+                            "print(#img > 0, w > 0)\n"
+                            "local img2, w2, why = QWbcEncode(m, 'not digits', {})\n"
+                            "print(img2 == '', w2, why ~= nil and #why > 0)\n"
+                            "print(select('#', QWbcEncode(m, '4006381333931', {})))\n");
+    TarvikRun r = runTarvik({"refuse.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "true\ttrue\ntrue\t0\ttrue\n2\n");
 }
 
 // A copy of tarvik without the plug-in beside it, then with it in plugins/.

@@ -36,7 +36,8 @@ const SaveCase saveCases[] = {
     {"unchanged template is reproduced byte for byte", "", letter},
     {"page size", "QWsetPageSize(fill, '8.5in', '11in')",
      replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:8.500in;\r\n      height:11.000in;")},
-    {"page size with an unknown unit changes nothing", "QWsetPageSize(fill, '210mm', '297mm')", letter},
+    {"page size in millimetres", "QWsetPageSize(fill, '210mm', '297MM')",
+     replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:21.000cm;\r\n      height:29.700cm;")},
     {"title", "QWsetTitle(fill, 'Bill & Co')", replaced(letter, "<title>\r\nLetter\r\n  </title>", "<title>Bill & Co</title>")},
     {"one marker", "QWreplaceElement(fill, QWfindAttribute(fill, 'data-lmfield', 'name'), 'Ann &amp; Bob')",
      replaced(letter, marker, "Ann &amp; Bob")},
@@ -66,6 +67,27 @@ TEST_P(SaveTemplate, WrittenFileByteForByte) {
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Fill, SaveTemplate, testing::ValuesIn(saveCases), caseName<testing::TestParamInfo<SaveCase>>);
+
+TEST(FillPageSize, UnreadableSizesRaiseAnErrorNamingTheValue) {
+    TempDir dir;
+    dir.write("p.lua",
+              "local fill = QWHTML{filename = cmd.str2}\n"
+              "for _, size in ipairs{{'210 mm', '297mm'}, {'8.5in', '11furlong'}, {'', '1in'}, {'21', '29.7cm'},\n"
+              "                      {'-3in', '2in'}, {'in', '2in'}, {'1..5in', '2in'}} do\n"
+              "  local ok, msg = pcall(QWsetPageSize, fill, size[1], size[2])\n"
+              "  print(ok, msg)\n"
+              "end\n");
+    TarvikRun r = runTarvik({"p.lua", dataPath("letter.html")}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string units = "\" (a number and one of the units in, cm, mm, pt, px)\n";
+    EXPECT_EQ(r.out, "false\tQWsetPageSize: cannot read the page width \"210 mm" + units +
+                         "false\tQWsetPageSize: cannot read the page height \"11furlong" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"21" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"-3in" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"in" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"1..5in" + units);
+}
 
 TEST(FillQueries, FindGetTagAndGetAttribute) {
     TempDir dir;
