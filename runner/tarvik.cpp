@@ -44,7 +44,8 @@ constexpr const char* usage =
     "The script reads its arguments as cmd.str2, cmd.str3, ... or arg[1], arg[2], ...;\n"
     "cmd.str0 is tarvik's own folder, where init.lua runs before every script.\n"
     "An argument \"/silent\" silences all console output.\n"
-    "Exit code: 0 when the script ran through, 1 when it failed.\n";
+    "Exit code: 0 when the script ran through, 1 when it failed.\n"
+    "Script functions: docs/scripting.md; templates: docs/templates.md.\n";
 
 // cmd.str0 is the program's folder, cmd.strN the N-th argument; arg is the table the
 // lua interpreter makes: the script at 0, its arguments from 1, the program at -1.
