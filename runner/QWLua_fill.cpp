@@ -166,7 +166,7 @@ int TQWLua::QWescape(lua_State* L) {
     size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
     if (!s) throw TScriptError("argument 1 is not a text");
-    std::string text = escapeMarkupText(std::string_view(s, n));
+    std::string text = escapeMarkup(std::string_view(s, n), "&#34;");
     lua_settop(L, 0);
     lua_pushlstring(L, text.data(), text.size());
     return 1;

@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
-inline std::string escapeMarkupText(std::string_view s) {
+// `quote` stands for '"': text content wants "&#34;", which the interchange reader
+// decodes and "&quot;" not.
+inline std::string escapeMarkup(std::string_view s, std::string_view quote) {
     std::string r;
     r.reserve(s.size());
     for (char c : s) {
         switch (c) {
             case '&': r += "&amp;"; break;
-            case '"': r += "&quot;"; break;
+            case '"': r += quote; break;
             case '<': r += "&lt;"; break;
             case '>': r += "&gt;"; break;
             default: r += c;
