@@ -115,4 +115,39 @@ TEST_F(ScriptingDoc, EveryScriptFunctionHasItsSection) {
     EXPECT_GE(count, 30);
 }
 
+// The hand-made template of docs/templates.md: the editor accepts it, and tarvik fills it.
+TEST(TemplatesDoc, HandMadeTemplateIsValidAndFills) {
+    const std::string markdown = readFile(sourceDir + "docs/templates.md");
+    size_t open = markdown.find("```html\n"), close = markdown.find("\n```\n", open);
+    ASSERT_NE(open, std::string::npos);
+    TempDir dir;
+    dir.write("cert.html", markdown.substr(open + 8, close + 1 - (open + 8)));
+    dir.write("fill.lua",
+              "local fill = QWHTML{filename = 'cert.html'}\n"
+              "local qr = QWbarCode{fontLibrary = cmd.str0 .. 'barcodes.zip'}\n"
+              "for field, value in pairs{name = 'Ann O\\'Neil', event = 'Print & Mail <2026>', date = '2026-12-13'} do\n"
+              "  QWreplaceElement(fill, QWfindAttribute(fill, 'data-lmfield', field), QWescape(value))\n"
+              "end\n"
+              "QWreplaceElement(fill, QWfindAttribute(fill, 'data-lmfield', 'qrcode'), (QWbcEncode(qr, 'Ann', {35})))\n"
+              "QWsetPageSize(fill, '297mm', '210mm')\n"
+              "local s = QWmemoryStream{}\n"
+              "QWsavePrologue(fill, {s}) QWsaveBody(fill, {s}) QWsaveEpilogue(fill, {s})\n"
+              "QWsaveToStream(s, 'ann.html')\n");
+    TarvikRun r = runTarvik({"fill.lua"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string ann = dir.read("ann.html");
+    for (const char* text : {">Ann O'Neil</span>", ">Print &amp; Mail &lt;2026&gt;</span>", ">2026-12-13</span>",
+                             "      width:29.700cm;\r\n      height:21.000cm;", "class=\"IMAGE\" alt=\"Ann\"/>"})
+        EXPECT_NE(ann.find(text), std::string::npos) << text << "\n" << ann;
+    EXPECT_EQ(ann.find("data-lmfield"), std::string::npos);
+#ifdef FOLANT
+    for (const char* file : {"cert.html", "ann.html"}) {
+        TarvikRun check = runTarvik({"--check", file}, dir.path(), {"QT_QPA_PLATFORM=offscreen"}, FOLANT);
+        EXPECT_EQ(check.exitCode, 0) << file << ": " << check.err;
+    }
+#else
+    GTEST_SKIP() << "folant is not built in this tree";
+#endif
+}
+
 }  // namespace
