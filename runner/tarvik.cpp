@@ -1,17 +1,17 @@
 // tarvik: runs one Lua script in the script host.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "QWLua.h"
 #include "uconsole.h"
 
-#ifndef TARVIK_VERSION
+#ifndef TARVIK_VERSION  // the build may set it
 #define TARVIK_VERSION "0.1.0"
 #endif
 
