@@ -20,8 +20,10 @@ constexpr int spinRounds = 20;
 constexpr int openAttempts = 100;
 // The other side's process is looked at no more often than this.
 constexpr int64_t probeIntervalNs = 100'000'000;
-// A writer on a full ring waits this long for a new reader before it gives up.
-constexpr int64_t readerGraceNs = 500'000'000;
+// A writer on a full ring waits this long for a new reader before it gives up: a
+// viewer started anew takes the reader's side with its first read, which a loaded
+// machine may delay.
+constexpr int64_t readerGraceNs = 2'000'000'000;
 // A side that another live process holds is asked for again this often: its holder
 // sets the event on every buffer, which would wake the waiter for nothing.
 constexpr int32_t holderPollMs = 50;

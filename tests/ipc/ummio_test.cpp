@@ -256,20 +256,19 @@ TEST(Tmmio, AWaiterKilledInItsWaitLeavesTheRingUsable) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         killNow(waiter);
     }
-    pid_t reader = fork();
-    if (reader == 0) {
-        try {
-            Tmmio ring(r.name);
-            for (int i = 0; i < 1000; ++i)
-                if (messageIn(ring.mmWaitforRead()) != "2:" + std::to_string(i)) _exit(1);
-        } catch (...) {
-            _exit(2);
-        }
-        _exit(0);
-    }
     Tmmio writer(r.name);
+    mmPutMessage(writer.mmWaitforWrite(), mk_document, "0");
+    mmPutMessage(writer.mmWaitforWrite(), mk_document, "1");
+    // The new reader has the reader's side before the writer fills the ring.
+    pid_t reader = childThatSignals([&](auto ready) {
+        Tmmio ring(r.name);
+        bool inOrder = messageIn(ring.mmWaitforRead()) == "2:0";
+        ready();
+        for (int i = 1; i < 1000 && inOrder; ++i) inOrder = messageIn(ring.mmWaitforRead()) == "2:" + std::to_string(i);
+        if (!inOrder) _exit(1);
+    });
     auto start = Clock::now();
-    for (int i = 0; i < 1000; ++i) mmPutMessage(writer.mmWaitforWrite(), mk_document, std::to_string(i));
+    for (int i = 2; i < 1000; ++i) mmPutMessage(writer.mmWaitforWrite(), mk_document, std::to_string(i));
     writer.mmWaitforWrite();
     EXPECT_EQ(waitExit(reader, 20000), 0);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
@@ -287,7 +286,7 @@ TEST(Tmmio, WriterOnAFullRingWhoseReaderDiedIsTold) {
     killNow(reader);
     auto start = Clock::now();
     EXPECT_THROW(writer.mmWaitforWrite(), EViewerGone);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 // A writer killed half-way through a message never has it read: its buffer reads as
