@@ -5,11 +5,12 @@ ASAN      ?= build-asan
 BENCHDIR  ?= build-bench
 FUZZDIR   ?= build-fuzz
 FUZZ_SECONDS ?= 60
+STRESS_SECONDS ?= 180
 CCACHE    := $(shell command -v ccache 2>/dev/null)
 LAUNCHER  := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 CMAKE_GEN := -G Ninja $(LAUNCHER)
 
-.PHONY: deps build test test-main test-asan demo bench fuzz clean
+.PHONY: deps build test test-main test-asan demo bench fuzz stress clean
 
 deps:
 	@scripts/install-deps
@@ -41,6 +42,10 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZDIR) -j $(JOBS)
 	@tools/fuzz.sh $(FUZZDIR) $(FUZZ_SECONDS)
+
+# Viewers and writers killed and restarted on one ring for minutes (not in CI).
+stress: build
+	@$(BUILD)/tests/viewer/ring_stress $(STRESS_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCHDIR) $(FUZZDIR)
