@@ -77,7 +77,7 @@ void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
             rule(i, font, tag);
         } else if (e.elementType == tt_emptynode && e.elementContent == "<br/>") {
             lineBreak(font, tag);
-            addLetter(lmInsert, focusedDiv, zeroWidthSpace, font.face, font.features, font.pointSize, font.colour, tag);
+            addLetter(doc, lmInsert, doc.focusedDiv, zeroWidthSpace, font.face, font.features, font.pointSize, font.colour, tag);
         }
         if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
@@ -91,7 +91,7 @@ void Treader::text(std::u16string_view chars, const TrunFont& font, int tag, boo
             if (inAnchor) lineBreak(font, tag);
             continue;
         }
-        addLetter(lmAppend, focusedDiv, c, font.face, font.features, font.pointSize, font.colour, tag);
+        addLetter(doc, lmAppend, doc.focusedDiv, c, font.face, font.features, font.pointSize, font.colour, tag);
     }
 }
 
@@ -104,14 +104,14 @@ void Treader::anchorNode(int element, const TrunFont& font) {
         if (name.compare(0, 5, "data-") == 0) name.erase(0, 5);
         list += name + "=" + attrs.value(a) + "\n";
     }
-    tagTexts.push_back(std::move(list));
-    inlineNodes(element, font, int(tagTexts.size()));
+    doc.tagTexts.push_back(std::move(list));
+    inlineNodes(element, font, int(doc.tagTexts.size()));
 }
 
 void Treader::lineBreak(const TrunFont& font, int tag) {
-    TDIV& d = divs[size_t(focusedDiv)];
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     d.divCursor.insPos = int32_t(d.content.size());
-    addLetter(lmInsert, focusedDiv, 13, font.face, font.features, font.pointSize, font.colour, tag);
+    addLetter(doc, lmInsert, doc.focusedDiv, 13, font.face, font.features, font.pointSize, font.colour, tag);
 }
 
 void Treader::rule(int element, const TrunFont& font, int tag) {
@@ -125,12 +125,12 @@ void Treader::rule(int element, const TrunFont& font, int tag) {
         thickness = std::clamp(thickness, -maxRulePixels, maxRulePixels);
     }
     lineBreak(font, tag);
-    TDIV& d = divs[size_t(focusedDiv)];
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     d.divCursor.insPos = int32_t(d.content.size());
     TfontFeatures hr;
     hr.include(ffHR);
-    addLetter(lmInsert, focusedDiv, ruleLetter, font.face, hr, font.pointSize, font.colour, tag);
-    Tletter& l = divs[size_t(focusedDiv)].content[size_t(d.divCursor.insPos)];
+    addLetter(doc, lmInsert, doc.focusedDiv, ruleLetter, font.face, hr, font.pointSize, font.colour, tag);
+    Tletter& l = doc.divs[size_t(doc.focusedDiv)].content[size_t(d.divCursor.insPos)];
     l.height = l.descent = thickness * 100;
     l.fontcolor = colour;
     lineBreak(font, tag);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "u4defs.h"
+#include "utextlayout.h"
 #include "uxml.h"
 
 class Table;
@@ -19,10 +20,12 @@ struct TrunFont {
 
 class Treader {
 public:
-    Treader(TqwkXML& x, std::string fileName);
+    Treader(TDocument& doc, TqwkXML& x, std::string fileName);
     int read();
 
+    TDocument& doc;
     TqwkXML& xml;
+    TcolumnLayout scratch;  // reused for every column read
     const std::string fileName, folder;
     TCStyle s;  // style of the last column-like element
     bool hasS = false;
@@ -50,6 +53,7 @@ public:
     void columnContent(int element);
     void columnEnd();
     TDIV* focusedTextColumn() const;
+    void settle(int32_t divIndex);
 
     // ureader_content.cpp
     void paragraph(int element);
@@ -78,5 +82,3 @@ public:
 uint64_t gripKey(int32_t left, int32_t top);
 // Paddings and borders of a column from a style.
 void takeBox(TDIV& d, const TCStyle& st);
-// Document pixels: rounded half to even, kept within int32.
-int32_t clampPixels(int64_t v);

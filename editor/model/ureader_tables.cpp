@@ -66,19 +66,19 @@ struct TtableRead {
             if (!st.hasStyles || st.width.u == ut_unknown) r.fail(widthMessage, cell);
             grid.addColumn(st.width);
         }
-        r.createColumn(st, cell, dimToPixels(grid.cellTop(y)), dimToPixels(grid.cellLeft(x)));
-        TDIV& d = divs[size_t(focusedDiv)];
+        TDocument& doc = r.doc;
+        r.createColumn(st, cell, doc.dimToPixels(grid.cellTop(y)), doc.dimToPixels(grid.cellLeft(x)));
+        TDIV& d = doc.divs[size_t(doc.focusedDiv)];
         d.width = grid.cellWidth(x);
-        d.sizer.left = clampPixels(int64_t(d.grip.left) + 10 + dimToPixels(d.width));
+        d.sizer.left = toPixels(double(d.grip.left) + 10 + doc.dimToPixels(d.width));
         const TElement& open = r.el(cell);
         for (int i = cell + 1; i < open.elementNext; ++i) {
             const TElement& e = r.el(i);
             if (e.elementType == tt_opennode && r.className(i) == "paragraph") r.paragraph(i);
             if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
         }
-        const double h = layoutColumn(focusedDiv);
-        justifyColumn(focusedDiv);
-        renderColumn(focusedDiv, h);
+        const double h = r.scratch.layout(doc, doc.focusedDiv);
+        r.scratch.place();
         const double content = d.content.empty() ? 0 : h / 100;
         return st.height.u == ut_unknown ? content : std::max(content, convertDimension(st.height, ut_px));
     }

@@ -15,13 +15,13 @@
 namespace {
 
 // Open as the editor opens a file: New, read, set the page count.
-void load(const std::string& path) {
-    newDocument();
-    filename = path;
-    const int result = readDocument(path);
-    pages = result - 1 < 1 ? 1 : result - 1;
-    validateIDs();
-    changed = false;
+void load(TDocument& doc, const std::string& path) {
+    doc.newDocument();
+    doc.filename = path;
+    const int result = readDocument(doc, path);
+    doc.pages = result - 1 < 1 ? 1 : result - 1;
+    doc.validateIDs();
+    doc.changed = false;
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -53,9 +53,11 @@ std::string jsonString(std::u16string_view s) {
     return out + "\"";
 }
 
-std::string columnJson(int index) {
-    TDIV& d = divs[size_t(index)];
-    layoutColumn(index);
+std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
+    TDIV& d = doc.divs[size_t(index)];
+    layout.layout(doc, index);
+    const std::vector<Tline>& lines = layout.lines();
+    const int32_t lineCount = layout.lineCount();
     std::string s = "{\"id\":" + jsonString(std::u16string(d.identification.begin(), d.identification.end())) +
                     ",\"page\":" + std::to_string(d.xhomePage) +
                     ",\"width\":" + number(100 * convertDimension(d.width, ut_px)) + ",\"lines\":[";
@@ -76,34 +78,38 @@ std::string columnJson(int index) {
 
 int check(const std::vector<std::string>& a) {
     if (a.size() != 2) return -1;
-    load(a[1]);
+    TDocument doc;
+    load(doc, a[1]);
     return 0;
 }
 
 int resave(const std::vector<std::string>& a) {
     if (a.size() != 3) return -1;
-    load(a[1]);
-    if (!writeFile(a[2], savetomemory())) throw Exception("?Could not write \"" + a[2] + "\"");
+    TDocument doc;
+    load(doc, a[1]);
+    if (!writeFile(a[2], savetomemory(doc))) throw Exception("?Could not write \"" + a[2] + "\"");
     return 0;
 }
 
 int dump(const std::vector<std::string>& a) {
     if (a.size() != 2) return -1;
-    load(a[1]);
-    const std::string json = dumpLayout();
+    TDocument doc;
+    load(doc, a[1]);
+    const std::string json = dumpLayout(doc);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return 0;
 }
 
 }  // namespace
 
-std::string dumpLayout() {
+std::string dumpLayout(TDocument& doc) {
     std::string s = "{\"columns\":[";
     bool first = true;
-    for (int i = 0; i < int(divs.size()); ++i) {
-        const TDIV& d = divs[size_t(i)];
+    TcolumnLayout layout;
+    for (int i = 0; i < int(doc.divs.size()); ++i) {
+        const TDIV& d = doc.divs[size_t(i)];
         if (isPoint(d) || isImage(d) || d.visibility == visibility_deleted) continue;
-        s += (first ? "" : ",\n") + columnJson(i);
+        s += (first ? "" : ",\n") + columnJson(doc, layout, i);
         first = false;
     }
     return s + "]}\n";
