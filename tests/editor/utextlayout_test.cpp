@@ -260,4 +260,51 @@ TEST_F(Layout, SetLetterFontMeasuresAgain) {
     EXPECT_EQ(letter(1).height, 1840);
 }
 
+TEST_F(Layout, FontChangeMakesTheEntryStaleAndRelayoutSeesIt) {
+    type(u"aa aa");  // 3200 of 4000: one line
+    lay.layout(doc, 0);
+    lay.justify();
+    ASSERT_EQ(lay.lineCount(), 0);
+    EXPECT_TRUE(lay.current());
+    // Same letter count, wider letters: 2 × 1139 × 2666 / 2048 + 400 + 1400 no longer fits.
+    for (int k : {0, 1}) setLetterFont(doc, 0, k, "Arial", 0, 20, {});
+    EXPECT_FALSE(lay.current());
+    lay.justify();
+    EXPECT_TRUE(lay.current());
+    EXPECT_EQ(lay.lineCount(), 1);
+    EXPECT_EQ(lay.runs()[0].width, 2 * (1139 * 2666.0 / 2048));
+    col().width = {80, ut_px};  // a width change too
+    EXPECT_FALSE(lay.current());
+    lay.render(lay.layout(doc, 0));
+    EXPECT_EQ(lay.lineCount(), 0);
+    EXPECT_EQ(letter(3).line, 0);
+}
+
+TEST_F(Layout, JustifyingTwiceGivesTheSameOffsets) {
+    struct Case {
+        tFillMode mode;
+        double x0, x2;  // first word of line 0; last word of line 0
+    } cases[] = {
+        {fmLJ, 300, 300 + 1800},
+        {fmRJ, 600, 600 + 1800},     // 4000 - 3200 - padding right 200
+        {fmCJ, 400, 400 + 1800},     // (4000 - 3200) / 2, padding ignored
+        {fmFill, 300, 4000 - 200 - 1400},  // flush with the inner right edge
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        col().dpadding_Left = {3, ut_px};
+        col().dpadding_Right = {2, ut_px};
+        type(u"aa aa aa");  // 3200 of 3500 inner width, then "aa" on line 1
+        setFill(c.mode);
+        lay.layout(doc, 0);
+        for (int round = 0; round < 3; ++round) {
+            lay.justify();
+            ASSERT_EQ(lay.lineCount(), 1) << int(c.mode);
+            const Tline& ln = lay.lines()[0];
+            EXPECT_EQ(lay.runs()[size_t(ln.firstRun)].x, c.x0) << int(c.mode) << " round " << round;
+            EXPECT_EQ(lay.runs()[size_t(ln.lastWordRun)].x, c.x2) << int(c.mode) << " round " << round;
+        }
+    }
+}
+
 }  // namespace
