@@ -9,6 +9,7 @@
 #include "qwerror.h"
 #include "ureader_impl.h"
 #include "utextlayout.h"
+#include "ustr.h"
 #include "uurl.h"
 
 std::function<void(const std::string&, const std::string&)> readerNotice = [](const std::string& text,
@@ -20,14 +21,6 @@ std::function<int(TWeb&)> readerWebRead = [](TWeb& w) { return w.webRead(); };
 namespace {
 
 const char* const headerComment = "<!-- Quenwick Technology HTML5/CSS3 Folant -->";
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
-    while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 // The first opening element of that name in a view; -1 when there is none.
 int childNamed(const TelementCollection& c, std::string_view name) {
@@ -200,14 +193,13 @@ void Treader::columnContent(int element) {
         d->sizer.left = toPixels(double(d->grip.left) + 10 + doc.dimToPixels(w));
     }
     const TElement& open = el(element);
-    for (int i = element + 1; i < open.elementNext; ++i) {
+    for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         const std::string cls = e.elementType == tt_opennode || e.elementType == tt_emptynode ? className(i) : "";
         if (e.elementType == tt_emptynode && cls == "image")
             picture(i);
         else if (e.elementType == tt_opennode && cls == "paragraph")
             paragraph(i);
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
 }
 

@@ -34,10 +34,9 @@ void Treader::paragraph(int element) {
     TDIV& d = *focusedTextColumn();
     d.fillMode = st.textAlign == taLeft ? fmLJ : st.textAlign == taCentre ? fmCJ : st.textAlign == taJustify ? fmFill : fmRJ;
     const TElement& open = el(element);
-    for (int i = element + 1; i < open.elementNext; ++i) {
+    for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         if ((e.elementType == tt_opennode || e.elementType == tt_emptynode) && className(i) == "text") run(i);
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
 }
 
@@ -65,7 +64,7 @@ void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
         if (isBlank(g) && !hasLineEnd(g)) text(decodeContent(g), font, tag, tag != 0);
     };
     size_t pos = size_t(open.closeBracket) + 1;
-    for (int i = element + 1; i < open.elementNext; ++i) {
+    for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         gap(pos, size_t(e.firstByte));
         pos = endOf(xml, i);
@@ -79,7 +78,6 @@ void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
             lineBreak(font, tag);
             addLetter(doc, lmInsert, doc.focusedDiv, zeroWidthSpace, font.face, font.features, font.pointSize, font.colour, tag);
         }
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
     gap(pos, size_t(el(open.elementNext).firstByte));
 }

@@ -5,6 +5,7 @@
 
 #include "ureader.h"
 #include "ureader_impl.h"
+#include "ustr.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ const char* kindWord(TSvgObjectType t) {
     case TSOT_RECTANGLE: return " Rectangle ";
     default: return " Round rectangle ";
     }
-}
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
-    while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
-    return std::string(s);
 }
 
 int toInt(std::string_view s) {
@@ -162,11 +157,10 @@ private:
 
 void Treader::svgBlock(int element) {
     const TElement& open = el(element);
-    for (int i = element + 1; i < open.elementNext; ++i) {
+    for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         if (e.elementType == tt_opennode && e.tag == "text" && styleOf(i).hasStyles) caption(i);
         if (e.elementType == tt_opennode && e.tag == "g" && styleOf(i).hasStyles) group(i);
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
 }
 
@@ -201,9 +195,8 @@ void Treader::caption(int id) {
     const int idAt = attrs.indexOfname("id");
     g.idss = idAt >= 0 ? attrs.value(idAt) : std::string();
     const TElement& open = el(id);
-    for (int i = id + 1; i < open.elementNext; ++i) {
+    for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         if (el(i).elementType == tt_text) g.labelText = trim(utf16ToUtf8(decodeContent(el(i).elementContent)));
-        if (el(i).elementType == tt_opennode && el(i).elementNext > i) i = el(i).elementNext;
     }
     g.page = k + 1;
     g.name = "Page" + std::to_string(k + 1) + kindWord(TSOT_TEXT) + std::to_string(doc.svgs.size());
@@ -220,7 +213,7 @@ void Treader::group(int id) {
     TsvgReader reader(*this, base);
     std::string description;
     const TElement& open = el(id);
-    for (int i = id + 1; i < open.elementNext; ++i) {
+    for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         const bool element = e.elementType == tt_opennode || e.elementType == tt_emptynode;
         if (element && e.tag == "desc") {
@@ -237,6 +230,5 @@ void Treader::group(int id) {
         } else if (element && e.tag == "rect") {
             reader.rect(i);
         }
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
 }
