@@ -25,6 +25,14 @@ size_t endOf(const TqwkXML& xml, int id) {
     return size_t(e.closeBracket) + 1;
 }
 
+// Whether letters from..to-1 begin (step 1) or end (step -1) with something
+// other than a line break, the zero-width marks that <br/> leaves aside.
+bool openAt(const std::vector<Tletter>& L, size_t from, size_t to, int step) {
+    for (size_t n = from < to ? to - from : 0, k = step > 0 ? from : to - 1; n-- > 0; k += size_t(step))
+        if (L[k].letter != zeroWidthSpace) return !L[k].isLineBreak();
+    return false;
+}
+
 }  // namespace
 
 void Treader::paragraph(int element) {
@@ -33,10 +41,21 @@ void Treader::paragraph(int element) {
     if (st.textAlign == taUnknown) fail("Paragraph style alignment not specified", element);
     TDIV& d = *focusedTextColumn();
     d.fillMode = st.textAlign == taLeft ? fmLJ : st.textAlign == taCentre ? fmCJ : st.textAlign == taJustify ? fmFill : fmRJ;
+    const size_t before = d.content.size();
+    const bool openLine = openAt(d.content, 0, before, -1);
     const TElement& open = el(element);
     for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         if ((e.elementType == tt_opennode || e.elementType == tt_emptynode) && className(i) == "text") run(i);
+    }
+    // Paragraphs are blocks: a browser starts each on a line of its own. The
+    // writer puts a break at the end of one paragraph or the start of the next;
+    // a hand-made file may have neither.
+    TDIV& after = doc.divs[size_t(doc.focusedDiv)];
+    if (openLine && openAt(after.content, before, after.content.size(), 1)) {
+        const Tletter first = after.content[before];
+        after.divCursor.insPos = int32_t(before);
+        addLetter(doc, lmInsert, doc.focusedDiv, 13, first.face, first.features, first.pointSize, first.fontcolor, 0);
     }
 }
 

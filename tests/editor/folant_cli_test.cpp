@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace {
@@ -68,6 +71,39 @@ TEST(FolantCli, DumpLayoutGivesLinesAndLetters) {
         << r.out.constData();
     EXPECT_TRUE(r.out.contains("{\"char\":\"w\",\"line\":0,\"hoffs\":"));
     EXPECT_EQ(folant({"--dump-layout"}).code, 2);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The shipped template puts each address line in a paragraph of its own
+// without a <br/>; a browser shows them on separate lines, and so does folant.
+TEST(FolantCli, InvoiceAddressLinesStaySeparate) {
+    const Result r = folant({"--dump-layout", EXAMPLES "/invoice.html"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    QStringList shown;
+    for (const QJsonValue& c : QJsonDocument::fromJson(r.out).object()["columns"].toArray()) {
+        if (c["id"].toString() != "PAGE1COLUMN2") continue;
+        for (const QJsonValue& l : c["letters"].toArray()) {
+            const int line = l["line"].toInt();
+            while (shown.size() <= line) shown.append(QString());
+            shown[line] += l["char"].toString();
+        }
+    }
+    for (QString& line : shown) line = line.trimmed();
+    EXPECT_EQ(shown, QStringList({"Customer", "Street", "00000 City", "Country"}));
+
+    const QString out1 = "/tmp/quenwick-cli/invoice1.html", out2 = "/tmp/quenwick-cli/invoice2.html";
+    QDir().mkpath("/tmp/quenwick-cli");
+    ASSERT_EQ(folant({"--resave", EXAMPLES "/invoice.html", out1}).code, 0);
+    ASSERT_EQ(folant({"--resave", out1, out2}).code, 0);
+    const QByteArray once = readAll(out1);
+    EXPECT_EQ(once, readAll(out2));
+    const qsizetype street = once.indexOf(">Street</a>");
+    ASSERT_GT(street, 0);
+    EXPECT_LT(once.indexOf("<br/>", street), once.indexOf(">00000</a>", street));
 }
 
 }  // namespace
