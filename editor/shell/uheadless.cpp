@@ -1,6 +1,5 @@
 #include "uheadless.h"
 
-#include <QSaveFile>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -9,6 +8,7 @@
 #include "UHTMLout.h"
 #include "qwerror.h"
 #include "u4defs.h"
+#include "ufile.h"
 #include "ureader.h"
 #include "utextlayout.h"
 
@@ -22,12 +22,6 @@ void load(TDocument& doc, const std::string& path) {
     doc.pages = result - 1 < 1 ? 1 : result - 1;
     doc.validateIDs();
     doc.changed = false;
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    QSaveFile f(QString::fromStdString(path));
-    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
-           f.commit();
 }
 
 std::string number(double v) {
@@ -87,7 +81,8 @@ int resave(const std::vector<std::string>& a) {
     if (a.size() != 3) return -1;
     TDocument doc;
     load(doc, a[1]);
-    if (!writeFile(a[2], savetomemory(doc))) throw Exception("?Could not write \"" + a[2] + "\"");
+    std::string error;
+    if (!writeFileAtomic(a[2], savetomemory(doc), error)) throw Exception("?Could not write \"" + a[2] + "\": " + error);
     return 0;
 }
 

@@ -8,6 +8,10 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <filesystem>
+
+#include "qwfullfs.h"
+
 namespace {
 
 struct Result {
@@ -104,6 +108,32 @@ TEST(FolantCli, InvoiceAddressLinesStaySeparate) {
     const qsizetype street = once.indexOf(">Street</a>");
     ASSERT_GT(street, 0);
     EXPECT_LT(once.indexOf("<br/>", street), once.indexOf(">00000</a>", street));
+}
+
+// On a full disk nothing is replaced: the message and exit 1, the old file
+// as it was, no temporary left, also when IN and OUT are the same file.
+TEST(FolantCli, ResaveOnAFullDiskKeepsTheOldFile) {
+    qwtest::TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    const QString dir = QString::fromStdString(full.dir.string());
+    const QString in = dir + "/doc.html", old = dir + "/old.html", none = dir + "/new.html";
+    for (const auto& [path, bytes] : {std::pair{in, valid}, std::pair{old, QByteArray("old contents")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    full.fill();
+    for (const QString& out : {in, old, none}) {
+        SCOPED_TRACE(out.toStdString());
+        const Result r = folant({"--resave", in, out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(), "?Could not write \"" + out.toStdString() + "\": No space left on device\n");
+        EXPECT_EQ(readAll(in), valid);
+        EXPECT_EQ(readAll(old), "old contents");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(full.dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".fill", "doc.html", "old.html"}));
+    }
 }
 
 }  // namespace
