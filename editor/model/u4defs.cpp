@@ -119,4 +119,5 @@ void TDocument::newDocument() {
     filename.clear();
     documentTitle = ".";
     changed = false;
+    notKept.clear();
 }

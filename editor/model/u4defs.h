@@ -225,6 +225,8 @@ public:
     int32_t pages = 3;
     std::string filename;
     bool changed = false;
+    // The first content the last read could not keep, with its locus; empty when it kept all.
+    std::string notKept;
 
     TView& view() const { return *fView; }
     int32_t screenDPI() const { return fView->screenDPI; }

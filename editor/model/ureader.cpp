@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -78,8 +79,24 @@ Treader::Treader(TDocument& d, TqwkXML& x, std::string fn)
         if (isPoint(doc.divs[i])) points[gripKey(doc.divs[i].grip.left, doc.divs[i].grip.top)] = int32_t(i);
 }
 
-void Treader::fail(const std::string& message, int element) const {
-    throw Exception(message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent));
+std::string Treader::located(const std::string& message, int element) const {
+    return message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent);
+}
+
+void Treader::fail(const std::string& message, int element) const { throw Exception(located(message, element)); }
+
+// Elements that hold text or a picture; empty ones lose nothing.
+void Treader::notKept(int element) {
+    if (!doc.notKept.empty()) return;
+    const TElement& open = el(element);
+    const int end = open.elementType == tt_opennode && open.elementNext > element ? open.elementNext : element + 1;
+    for (int i = element; i < end; ++i) {
+        const TElement& e = el(i);
+        if ((e.elementType == tt_text && !trimView(e.elementContent).empty()) || e.tag == "img" || e.tag == "svg") {
+            doc.notKept = located("Content not kept", element);
+            return;
+        }
+    }
 }
 
 std::string Treader::attribute(int id, std::string_view name) const { return TattributeCollection(xml, id).value(name); }
@@ -192,15 +209,28 @@ void Treader::columnContent(int element) {
         d->width = w;
         d->sizer.left = toPixels(double(d->grip.left) + 10 + doc.dimToPixels(w));
     }
+    // Text, anchors and phrases outside paragraphs read as a left-aligned paragraph of their own.
+    const bool column = className(element) == "column";
+    std::optional<Tblock> loose;
     const TElement& open = el(element);
     for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         const std::string cls = e.elementType == tt_opennode || e.elementType == tt_emptynode ? className(i) : "";
+        if (column && cls.empty() && isInline(i) && !isImage(*d)) {
+            if (!loose) loose = beginBlock(fmLJ);
+            inlineNode(i, plainFont(), 0);
+            continue;
+        }
+        if (loose) endBlock(*loose);
+        loose.reset();
         if (e.elementType == tt_emptynode && cls == "image")
             picture(i);
         else if (e.elementType == tt_opennode && cls == "paragraph")
             paragraph(i);
+        else if (column && (e.elementType == tt_opennode || e.elementType == tt_emptynode))
+            notKept(i);
     }
+    if (loose) endBlock(*loose);
 }
 
 void Treader::columnEnd() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ureader_impl.h"
+#include "ustr.h"
 #include "utextlayout.h"
 
 namespace {
@@ -33,30 +34,66 @@ bool openAt(const std::vector<Tletter>& L, size_t from, size_t to, int step) {
     return false;
 }
 
+// Whole points; absurd sizes become 0, which the metrics refuse.
+int pointsOf(const TDimension& size) {
+    const double points = std::nearbyint(convertDimension(size, ut_pt));
+    return points > 1000 || points < -1000 || !(points == points) ? 0 : int(points);
+}
+
+// Whether a style attribute has a declaration of that name.
+bool declares(std::string_view style, std::string_view name) {
+    for (size_t from = 0; from < style.size();) {
+        size_t semi = style.find(';', from);
+        if (semi == std::string_view::npos) semi = style.size();
+        const std::string_view decl = style.substr(from, semi - from);
+        if (lowerAscii(trimView(decl.substr(0, decl.find(':')))) == name) return true;
+        from = semi + 1;
+    }
+    return false;
+}
+
 }  // namespace
+
+Treader::Tblock Treader::beginBlock(tFillMode mode) {
+    TDIV& d = *focusedTextColumn();
+    d.fillMode = mode;
+    return {d.content.size(), openAt(d.content, 0, d.content.size(), -1)};
+}
+
+// Paragraphs are blocks: a browser starts each on a line of its own. The
+// writer puts a break at the end of one paragraph or the start of the next;
+// a hand-made file may have neither.
+void Treader::endBlock(const Tblock& b) {
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
+    if (!b.openLine || !openAt(d.content, b.before, d.content.size(), 1)) return;
+    const Tletter first = d.content[b.before];
+    d.divCursor.insPos = int32_t(b.before);
+    addLetter(doc, lmInsert, doc.focusedDiv, 13, first.face, first.features, first.pointSize, first.fontcolor, 0);
+}
+
+// Text outside runs has the font a browser gives it.
+const TrunFont& Treader::plainFont() {
+    static const TrunFont plain{"Times New Roman", {}, 12, 0};
+    return plain;
+}
 
 void Treader::paragraph(int element) {
     const TCStyle& st = styleOf(element);
     if (!st.hasStyles) fail("Paragraph style not specified", element);
     if (st.textAlign == taUnknown) fail("Paragraph style alignment not specified", element);
-    TDIV& d = *focusedTextColumn();
-    d.fillMode = st.textAlign == taLeft ? fmLJ : st.textAlign == taCentre ? fmCJ : st.textAlign == taJustify ? fmFill : fmRJ;
-    const size_t before = d.content.size();
-    const bool openLine = openAt(d.content, 0, before, -1);
+    const Tblock block = beginBlock(st.textAlign == taLeft     ? fmLJ
+                                    : st.textAlign == taCentre  ? fmCJ
+                                    : st.textAlign == taJustify ? fmFill
+                                                                : fmRJ);
     const TElement& open = el(element);
     for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
-        if ((e.elementType == tt_opennode || e.elementType == tt_emptynode) && className(i) == "text") run(i);
+        if ((e.elementType == tt_opennode || e.elementType == tt_emptynode) && className(i) == "text")
+            run(i);
+        else
+            inlineNode(i, plainFont(), 0);
     }
-    // Paragraphs are blocks: a browser starts each on a line of its own. The
-    // writer puts a break at the end of one paragraph or the start of the next;
-    // a hand-made file may have neither.
-    TDIV& after = doc.divs[size_t(doc.focusedDiv)];
-    if (openLine && openAt(after.content, before, after.content.size(), 1)) {
-        const Tletter first = after.content[before];
-        after.divCursor.insPos = int32_t(before);
-        addLetter(doc, lmInsert, doc.focusedDiv, 13, first.face, first.features, first.pointSize, first.fontcolor, 0);
-    }
+    endBlock(block);
 }
 
 void Treader::run(int element) {
@@ -65,8 +102,7 @@ void Treader::run(int element) {
     TrunFont font;
     font.face = st.fontName;
     font.features = st.fontStyle;
-    const double points = std::nearbyint(convertDimension(st.fontSize, ut_pt));
-    font.pointSize = points > 1000 || points < -1000 || !(points == points) ? 0 : int(points);
+    font.pointSize = pointsOf(st.fontSize);
     font.colour = st.color;
     inlineNodes(element, font, 0);
 }
@@ -87,18 +123,65 @@ void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
         const TElement& e = el(i);
         gap(pos, size_t(e.firstByte));
         pos = endOf(xml, i);
-        if (e.elementType == tt_text) {
-            text(decodeContent(e.elementContent), font, tag, tag != 0);
-        } else if (e.elementType == tt_opennode && e.tag == "a" && tag == 0) {
-            anchorNode(i, font);
-        } else if (e.elementType == tt_emptynode && e.elementContent.substr(0, 3) == "<hr") {
-            rule(i, font, tag);
-        } else if (e.elementType == tt_emptynode && e.elementContent == "<br/>") {
-            lineBreak(font, tag);
-            addLetter(doc, lmInsert, doc.focusedDiv, zeroWidthSpace, font.face, font.features, font.pointSize, font.colour, tag);
-        }
+        inlineNode(i, font, tag);
     }
     gap(pos, size_t(el(open.elementNext).firstByte));
+}
+
+bool Treader::isInline(int i) const {
+    const TElement& e = el(i);
+    if (e.elementType == tt_text) return true;
+    if (e.elementType == tt_emptynode) return e.elementContent.substr(0, 3) == "<hr" || e.elementContent == "<br/>";
+    return e.elementType == tt_opennode && (e.tag == "a" || phraseFeature(e.tag) >= 0);
+}
+
+int Treader::phraseFeature(std::string_view tag) {
+    if (tag == "b" || tag == "strong") return ffBold;
+    if (tag == "i" || tag == "em") return ffItalic;
+    if (tag == "u") return ffUnderline;
+    return tag == "span" ? spanPhrase : -1;
+}
+
+// A nested span's own font declarations, or the feature of b, strong, i, em and u.
+TrunFont Treader::phraseFont(int i, const TrunFont& outer) const {
+    TrunFont f = outer;
+    const int feature = phraseFeature(el(i).tag);
+    if (feature != spanPhrase) {
+        f.features.include(TfontFeature(feature));
+        return f;
+    }
+    const TCStyle& st = styleOf(i);
+    if (!st.hasStyles) return f;
+    if (!st.fontName.empty()) {  // a font shorthand names its family
+        f.face = st.fontName;
+        if (st.fontSize.u != ut_unknown) f.pointSize = pointsOf(st.fontSize);
+        f.features.bits |= st.fontStyle.bits;
+    }
+    if (declares(attribute(i, "style"), "color")) f.colour = st.color;
+    return f;
+}
+
+// One node inside a run (or outside runs, in the plain font).
+void Treader::inlineNode(int i, const TrunFont& font, int tag) {
+    const TElement& e = el(i);
+    if (e.elementType == tt_text) {
+        text(decodeContent(e.elementContent), font, tag, tag != 0);
+    } else if (e.elementType == tt_opennode && e.tag == "a") {
+        // An anchor inside an anchor: its text belongs to the outer one.
+        if (tag == 0)
+            anchorNode(i, font);
+        else
+            inlineNodes(i, font, tag);
+    } else if (e.elementType == tt_emptynode && e.elementContent.substr(0, 3) == "<hr") {
+        rule(i, font, tag);
+    } else if (e.elementType == tt_emptynode && e.elementContent == "<br/>") {
+        lineBreak(font, tag);
+        addLetter(doc, lmInsert, doc.focusedDiv, zeroWidthSpace, font.face, font.features, font.pointSize, font.colour, tag);
+    } else if (e.elementType == tt_opennode && phraseFeature(e.tag) >= 0) {
+        inlineNodes(i, phraseFont(i, font), tag);
+    } else if (e.elementType == tt_opennode || e.elementType == tt_emptynode) {
+        notKept(i);
+    }
 }
 
 void Treader::text(std::u16string_view chars, const TrunFont& font, int tag, bool inAnchor) {

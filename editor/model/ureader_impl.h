@@ -35,6 +35,7 @@ public:
 
     // Element checks: message, " at ", locus and a quotation of the element.
     [[noreturn]] void fail(const std::string& message, int element) const;
+    std::string located(const std::string& message, int element) const;
     const TElement& el(int id) const { return xml.elements[size_t(id)]; }
     std::string attribute(int id, std::string_view name) const;
     bool hasAttribute(int id, std::string_view name) const;
@@ -56,6 +57,21 @@ public:
     void settle(int32_t divIndex);
 
     // ureader_content.cpp
+    struct Tblock {
+        size_t before;  // letters before the block
+        bool openLine;  // they end in the middle of a line
+    };
+    Tblock beginBlock(tFillMode mode);
+    void endBlock(const Tblock& b);
+    static const TrunFont& plainFont();
+    static constexpr int spanPhrase = 100;
+    // The feature of a phrase element (b, strong, i, em, u), spanPhrase for a span, -1 for others.
+    static int phraseFeature(std::string_view tag);
+    TrunFont phraseFont(int i, const TrunFont& outer) const;
+    bool isInline(int i) const;
+    void inlineNode(int i, const TrunFont& font, int tag);
+    // Content the model cannot keep: the first such element is named in doc.notKept.
+    void notKept(int element);
     void paragraph(int element);
     void run(int element);
     void inlineNodes(int element, const TrunFont& font, int tag);

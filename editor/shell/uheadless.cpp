@@ -14,11 +14,13 @@
 
 namespace {
 
-// Open as the editor opens a file: New, read, set the page count.
-void load(TDocument& doc, const std::string& path) {
+// Open as the editor opens a file: New, read, set the page count. Content
+// the model cannot keep refuses the file when whole is asked for.
+void load(TDocument& doc, const std::string& path, bool whole = true) {
     doc.newDocument();
     doc.filename = path;
     const int result = readDocument(doc, path);
+    if (whole && !doc.notKept.empty()) throw Exception(doc.notKept);
     doc.pages = result - 1 < 1 ? 1 : result - 1;
     doc.validateIDs();
     doc.changed = false;
@@ -89,7 +91,7 @@ int resave(const std::vector<std::string>& a) {
 int dump(const std::vector<std::string>& a) {
     if (a.size() != 2) return -1;
     TDocument doc;
-    load(doc, a[1]);
+    load(doc, a[1], false);
     const std::string json = dumpLayout(doc);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return 0;
