@@ -72,24 +72,30 @@ std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
     return s + "]}";
 }
 
-int check(const std::vector<std::string>& a) {
+// Each command names in subject the file a failure is about.
+int check(const std::vector<std::string>& a, std::string& subject) {
     if (a.size() != 2) return -1;
+    subject = a[1];
     TDocument doc;
     load(doc, a[1]);
     return 0;
 }
 
-int resave(const std::vector<std::string>& a) {
+int resave(const std::vector<std::string>& a, std::string& subject) {
     if (a.size() != 3) return -1;
+    subject = a[1];
     TDocument doc;
     load(doc, a[1]);
+    const std::string bytes = savetomemory(doc);
+    subject = a[2];
     std::string error;
-    if (!writeFileAtomic(a[2], savetomemory(doc), error)) throw Exception("?Could not write \"" + a[2] + "\": " + error);
+    if (!writeFileAtomic(a[2], bytes, error)) throw Exception("Could not write: " + error);
     return 0;
 }
 
-int dump(const std::vector<std::string>& a) {
+int dump(const std::vector<std::string>& a, std::string& subject) {
     if (a.size() != 2) return -1;
+    subject = a[1];
     TDocument doc;
     load(doc, a[1], false);
     const std::string json = dumpLayout(doc);
@@ -113,14 +119,15 @@ std::string dumpLayout(TDocument& doc) {
 }
 
 int runHeadless(const std::vector<std::string>& args) {
-    static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
+    static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
         {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}};
     const auto c = commands.find(args[0]);
     if (c == commands.end()) return -1;
+    std::string subject;
     try {
-        return c->second(args);
+        return c->second(args, subject);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "folant: %s: %s\n", subject.c_str(), e.what());
         return 1;
     }
 }

@@ -49,10 +49,11 @@ TEST(FolantCli, CheckIsSilentForValidFilesAndQuotesTheReaderOtherwise) {
     bad.replace("style=\"text-align: left\"", "");
     r = folant({"--check", write("bad.html", bad)});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.toStdString(), "Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
+    EXPECT_EQ(r.err.toStdString(),
+              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
     r = folant({"--check", "/tmp/quenwick-cli/none.html"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "File does not exist - /tmp/quenwick-cli/none.html\n");
+    EXPECT_EQ(r.err, "folant: /tmp/quenwick-cli/none.html: File does not exist - /tmp/quenwick-cli/none.html\n");
 }
 
 TEST(FolantCli, ResaveNormalisesOnceAndForAll) {
@@ -126,7 +127,7 @@ TEST(FolantCli, ResaveOnAFullDiskKeepsTheOldFile) {
         SCOPED_TRACE(out.toStdString());
         const Result r = folant({"--resave", in, out});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.toStdString(), "?Could not write \"" + out.toStdString() + "\": No space left on device\n");
+        EXPECT_EQ(r.err.toStdString(), "folant: " + out.toStdString() + ": Could not write: No space left on device\n");
         EXPECT_EQ(readAll(in), valid);
         EXPECT_EQ(readAll(old), "old contents");
         std::vector<std::string> names;
@@ -134,6 +135,44 @@ TEST(FolantCli, ResaveOnAFullDiskKeepsTheOldFile) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{".fill", "doc.html", "old.html"}));
     }
+}
+
+TEST(FolantCli, HelpAndVersionOnStandardOutput) {
+    Result r = folant({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith("usage: folant --check FILE\n")) << r.out.constData();
+    EXPECT_EQ(r.err, "");
+    r = folant({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith("folant ")) << r.out.constData();
+    r = folant({"--bogus"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.startsWith("usage: ")) << r.err.constData();
+}
+
+// Content the model cannot keep refuses --check and --resave, which then write nothing.
+TEST(FolantCli, ContentThatWouldBeLostRefusesTheFile) {
+    QByteArray lossy = valid;
+    lossy.replace("two words", "two <img src=\"x.png\"/>words");
+    const QString in = write("lossy.html", lossy), out = "/tmp/quenwick-cli/lossy-out.html";
+    QFile::remove(out);
+    const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 278 '<img src=\"x.png...'\n";
+    Result r = folant({"--check", in});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(), expected);
+    r = folant({"--resave", in, out});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(), expected);
+    EXPECT_FALSE(QFile::exists(out));
+    // Nested phrases and the invoice's loose field marker are kept.
+    QByteArray nested = valid;
+    nested.replace("two words", "two <b>bold</b> <em>and <span style=\"color:red\">red</span></em> words");
+    EXPECT_EQ(folant({"--resave", write("nested.html", nested), out}).code, 0);
+    EXPECT_TRUE(readAll(out).contains(">bold</span>")) << readAll(out).constData();
+    EXPECT_TRUE(readAll(out).contains(">red</span>"));
+    ASSERT_EQ(folant({"--resave", EXAMPLES "/invoice.html", out}).code, 0);
+    EXPECT_EQ(readAll(out).count("data-lmfield"), readAll(EXAMPLES "/invoice.html").count("data-lmfield"));
+    EXPECT_TRUE(readAll(out).contains("<a data-lmfield=\"qrcode\" >QR code</a>"));
 }
 
 }  // namespace
