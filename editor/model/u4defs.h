@@ -41,23 +41,24 @@ constexpr char16_t ruleLetter = 0x90;
 constexpr char16_t noBreakSpace = 0x00A0;
 constexpr char16_t zeroWidthSpace = 0x200B;
 
+// Members ordered by size: a document holds one of these per letter.
 struct Tletter {
-    tFillMode justification = fmLJ;
     std::string face;
-    int32_t pointSize = 0;
-    TfontFeatures features;
     THTMLmetric* fontMetric = nullptr;  // shared, owned by the metrics cache
     HFONT font = nullptr;               // owned by fontMetric
-    TColor fontcolor = 0;
-    char16_t letter = 0;
     double width = 0;
     double descent = 0;  // top of line to baseline
     double height = 0;   // line height
-    int32_t line = 0;
     double hoffs = 0;
-    tlFlags flags;
+    int32_t pointSize = 0;
+    TColor fontcolor = 0;
+    int32_t line = 0;
     int32_t element = 0;  // run index of the last layout
     int32_t tagNumber = 0;
+    char16_t letter = 0;
+    tFillMode justification = fmLJ;
+    TfontFeatures features;
+    tlFlags flags;
 
     bool isSpace() const { return letter == 32; }
     bool isLineBreak() const { return letter == 32 && width == lineBreakWidth; }
