@@ -48,7 +48,7 @@ void placeLines(TDIV& div, const TcolumnBox& box, std::vector<Tline>& lines, int
     div.xheight = last.top + last.height;
 }
 
-// Justification of one line, from the laid-out offsets of its word runs.
+// Justification of one line: shifts the laid-out offsets of its word runs.
 struct Tjustifier {
     std::vector<Trun>& runs;
     int32_t runCount;
@@ -82,7 +82,6 @@ struct Tjustifier {
     }
 
     void line(const Tline& ln, tFillMode mode) {
-        for (int32_t i = ln.firstRun; i <= ln.lastWordRun; ++i) runs[size_t(i)].x = runs[size_t(i)].laidX;
         const double d = W - ln.usedWidth;
         switch (mode) {
         case fmLJ: alignLeft(ln); break;
@@ -250,7 +249,6 @@ void TcolumnLayout::breakLines(const std::vector<Tletter>& L, double avail) {
                 r.x = w;
                 w += r.width;
             }
-            r.laidX = r.x;
             takeBaseline(*ln, L, r);
             ln->usedWidth = r.x + r.width;
             ln->lastWordRun = i;
@@ -290,6 +288,7 @@ double TcolumnLayout::layout(TDocument& document, int divIndex) {
 
 void TcolumnLayout::justify() {
     ensureLaidOut();
+    if (justified) return;  // the offsets are shifted once per layout
     TDIV* div = column();
     if (!div || div->content.empty()) return;
     const TcolumnBox box(*div);

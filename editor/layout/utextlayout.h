@@ -16,7 +16,6 @@ struct Trun {
     int32_t count = 0;
     double width = 0;  // space run: one space, or a line break's width
     double x = 0;      // word run: left offset on its line, justified once justify ran
-    double laidX = 0;  // word run: left offset as line breaking placed it
     int32_t line = 0;
     int32_t breaks = 0;  // line-break letters in a space run
     int32_t tag = 0;
@@ -41,8 +40,8 @@ public:
     // Builds runs and lines for column divIndex of doc; returns the content
     // height, bottom padding included (1000 for an empty column or an invalid index).
     double layout(TDocument& doc, int divIndex);
-    // Word runs' x from the laid-out offsets and each paragraph's fill mode;
-    // a second call gives the same offsets.
+    // Shifts word runs' x by each paragraph's fill mode, once per layout: a
+    // second call changes nothing.
     void justify();
     // Each letter's hoffs and line from the runs (after justify).
     void place();

@@ -113,6 +113,17 @@ void Treader::run(int element) {
 void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
     const TElement& open = el(element);
     if (open.elementType != tt_opennode || open.elementNext <= element) return;
+    // Deeper than any written document nests, the texts are read in order without recursion.
+    if (inlineDepth >= maxInlineDepth) {
+        for (int i = element + 1; i < open.elementNext; ++i)
+            if (el(i).elementType == tt_text) text(decodeContent(el(i).elementContent), font, tag, tag != 0);
+        return;
+    }
+    struct Tdeeper {
+        int& depth;
+        explicit Tdeeper(int& d) : depth(++d) {}
+        ~Tdeeper() { --depth; }
+    } deeper(inlineDepth);
     auto gap = [&](size_t from, size_t to) {
         if (to <= from) return;
         const std::string_view g = std::string_view(xml.ms).substr(from, to - from);

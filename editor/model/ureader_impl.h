@@ -26,6 +26,8 @@ public:
     TDocument& doc;
     TqwkXML& xml;
     TcolumnLayout scratch;  // reused for every column read
+    int inlineDepth = 0;
+    static constexpr int maxInlineDepth = 64;
     const std::string fileName, folder;
     TCStyle s;  // style of the last column-like element
     bool hasS = false;

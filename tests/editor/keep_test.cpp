@@ -109,4 +109,14 @@ TEST_F(Keep, ContentBeyondTheModelIsNamedWithItsLocus) {
     EXPECT_EQ(doc.notKept, "");
 }
 
+TEST_F(Keep, DeepPhrasesKeepTheirText) {
+    std::string deep;
+    for (int k = 0; k < 20000; ++k) deep += "<b>";
+    deep += "x";
+    for (int k = 0; k < 20000; ++k) deep += "</b>";
+    ASSERT_EQ(message(document(page(columnOf(paragraphOf(run("a" + deep + "b")))))), "");
+    EXPECT_EQ(textOf(doc.divs.at(0)), u"axb");
+    EXPECT_TRUE(doc.divs[0].content[1].features.has(ffBold));
+}
+
 }  // namespace
