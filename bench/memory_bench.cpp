@@ -120,18 +120,9 @@ void measure(benchmark::State& state, int k) {
     state.counters["file_MB"] = fileMB[files[k % 3]];
 }
 
-void BM_folant_check_tiny(benchmark::State& s) { measure(s, 0); }
-void BM_folant_check_2MB(benchmark::State& s) { measure(s, 1); }
-void BM_folant_check_8MB(benchmark::State& s) { measure(s, 2); }
-void BM_pugixml_dom_tiny(benchmark::State& s) { measure(s, 3); }
-void BM_pugixml_dom_2MB(benchmark::State& s) { measure(s, 4); }
-void BM_pugixml_dom_8MB(benchmark::State& s) { measure(s, 5); }
-BENCHMARK(BM_folant_check_tiny)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_folant_check_2MB)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_folant_check_8MB)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_pugixml_dom_tiny)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_pugixml_dom_2MB)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_pugixml_dom_8MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Command k's benchmark name.
+const char* const names[] = {"BM_folant_check_tiny", "BM_folant_check_2MB", "BM_folant_check_8MB",
+                             "BM_pugixml_dom_tiny",  "BM_pugixml_dom_2MB",  "BM_pugixml_dom_8MB"};
 
 class PeakReporter : public benchmark::ConsoleReporter {
 public:
@@ -180,6 +171,10 @@ int main(int argc, char** argv) {
         std::ofstream(folder + "/" + files[k], std::ios::binary) << doc;
         fileMB[files[k]] = doc.size() / 1048576.0;
     }
+    for (int k = 0; k < 6; ++k)
+        benchmark::RegisterBenchmark(names[k], [k](benchmark::State& s) { measure(s, k); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     PeakReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double base = reporter.mb["BM_folant_check_tiny"];
