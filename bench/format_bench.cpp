@@ -40,11 +40,9 @@ std::string pictureData() {
     return png.toBase64().toStdString();
 }
 
-void textColumn(int page, int k, int& letter) {
-    downX = 72;
-    downY = (page - 1) * pageStride() + 96 * k - 10;
-    const int d = newColumn();
-    TDIV& div = divs[size_t(d)];
+void textColumn(TDocument& doc, int page, int k, int& letter) {
+    const int d = doc.newColumn(72, (page - 1) * doc.pageStride() + 96 * k - 10);
+    TDIV& div = doc.divs[size_t(d)];
     div.width = {3.5, ut_inch};
     const tFillMode modes[] = {fmFill, fmLJ, fmRJ, fmCJ};
     div.fillMode = modes[(page + k) % 4];
@@ -53,90 +51,87 @@ void textColumn(int page, int k, int& letter) {
         const bool bold = (letter / 17) % 3 == 0;
         TfontFeatures f;
         if (bold) f.include(ffBold);
-        addLetter(lmInsert, d, c, bold ? "Times New Roman" : "Arial", f, 10 + (letter / 40) % 3, bold ? 0x203040 : 0, 0);
+        addLetter(doc, lmInsert, d, c, bold ? "Times New Roman" : "Arial", f, 10 + (letter / 40) % 3, bold ? 0x203040 : 0, 0);
         ++div.divCursor.insPos;
     }
-    renderColumn(d, layoutColumn(d));
+    TcolumnLayout layout;
+    layout.layout(doc, d);
+    layout.place();
 }
 
-int pointAt(int page, int x, int y) {
-    downX = x + 10;
-    downY = (page - 1) * pageStride() + y;
-    const int p = newColumn();
-    makePoint(p);
-    return p;
-}
+int pointAt(TDocument& doc, int page, int x, int y) { return doc.makePoint(x + 10, (page - 1) * doc.pageStride() + y); }
 
-void graphics(int page) {
-    const int a = pointAt(page, 72, 700), b = pointAt(page, 700, 700), c = pointAt(page, 300, 900);
+void graphics(TDocument& doc, int page) {
+    const int a = pointAt(doc, page, 72, 700), b = pointAt(doc, page, 700, 700), c = pointAt(doc, page, 300, 900);
     TSVG line;
     line.page = page;
     line.fromPoint = a;
     line.toPoint = b;
-    addGraphic(line);
+    doc.addGraphic(line);
     TSVG rect = line;
     rect.element = TSOT_RECTANGLE;
     rect.topleft = a;
     rect.bottomRight = c;
-    addGraphic(rect);
+    doc.addGraphic(rect);
     TSVG arrow = line;
     arrow.element = TSOT_ARROW;
     arrow.arrowfromPoint = c;
     arrow.arrowtoPoint = b;
     arrow.arrowWidth = {0.1, ut_inch};
-    arrow.arrow.emplace(screenDPI);
-    addGraphic(arrow);
+    arrow.arrow.emplace(doc.screenDPI());
+    doc.addGraphic(arrow);
     TSVG caption = line;
     caption.element = TSOT_TEXT;
     caption.textorigin = c;
     caption.rotation = 15;
     caption.labelText = "Page " + std::to_string(page);
     caption.textFontCSS = TCStyle::createfromString("font:bold 12pt 'Arial';");
-    addGraphic(caption);
+    doc.addGraphic(caption);
 }
 
 const std::string& document() {
-    static const std::string doc = [] {
-        newDocument();
-        filename = documentName;
-        documentTitle = "Benchmark";
+    static const std::string text = [] {
+        TDocument doc;
+        doc.newDocument();
+        doc.filename = documentName;
+        doc.documentTitle = "Benchmark";
         const std::string png = pictureData();
         int letter = 0;
         for (int p = 1; p <= pageCount; ++p) {
-            if (p > 1) overlays.emplace_back(p);
-            textColumn(p, 1, letter);
-            textColumn(p, 3, letter);
-            downX = 400;
-            downY = (p - 1) * pageStride() + 500;
-            const int d = newColumn();
-            divs[size_t(d)].url = "data:image/png;base64,Picture " + std::to_string(p);
-            divs[size_t(d)].mime = "data:image/png;base64," + png;
-            divs[size_t(d)].width = {2, ut_inch};
-            graphics(p);
+            if (p > 1) doc.overlays.emplace_back(p);
+            textColumn(doc, p, 1, letter);
+            textColumn(doc, p, 3, letter);
+            const int d = doc.newColumn(400, (p - 1) * doc.pageStride() + 500);
+            doc.divs[size_t(d)].url = "data:image/png;base64,Picture " + std::to_string(p);
+            doc.divs[size_t(d)].mime = "data:image/png;base64," + png;
+            doc.divs[size_t(d)].width = {2, ut_inch};
+            graphics(doc, p);
         }
-        return savetomemory();
+        return savetomemory(doc);
     }();
-    return doc;
+    return text;
 }
 
 void BM_readDocument(benchmark::State& state) {
-    const std::string& doc = document();
+    const std::string& text = document();
     for (auto _ : state) {
-        newDocument();
-        filename = documentName;
-        if (readDocument(documentName, &doc) != pageCount + 1) state.SkipWithError("pages lost");
+        TDocument doc;
+        doc.newDocument();
+        doc.filename = documentName;
+        if (readDocument(doc, documentName, &text) != pageCount + 1) state.SkipWithError("pages lost");
     }
 }
 BENCHMARK(BM_readDocument)->Unit(benchmark::kMillisecond);
 
 void BM_savetomemory(benchmark::State& state) {
-    const std::string& doc = document();
-    newDocument();
-    filename = documentName;
-    readDocument(documentName, &doc);
+    const std::string& text = document();
+    TDocument doc;
+    doc.newDocument();
+    doc.filename = documentName;
+    readDocument(doc, documentName, &text);
     for (auto _ : state) {
-        const std::string out = savetomemory();
-        if (out.size() != doc.size()) state.SkipWithError("written document differs in size");
+        const std::string out = savetomemory(doc);
+        if (out.size() != text.size()) state.SkipWithError("written document differs in size");
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -192,10 +187,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     readerNotice = [](const std::string&, const std::string&) {};
     benchmark::Initialize(&argc, argv);
-    const std::string& doc = document();
+    const std::string& text = document();
+    TDocument doc;
+    readDocument(doc, documentName, &text);
     size_t letters = 0;
-    for (const TDIV& d : divs) letters += d.content.size();
-    std::printf("document: %d pages, %.2f MB, %zu letters, %zu graphics\n", pageCount, doc.size() / 1e6, letters, svgs.size());
+    for (const TDIV& d : doc.divs) letters += d.content.size();
+    std::printf("document: %d pages, %.2f MB, %zu letters, %zu graphics\n", pageCount, text.size() / 1e6, letters,
+                doc.svgs.size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer) {

@@ -17,6 +17,11 @@ namespace {
 
 constexpr int letterCount = 5000;
 
+TDocument& doc() {
+    static TDocument d;
+    return d;
+}
+
 struct Font {
     const char* face;
     TfontFeatures features;
@@ -37,7 +42,7 @@ const std::u16string prose =
 void fillColumn(int d, int count) {
     const Font fonts[] = {{"Arial", {}, 10}, {"Times New Roman", bold(), 12}, {"Courier New", {}, 11}};
     const tFillMode modes[] = {fmFill, fmLJ, fmRJ, fmCJ};
-    TDIV& div = divs[size_t(d)];
+    TDIV& div = doc().divs[size_t(d)];
     int font = 0, words = 0, paragraph = 0;
     for (int k = 0; k < count; ++k) {
         char16_t ch = prose[size_t(k) % prose.size()];
@@ -47,15 +52,15 @@ void fillColumn(int d, int count) {
         }
         if (ch == u' ' && ++words % 3 == 0) font = (font + 1) % 3;
         const Font& f = fonts[font];
-        addLetter(lmInsert, d, ch, f.face, f.features, f.size, TColor(font * 0x400000), 0);
+        addLetter(doc(), lmInsert, d, ch, f.face, f.features, f.size, TColor(font * 0x400000), 0);
         ++div.divCursor.insPos;
     }
 }
 
 int newColumn() {
-    divs.emplace_back();
-    divs.back().width = {6, ut_inch};
-    return int(divs.size()) - 1;
+    doc().divs.emplace_back();
+    doc().divs.back().width = {6, ut_inch};
+    return int(doc().divs.size()) - 1;
 }
 
 int benchColumn() {
@@ -69,20 +74,22 @@ int benchColumn() {
 
 void BM_Relayout(benchmark::State& state) {
     const int d = benchColumn();
+    TcolumnLayout layout;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(layoutColumn(d));
-        justifyColumn(d);
+        benchmark::DoNotOptimize(layout.layout(doc(), d));
+        layout.justify();
     }
-    state.counters["lines"] = lineCount + 1;
-    state.counters["runs"] = runCount;
+    state.counters["lines"] = layout.lineCount() + 1;
+    state.counters["runs"] = layout.runCount();
 }
 BENCHMARK(BM_Relayout)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderColumn(benchmark::State& state) {
     const int d = benchColumn();
-    const double h = layoutColumn(d);
-    justifyColumn(d);
-    for (auto _ : state) renderColumn(d, h);
+    TcolumnLayout layout;
+    const double h = layout.layout(doc(), d);
+    layout.justify();
+    for (auto _ : state) layout.render(h);
 }
 BENCHMARK(BM_RenderColumn)->Unit(benchmark::kMicrosecond);
 
@@ -135,7 +142,7 @@ private:
 };
 
 void BM_HarfBuzzShape(benchmark::State& state) {
-    Shaper shaper(divs[size_t(benchColumn())]);
+    Shaper shaper(doc().divs[size_t(benchColumn())]);
     for (auto _ : state) benchmark::DoNotOptimize(shaper.shapeAll());
 }
 BENCHMARK(BM_HarfBuzzShape)->Unit(benchmark::kMicrosecond);
@@ -145,7 +152,7 @@ void BM_AddLetter5000(benchmark::State& state) {
         const int d = newColumn();
         fillColumn(d, letterCount);
         state.PauseTiming();
-        divs.pop_back();
+        doc().divs.pop_back();
         state.ResumeTiming();
     }
 }
@@ -174,12 +181,12 @@ int main(int argc, char** argv) {
     const double shape = rec.micros["BM_HarfBuzzShape"], add = rec.micros["BM_AddLetter5000"];
     if (relayout > 0 && shape > 0) {
         std::printf("\n%d letters, 3 fonts, 4 fill modes (CPU time per operation)\n", letterCount);
-        std::printf("relayout (layoutColumn + justifyColumn): %9.1f us  (floor 200 us: %s)\n", relayout,
+        std::printf("relayout (layout + justify):             %9.1f us  (floor 200 us: %s)\n", relayout,
                     relayout < 200 ? "met" : "MISSED");
-        std::printf("renderColumn:                            %9.1f us\n", render);
+        std::printf("render:                                  %9.1f us\n", render);
         std::printf("hb_shape per run of one font:            %9.1f us\n", shape);
         std::printf("addLetter x %d:                        %9.1f us\n", letterCount, add);
-        std::printf("ratio relayout / hb_shape: %.3f   renderColumn / hb_shape: %.3f\n", relayout / shape,
+        std::printf("ratio relayout / hb_shape: %.3f   render / hb_shape: %.3f\n", relayout / shape,
                     render / shape);
     }
     benchmark::Shutdown();

@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    newDocument();
-    filename = "/nonexistent/fuzz.html";
+    TDocument doc;
+    doc.newDocument();
+    doc.filename = "/nonexistent/fuzz.html";
     try {
-        readDocument(filename, &bytes);
-        savetomemory();
+        readDocument(doc, doc.filename, &bytes);
+        savetomemory(doc);
     } catch (const Exception&) {
     }
     return 0;

@@ -78,8 +78,8 @@ bool readOutlineMetrics(FT_Face face, TOutlineMetrics& m) {
 
 }  // namespace
 
-THTMLmetric::THTMLmetric(const std::string& faceName, TfontFeatures features, int charSet)
-    : ppi(screenDPI), fFaceName(faceName), FFeatures(features), fCharSet(charSet) {
+THTMLmetric::THTMLmetric(const std::string& faceName, TfontFeatures features, int charSet, int ppi)
+    : ppi(ppi), fFaceName(faceName), FFeatures(features), fCharSet(charSet) {
     FontFile file;
     auto lib = freetype();
     if (!resolveFace(faceName, features, file) ||
@@ -144,8 +144,8 @@ double THTMLmetric::offsetBaseCSS(int fontPointSize) const {
     return fontPointSize * 9600.0 / 72.0 * (m.otmAscent + m.tmInternalLeading + m.tmExternalLeading) / ems;
 }
 
-bool THTMLmetric::identical(const std::string& faceName, TfontFeatures features, int charSet) const {
-    return fFaceName == faceName && FFeatures == features && fCharSet == charSet;
+bool THTMLmetric::identical(const std::string& faceName, TfontFeatures features, int charSet, int ppi) const {
+    return fFaceName == faceName && FFeatures == features && fCharSet == charSet && this->ppi == ppi;
 }
 
 HFONT THTMLmetric::getlogfont(int pointSize) {
@@ -172,12 +172,12 @@ const QRawFont& THTMLmetric::getrawfont(int pointSize) {
     return *slot;
 }
 
-THTMLmetric* THTMLmetrics::metrics(const std::string& faceName, TfontFeatures features, int charSet) {
-    if (current && current->identical(faceName, features, charSet)) return current;
+THTMLmetric* THTMLmetrics::metrics(const std::string& faceName, TfontFeatures features, int charSet, int ppi) {
+    if (current && current->identical(faceName, features, charSet, ppi)) return current;
     current = nullptr;
     for (auto& m : cache)
-        if (m->identical(faceName, features, charSet)) return current = m.get();
-    cache.push_back(std::make_unique<THTMLmetric>(faceName, features, charSet));
+        if (m->identical(faceName, features, charSet, ppi)) return current = m.get();
+    cache.push_back(std::make_unique<THTMLmetric>(faceName, features, charSet, ppi));
     return current = cache.back().get();
 }
 

@@ -37,7 +37,8 @@ class THTMLmetric {
 public:
     static constexpr int minPointSize = 4, maxPointSize = 144;
 
-    THTMLmetric(const std::string& faceName, TfontFeatures features, int charSet);
+    // ppi: the display resolution of the screen fonts (widths are in CSS units at any resolution).
+    THTMLmetric(const std::string& faceName, TfontFeatures features, int charSet, int ppi = 96);
     ~THTMLmetric();
     THTMLmetric(const THTMLmetric&) = delete;
     THTMLmetric& operator=(const THTMLmetric&) = delete;
@@ -45,7 +46,7 @@ public:
     double widthCSS(char16_t ch, int fontPointSize);
     double lineheightCSS(int fontPointSize) const;
     double offsetBaseCSS(int fontPointSize) const;
-    bool identical(const std::string& faceName, TfontFeatures features, int charSet) const;
+    bool identical(const std::string& faceName, TfontFeatures features, int charSet, int ppi = 96) const;
     HFONT getlogfont(int pointSize);
     // The screen font as a raw font, for drawing glyphs without shaping.
     const QRawFont& getrawfont(int pointSize);
@@ -82,15 +83,16 @@ private:
     int fBlocksRead = 0;
 };
 
-// The document-wide cache: one metric per face, feature set and character set.
+// The process-wide cache: one metric per face, feature set, character set and
+// display resolution; shared by every document, since a metric never changes.
 class THTMLmetrics {
 public:
-    THTMLmetric* metrics(const std::string& faceName, TfontFeatures features, int charSet);
+    THTMLmetric* metrics(const std::string& faceName, TfontFeatures features, int charSet, int ppi = 96);
     int count() const { return int(cache.size()); }
 
     std::vector<std::unique_ptr<THTMLmetric>> cache;
     THTMLmetric* current = nullptr;
 };
 
-// The editor's one cache, created on first use and kept until exit.
+// The one cache, created on first use and kept until exit.
 THTMLmetrics& documentMetrics();

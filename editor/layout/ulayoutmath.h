@@ -1,4 +1,5 @@
-// Rounding as the layout needs it: to nearest, ties to even.
+// Rounding as the layout needs it: to nearest, ties to even. Pixels go
+// through the model's toPixels, the one rounding with the one limit.
 #pragma once
 
 #include <cmath>
@@ -13,16 +14,8 @@ inline int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
     return c == 0 ? -1 : int32_t(std::llround(double(int64_t(a) * b) / c));
 }
 
-// Rounded half to even and kept within int32, so that absurd sizes from a file cannot overflow.
-inline int32_t toPixels(double v) {
-    v = roundHalfEven(v);
-    if (!(v == v)) return 0;
-    constexpr double limit = 1 << 28;  // a few of them still add up within int32
-    return int32_t(v > limit ? limit : v < -limit ? -limit : v);
-}
+// Centipixels to screen pixels at dpi.
+inline int32_t toScreen(double centipixels, int dpi) { return toPixels(dpi * centipixels / 9600.0); }
 
-// Centipixels to screen pixels.
-inline int32_t toScreen(double centipixels) { return toPixels(screenDPI * centipixels / 9600.0); }
-
-// CSS pixels to screen pixels.
-inline int32_t cssToScreen(double px) { return toPixels(px * screenDPI / 96.0); }
+// CSS pixels to screen pixels at dpi.
+inline int32_t cssToScreen(double px, int dpi) { return toPixels(px * dpi / 96.0); }

@@ -7,16 +7,7 @@
 #include "ulayoutmath.h"
 #include "utextlayout_box.h"
 
-std::vector<Trun> runs;
-int32_t runCount = 0;
-std::vector<Tline> lines;
-int32_t lineCount = 0;
-
 namespace {
-
-// Which column and how many letters the tables were built for.
-int laidOutDiv = -1;
-size_t laidOutLetters = 0;
 
 double px(const TDimension& d) { return convertDimension(d, ut_px); }
 
@@ -26,15 +17,9 @@ T& grow(std::vector<T>& table, int32_t index) {
     return table[size_t(index)];
 }
 
-TDIV& checkedColumn(int divIndex) {
-    TDIV* d = columnAt(divIndex);
-    if (!d) throw ERangeError("Column index out of range");
-    return *d;
-}
-
 // Face, metric and screen font first, so a failing size leaves nothing half built.
-void measureFont(Tletter& l, const std::string& face, TfontFeatures features, int pointSize) {
-    THTMLmetric* metric = documentMetrics().metrics(face, features, DEFAULT_CHARSET);
+void measureFont(Tletter& l, const std::string& face, TfontFeatures features, int pointSize, int dpi) {
+    THTMLmetric* metric = documentMetrics().metrics(face, features, DEFAULT_CHARSET, dpi);
     HFONT font = metric->getlogfont(pointSize);
     l.face = face;
     l.features = features;
@@ -52,10 +37,132 @@ bool sameRun(const Tletter& a, const Tletter& b) {
     return a.tagNumber == b.tagNumber && a.font == b.font && a.fontcolor == b.fontcolor;
 }
 
+void placeLines(TDIV& div, const TcolumnBox& box, std::vector<Tline>& lines, int32_t lineCount) {
+    double top = 100 * (box.padTop + box.borderTop + px(div.dCellTop));
+    for (int32_t k = 0; k <= lineCount; ++k) {
+        lines[size_t(k)].top = top;
+        top += lines[size_t(k)].height;
+    }
+    const Tline& last = lines[size_t(lineCount)];
+    div.lastlinegap = last.height;
+    div.xheight = last.top + last.height;
+}
+
+// Justification of one line: shifts the laid-out offsets of its word runs.
+struct Tjustifier {
+    std::vector<Trun>& runs;
+    int32_t runCount;
+    const TcolumnBox& b;
+    double W;
+
+    void shiftWords(const Tline& ln, double dx) {
+        for (int32_t i = ln.firstRun; i <= ln.lastWordRun; ++i)
+            if (!runs[size_t(i)].isSpace) runs[size_t(i)].x += dx;
+    }
+
+    void alignLeft(const Tline& ln) {
+        if (b.padLeft != 0 || b.borderLeft != 0) shiftWords(ln, 100 * (b.borderLeft + b.padLeft));
+    }
+
+    void fillLine(const Tline& ln) {
+        const int32_t next = ln.lastWordRun + 1;
+        const bool lastOfParagraph = next >= runCount - 1 || runs[size_t(next)].breaks > 0;
+        const double slack = W - ln.usedWidth - 100 * (b.borderRight + b.padRight + b.padLeft + b.borderLeft);
+        if (lastOfParagraph || slack <= 0 || ln.spaceRuns <= 1) return alignLeft(ln);
+        const double gap = slack / (ln.spaceRuns - 1);
+        const double indent = 100 * (b.padLeft + b.borderLeft);
+        double a = 0;
+        for (int32_t i = ln.firstRun; i <= ln.lastWordRun; ++i) {
+            Trun& r = runs[size_t(i)];
+            if (r.isSpace)
+                a += gap;
+            else
+                r.x += a + indent;
+        }
+    }
+
+    void line(const Tline& ln, tFillMode mode) {
+        const double d = W - ln.usedWidth;
+        switch (mode) {
+        case fmLJ: alignLeft(ln); break;
+        case fmRJ:
+            if (d > 0) shiftWords(ln, d - 100 * (b.padRight + b.borderRight));
+            break;
+        case fmCJ:
+            if (d > 0) shiftWords(ln, d / 2);
+            break;
+        case fmFill: fillLine(ln); break;
+        }
+    }
+};
+
+}  // namespace
+
+TcolumnBox::TcolumnBox(const TDIV& d)
+    : width(px(d.width)),
+      padLeft(px(d.dpadding_Left)),
+      padRight(px(d.dpadding_Right)),
+      padTop(px(d.dpadding_Top)),
+      padBottom(px(d.dpadding_Bottom)),
+      borderLeft(px(d.dborder_Left.bWidth)),
+      borderRight(px(d.dborder_Right.bWidth)),
+      borderTop(px(d.dborder_Top.bWidth)) {}
+
+TDIV* columnAt(TDocument& doc, int divIndex) {
+    return divIndex >= 0 && size_t(divIndex) < doc.divs.size() ? &doc.divs[size_t(divIndex)] : nullptr;
+}
+
+double addLetter(TDocument& doc, TletterMode mode, int divIndex, char16_t ch, const std::string& face,
+                 TfontFeatures features, int pointSize, TColor colour, int tagNumber) {
+    TDIV& div = doc.divAt(divIndex);
+    const int32_t at = div.divCursor.insPos;
+    if (mode == lmInsert && (at < 0 || size_t(at) > div.content.size()))
+        throw ERangeError("Insertion point out of range");
+    Tletter l;
+    measureFont(l, face, features, pointSize, doc.screenDPI());
+    l.fontcolor = colour;
+    l.tagNumber = tagNumber;
+    l.justification = div.fillMode;
+    const bool isBreak = ch == 13 || ch == 10;
+    l.letter = isBreak && mode == lmInsert ? u' ' : ch;
+    l.width = isBreak ? lineBreakWidth : l.fontMetric->widthCSS(ch, pointSize);
+    if (mode == lmAppend || ch != ruleLetter) measureLine(l);
+    const double width = l.width;
+    if (mode == lmInsert)
+        div.content.insert(div.content.begin() + at, std::move(l));
+    else
+        div.content.push_back(std::move(l));
+    ++div.revision;
+    return width;
+}
+
+void setLetterFont(TDocument& doc, int divIndex, int letterIndex, const std::string& face, TColor colour,
+                   int pointSize, TfontFeatures features) {
+    TDIV& div = doc.divAt(divIndex);
+    if (letterIndex < 0 || size_t(letterIndex) >= div.content.size()) throw ERangeError("Letter index out of range");
+    Tletter& l = div.content[size_t(letterIndex)];
+    measureFont(l, face, features, pointSize, doc.screenDPI());
+    ++div.revision;
+    l.fontcolor = colour;
+    l.tagNumber = 0;
+    if (l.letter == 13)
+        l.width = lineBreakWidth;
+    else if (l.width != lineBreakWidth)
+        l.width = l.fontMetric->widthCSS(l.letter, pointSize);
+    measureLine(l);
+}
+
+void setFillMode(TDocument& doc, int divIndex, int from, int to, tFillMode mode) {
+    TDIV& div = doc.divAt(divIndex);
+    div.fillMode = mode;
+    for (int k = std::max(from, 0); k < to && size_t(k) < div.content.size(); ++k) div.content[size_t(k)].justification = mode;
+    ++div.revision;
+}
+
 // Closes the run of the c letters before end; letters learn their run index.
-void closeRun(std::vector<Tletter>& L, int32_t end, int32_t c, bool space) {
-    const int32_t index = runCount++;
-    Trun& r = grow(runs, index);
+void TcolumnLayout::closeRun(std::vector<Tletter>& L, int32_t end, int32_t c, bool space) {
+    const int32_t index = fRunCount++;
+    Trun& r = grow(fRuns, index);
     r = Trun{};
     r.isSpace = space;
     r.start = end - c;
@@ -75,8 +182,8 @@ void closeRun(std::vector<Tletter>& L, int32_t end, int32_t c, bool space) {
     }
 }
 
-void buildRuns(std::vector<Tletter>& L) {
-    runCount = 0;
+void TcolumnLayout::buildRuns(std::vector<Tletter>& L) {
+    fRunCount = 0;
     const int32_t n = int32_t(L.size());
     int32_t c = 0;
     bool inSpaces = L[0].isSpace();
@@ -96,24 +203,24 @@ void buildRuns(std::vector<Tletter>& L) {
     closeRun(L, n, c, inSpaces);
 }
 
-Tline& startLine(int32_t index, int32_t firstRun) {
-    Tline& ln = grow(lines, index);
+Tline& TcolumnLayout::startLine(int32_t index, int32_t firstRun) {
+    Tline& ln = grow(fLines, index);
     ln = Tline{};
     ln.firstRun = firstRun;
     return ln;
 }
 
 // Each word run's x holds, until line breaking, the width of the rest of its word.
-void storeWordRests() {
+void TcolumnLayout::storeWordRests() {
     double rest = 0;
-    for (int32_t i = runCount - 1; i >= 0; --i) {
-        Trun& r = runs[size_t(i)];
+    for (int32_t i = fRunCount - 1; i >= 0; --i) {
+        Trun& r = fRuns[size_t(i)];
         rest = r.isSpace ? 0 : rest + r.width;
         if (!r.isSpace) r.x = rest;
     }
 }
 
-void takeBaseline(Tline& ln, const std::vector<Tletter>& L, const Trun& r) {
+static void takeBaseline(Tline& ln, const std::vector<Tletter>& L, const Trun& r) {
     for (int32_t k = r.start; k < r.start + r.count; ++k) {
         const Tletter& l = L[size_t(k)];
         if (l.descent > ln.baseline) {
@@ -123,19 +230,19 @@ void takeBaseline(Tline& ln, const std::vector<Tletter>& L, const Trun& r) {
     }
 }
 
-void breakLines(const std::vector<Tletter>& L, double avail) {
-    lineCount = 0;
+void TcolumnLayout::breakLines(const std::vector<Tletter>& L, double avail) {
+    fLineCount = 0;
     Tline* ln = &startLine(0, 0);
     double w = 0;
-    for (int32_t i = 0; i < runCount; ++i) {
-        Trun& r = runs[size_t(i)];
+    for (int32_t i = 0; i < fRunCount; ++i) {
+        Trun& r = fRuns[size_t(i)];
         if (r.isSpace) {
             if (r.breaks > 1) ln->height *= r.breaks;
             ln->spaceRuns += 1;
             w += r.width;
         } else {
             if (w + r.x > avail) {
-                ln = &startLine(++lineCount, i);
+                ln = &startLine(++fLineCount, i);
                 r.x = 0;
                 w = r.width;
             } else {
@@ -146,143 +253,51 @@ void breakLines(const std::vector<Tletter>& L, double avail) {
             ln->usedWidth = r.x + r.width;
             ln->lastWordRun = i;
         }
-        r.line = lineCount;
+        r.line = fLineCount;
     }
 }
 
-void placeLines(TDIV& div, const TcolumnBox& box) {
-    double top = 100 * (box.padTop + box.borderTop + px(div.dCellTop));
-    for (int32_t k = 0; k <= lineCount; ++k) {
-        lines[size_t(k)].top = top;
-        top += lines[size_t(k)].height;
-    }
-    const Tline& last = lines[size_t(lineCount)];
-    div.lastlinegap = last.height;
-    div.xheight = last.top + last.height;
+
+TcolumnLayout::Tkey TcolumnLayout::keyOf(int divIndex) const {
+    const TDIV* d = doc ? columnAt(*doc, divIndex) : nullptr;
+    if (!d) return {};
+    return {divIndex, d->revision, d->content.size(), px(d->width)};
 }
 
-void shiftWords(const Tline& ln, double dx) {
-    for (int32_t i = ln.firstRun; i <= ln.lastWordRun; ++i)
-        if (!runs[size_t(i)].isSpace) runs[size_t(i)].x += dx;
+TDIV* TcolumnLayout::column() const { return doc ? columnAt(*doc, key.divIndex) : nullptr; }
+
+bool TcolumnLayout::current() const { return key.divIndex >= 0 && keyOf(key.divIndex) == key; }
+
+void TcolumnLayout::ensureLaidOut() {
+    if (!current() && doc) layout(*doc, key.divIndex);
 }
 
-void alignLeft(const Tline& ln, const TcolumnBox& b) {
-    if (b.padLeft != 0 || b.borderLeft != 0) shiftWords(ln, 100 * (b.borderLeft + b.padLeft));
-}
-
-void fillLine(const Tline& ln, const TcolumnBox& b, double W) {
-    const int32_t next = ln.lastWordRun + 1;
-    const bool lastOfParagraph = next >= runCount - 1 || runs[size_t(next)].breaks > 0;
-    const double slack = W - ln.usedWidth - 100 * (b.borderRight + b.padRight + b.padLeft + b.borderLeft);
-    if (lastOfParagraph || slack <= 0 || ln.spaceRuns <= 1) return alignLeft(ln, b);
-    const double gap = slack / (ln.spaceRuns - 1);
-    const double indent = 100 * (b.padLeft + b.borderLeft);
-    double a = 0;
-    for (int32_t i = ln.firstRun; i <= ln.lastWordRun; ++i) {
-        Trun& r = runs[size_t(i)];
-        if (r.isSpace)
-            a += gap;
-        else
-            r.x += a + indent;
-    }
-}
-
-void justifyLine(const Tline& ln, tFillMode mode, const TcolumnBox& b, double W) {
-    const double d = W - ln.usedWidth;
-    switch (mode) {
-    case fmLJ: alignLeft(ln, b); break;
-    case fmRJ:
-        if (d > 0) shiftWords(ln, d - 100 * (b.padRight + b.borderRight));
-        break;
-    case fmCJ:
-        if (d > 0) shiftWords(ln, d / 2);
-        break;
-    case fmFill: fillLine(ln, b, W); break;
-    }
-}
-
-}  // namespace
-
-TcolumnBox::TcolumnBox(const TDIV& d)
-    : width(px(d.width)),
-      padLeft(px(d.dpadding_Left)),
-      padRight(px(d.dpadding_Right)),
-      padTop(px(d.dpadding_Top)),
-      padBottom(px(d.dpadding_Bottom)),
-      borderLeft(px(d.dborder_Left.bWidth)),
-      borderRight(px(d.dborder_Right.bWidth)),
-      borderTop(px(d.dborder_Top.bWidth)) {}
-
-TDIV* columnAt(int divIndex) {
-    return divIndex >= 0 && size_t(divIndex) < divs.size() ? &divs[size_t(divIndex)] : nullptr;
-}
-
-void ensureLaidOut(int divIndex) {
-    const TDIV* d = columnAt(divIndex);
-    if (d && (laidOutDiv != divIndex || laidOutLetters != d->content.size())) layoutColumn(divIndex);
-}
-
-double addLetter(TletterMode mode, int divIndex, char16_t ch, const std::string& face, TfontFeatures features,
-                 int pointSize, TColor colour, int tagNumber) {
-    TDIV& div = checkedColumn(divIndex);
-    const int32_t at = div.divCursor.insPos;
-    if (mode == lmInsert && (at < 0 || size_t(at) > div.content.size()))
-        throw ERangeError("Insertion point out of range");
-    Tletter l;
-    measureFont(l, face, features, pointSize);
-    l.fontcolor = colour;
-    l.tagNumber = tagNumber;
-    l.justification = div.fillMode;
-    const bool isBreak = ch == 13 || ch == 10;
-    l.letter = isBreak && mode == lmInsert ? u' ' : ch;
-    l.width = isBreak ? lineBreakWidth : l.fontMetric->widthCSS(ch, pointSize);
-    if (mode == lmAppend || ch != ruleLetter) measureLine(l);
-    const double width = l.width;
-    if (mode == lmInsert)
-        div.content.insert(div.content.begin() + at, std::move(l));
-    else
-        div.content.push_back(std::move(l));
-    return width;
-}
-
-void setLetterFont(int divIndex, int letterIndex, const std::string& face, TColor colour, int pointSize,
-                   TfontFeatures features) {
-    TDIV& div = checkedColumn(divIndex);
-    if (letterIndex < 0 || size_t(letterIndex) >= div.content.size()) throw ERangeError("Letter index out of range");
-    Tletter& l = div.content[size_t(letterIndex)];
-    measureFont(l, face, features, pointSize);
-    l.fontcolor = colour;
-    l.tagNumber = 0;
-    if (l.letter == 13)
-        l.width = lineBreakWidth;
-    else if (l.width != lineBreakWidth)
-        l.width = l.fontMetric->widthCSS(l.letter, pointSize);
-    measureLine(l);
-}
-
-double layoutColumn(int divIndex) {
-    TDIV* div = columnAt(divIndex);
-    if (!div || div->content.empty()) return 1000;
+double TcolumnLayout::layout(TDocument& document, int divIndex) {
+    doc = &document;
+    key = keyOf(divIndex);
+    justified = placed = false;
+    TDIV* div = columnAt(document, divIndex);
+    if (!div || div->content.empty()) return 1000;  // the tables are left as they were, and unused
     const TcolumnBox box(*div);
     buildRuns(div->content);
     storeWordRests();
     breakLines(div->content, 100 * box.innerWidth());
-    placeLines(*div, box);
-    laidOutDiv = divIndex;
-    laidOutLetters = div->content.size();
+    placeLines(*div, box, fLines, fLineCount);
     return 100 * box.padBottom + div->xheight;
 }
 
-void justifyColumn(int divIndex) {
-    TDIV* div = columnAt(divIndex);
+void TcolumnLayout::justify() {
+    ensureLaidOut();
+    if (justified) return;  // the offsets are shifted once per layout
+    TDIV* div = column();
     if (!div || div->content.empty()) return;
-    ensureLaidOut(divIndex);
     const TcolumnBox box(*div);
-    const double W = roundHalfEven(box.width * 100);
-    for (int32_t k = 0; k <= lineCount; ++k) {
-        const Tline& ln = lines[size_t(k)];
+    Tjustifier j{fRuns, fRunCount, box, roundHalfEven(box.width * 100)};
+    for (int32_t k = 0; k <= fLineCount; ++k) {
+        const Tline& ln = fLines[size_t(k)];
         if (ln.lastWordRun < 0) continue;
-        const tFillMode mode = div->content[size_t(runs[size_t(ln.firstRun)].start)].justification;
-        justifyLine(ln, mode, box, W);
+        j.line(ln, div->content[size_t(fRuns[size_t(ln.firstRun)].start)].justification);
     }
+    justified = true;
+    placed = false;
 }

@@ -15,7 +15,7 @@ struct Trun {
     int32_t start = 0;
     int32_t count = 0;
     double width = 0;  // space run: one space, or a line break's width
-    double x = 0;      // word run: left offset on its line
+    double x = 0;      // word run: left offset on its line, justified once justify ran
     int32_t line = 0;
     int32_t breaks = 0;  // line-break letters in a space run
     int32_t tag = 0;
@@ -31,27 +31,68 @@ struct Tline {
     double usedWidth = 0;
 };
 
-// The work tables describe the column laid out last; they grow as needed and
-// keep their storage, so relayout does not allocate once warm.
-extern std::vector<Trun> runs;
-extern int32_t runCount;
-extern std::vector<Tline> lines;
-extern int32_t lineCount;  // index of the last line
+// One column's layout, owned by the caller: lay out, justify, place the
+// letters, render. The tables keep their storage, so relayout does not
+// allocate once warm. An entry answers for the column and revision it was
+// made for; justify and render lay the column out again when it changed.
+class TcolumnLayout {
+public:
+    // Builds runs and lines for column divIndex of doc; returns the content
+    // height, bottom padding included (1000 for an empty column or an invalid index).
+    double layout(TDocument& doc, int divIndex);
+    // Shifts word runs' x by each paragraph's fill mode, once per layout: a
+    // second call changes nothing.
+    void justify();
+    // Each letter's hoffs and line from the runs (after justify).
+    void place();
+    // Sizes the column's work image from height and draws the text into it at
+    // the view's resolution; lays out, justifies and places as needed.
+    void render(double height);
+    // Whether the tables describe the column as it is now.
+    bool current() const;
+
+    const std::vector<Trun>& runs() const { return fRuns; }
+    const std::vector<Tline>& lines() const { return fLines; }
+    int32_t runCount() const { return fRunCount; }
+    int32_t lineCount() const { return fLineCount; }  // index of the last line
+    const Trun& run(size_t i) const { return fRuns.at(i); }
+    const Tline& line(size_t i) const { return fLines.at(i); }
+
+private:
+    struct Tkey {
+        int divIndex = -1;
+        uint32_t revision = 0;
+        size_t letters = 0;
+        double width = -1;
+        bool operator==(const Tkey&) const = default;
+    };
+    Tkey keyOf(int divIndex) const;
+    TDIV* column() const;
+    void ensureLaidOut();
+    void buildRuns(std::vector<Tletter>& L);
+    void closeRun(std::vector<Tletter>& L, int32_t end, int32_t c, bool space);
+    void storeWordRests();
+    void breakLines(const std::vector<Tletter>& L, double avail);
+    Tline& startLine(int32_t index, int32_t firstRun);
+
+    TDocument* doc = nullptr;
+    Tkey key;
+    bool justified = false, placed = false;
+    std::vector<Trun> fRuns;
+    int32_t fRunCount = 0;
+    std::vector<Tline> fLines;
+    int32_t fLineCount = 0;
+};
 
 enum TletterMode : int { lmAppend = 0, lmInsert = 1 };
 
-// Builds a letter from the metrics and adds it to column divIndex: inserted at
-// the caret's insPos (which stays) or appended. Returns its width.
-double addLetter(TletterMode mode, int divIndex, char16_t ch, const std::string& face, TfontFeatures features,
-                 int pointSize, TColor colour, int tagNumber);
+// Builds a letter from the metrics at the document's resolution and adds it to
+// column divIndex: inserted at the caret's insPos (which stays) or appended.
+// Returns its width.
+double addLetter(TDocument& doc, TletterMode mode, int divIndex, char16_t ch, const std::string& face,
+                 TfontFeatures features, int pointSize, TColor colour, int tagNumber);
 // Gives a letter a new font and colour, clears its tag and measures it again.
-void setLetterFont(int divIndex, int letterIndex, const std::string& face, TColor colour, int pointSize,
-                   TfontFeatures features);
-
-// Builds runs and lines; returns the content height, bottom padding included
-// (1000 for an empty column or an invalid index).
-double layoutColumn(int divIndex);
-// Shifts each line's word runs by its paragraph's fill mode.
-void justifyColumn(int divIndex);
-// Sizes the work image from height, draws the text and sets each letter's hoffs and line.
-void renderColumn(int divIndex, double height);
+void setLetterFont(TDocument& doc, int divIndex, int letterIndex, const std::string& face, TColor colour,
+                   int pointSize, TfontFeatures features);
+// Sets the fill mode of the column and of its letters from..to-1.
+void setFillMode(TDocument& doc, int divIndex, int from, int to, tFillMode mode);

@@ -1,5 +1,4 @@
-// Shared by layout, justification and rendering: the column's box in CSS pixels
-// and the guard that the work tables describe the column being used.
+// Shared by layout, justification and rendering: the column's box in CSS pixels.
 #pragma once
 
 #include "u4defs.h"
@@ -11,6 +10,5 @@ struct TcolumnBox {
     double innerWidth() const { return width - padLeft - padRight - borderLeft - borderRight; }
 };
 
-TDIV* columnAt(int divIndex);
-// Lays the column out again unless the work tables already describe it.
-void ensureLaidOut(int divIndex);
+// Null for an index outside the document.
+TDIV* columnAt(TDocument& doc, int divIndex);

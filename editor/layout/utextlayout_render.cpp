@@ -22,7 +22,8 @@ bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 class TcolumnPainter {
 public:
-    TcolumnPainter(TDIV& div, QPainter* painter) : L(div.content), box(div), p(painter) {
+    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi)
+        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi) {
         background = div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
         select(L[0]);
     }
@@ -34,9 +35,12 @@ public:
         y = ln.top + ln.baseline;
         x = r.x;
         for (int32_t k = r.start; k < r.start + r.count; ++k) {
-            L[size_t(k)].hoffs = x;
-            L[size_t(k)].line = line;
-            x += L[size_t(k)].width;
+            Tletter& l = L[size_t(k)];
+            l.hoffs = x;
+            l.line = line;
+            x += l.width;
+            // A rule letter that does not stand alone is drawn, and kept, as "_".
+            if (r.tag == 0 && l.letter == ruleLetter && !validRule(k)) l.letter = u'_';
         }
         if (!p) return;
         if (r.tag > 0) {
@@ -67,7 +71,7 @@ private:
     void drawTagged(const Trun& r) {
         QString text;
         for (int32_t k = r.start; k < r.start + r.count; ++k) text += QChar(L[size_t(k)].letter);
-        const int X = toScreen(r.x), Y = toScreen(y);
+        const int X = toScreen(r.x, dpi), Y = toScreen(y, dpi);
         p->setBackgroundMode(Qt::OpaqueMode);
         p->setBackground(qcolor(background));
         p->drawText(X, Y, text);
@@ -89,9 +93,9 @@ private:
     }
 
     void drawRule(const Tletter& l, const Tline& ln) {
-        const int top = toScreen(y) - toScreen(ln.baseline);
-        p->fillRect(cssToScreen(box.borderLeft + box.padLeft), top, cssToScreen(box.innerWidth()),
-                    toScreen(ln.baseline), qcolor(l.fontcolor));
+        const int top = toScreen(y, dpi) - toScreen(ln.baseline, dpi);
+        p->fillRect(cssToScreen(box.borderLeft + box.padLeft, dpi), top, cssToScreen(box.innerWidth(), dpi),
+                    toScreen(ln.baseline, dpi), qcolor(l.fontcolor));
     }
 
     void drawMarkAfterLast() {
@@ -144,7 +148,7 @@ private:
 
     void drawLetter(int32_t k, const Tline& ln) {
         Tletter& l = L[size_t(k)];
-        const int X = toScreen(l.hoffs), Y = toScreen(y);
+        const int X = toScreen(l.hoffs, dpi), Y = toScreen(y, dpi);
         if (l.letter == zeroWidthSpace) {
             flushGlyphs();
             return drawMarkAfterLast();
@@ -156,10 +160,9 @@ private:
             flushGlyphs();
             p->save();
             p->setPen(QPen(qcolor(silver), 1));
-            p->drawLine(X + 3, Y, X + toScreen(l.width), Y);
+            p->drawLine(X + 3, Y, X + toScreen(l.width, dpi), Y);
             p->restore();
         } else {
-            if (l.letter == ruleLetter) l.letter = u'_';
             if (!l.fontMetric)
                 ;  // a letter not built by addLetter has no font to draw with
             else if (l.letter < 32 || isHigh(l.letter) || isLow(l.letter))
@@ -167,13 +170,15 @@ private:
             else
                 addGlyph(k, X, Y);
         }
-        lastX = toScreen(l.hoffs + l.width);
+        lastX = toScreen(l.hoffs + l.width, dpi);
         lastY = Y;
     }
 
     std::vector<Tletter>& L;
+    const std::vector<Tline>& lines;
     const TcolumnBox box;
     QPainter* p;
+    const int dpi;
     TColor background;
     HFONT font = nullptr;
     TColor colour = 0xFFFFFFFF;
@@ -190,32 +195,47 @@ private:
 // Larger work images are cut to this many pixels (rows go first): a page is far smaller.
 constexpr int64_t maxWorkPixels = int64_t(1) << 26;
 
-void sizeWorkImage(TDIV& div, double height) {
-    const int w = std::clamp(cssToScreen(convertDimension(div.width, ut_px)), 0, 32767);
-    const int64_t rows = std::clamp<int64_t>(int64_t(toScreen(height)) + 1, 0, 32767);
+void sizeWorkImage(TDIV& div, double height, int dpi) {
+    const int w = std::clamp(cssToScreen(convertDimension(div.width, ut_px), dpi), 0, 32767);
+    const int64_t rows = std::clamp<int64_t>(int64_t(toScreen(height, dpi)) + 1, 0, 32767);
     const int h = int(w > 0 ? std::min(rows, maxWorkPixels / w) : rows);
     if (div.xbmp.width() != w || div.xbmp.height() != h || div.xbmp.format() != QImage::Format_RGB32)
         div.xbmp = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
     div.xbmp.fill(Qt::white);
 }
 
-}  // namespace
-
-void renderColumn(int divIndex, double height) {
-    TDIV* div = columnAt(divIndex);
-    if (!div || !div->url.empty()) return;
-    sizeWorkImage(*div, height);
-    if (div->content.empty()) return;
-    ensureLaidOut(divIndex);
-    QPainter painter;
-    const bool canPaint = !div->xbmp.isNull() && painter.begin(&div->xbmp);
-    if (canPaint) painter.setBackgroundMode(Qt::TransparentMode);
-    TcolumnPainter cp(*div, canPaint ? &painter : nullptr);
-    for (int32_t i = 0; i < runCount; ++i) {
-        const Trun& r = runs[size_t(i)];
+// Letters' places without a painter, or the text drawn as well.
+void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi) {
+    TcolumnPainter cp(div, layout, painter, dpi);
+    for (int32_t i = 0; i < layout.runCount(); ++i) {
+        const Trun& r = layout.runs()[size_t(i)];
         if (r.isSpace)
             cp.spaceRun(r);
         else
             cp.wordRun(r);
     }
+}
+
+}  // namespace
+
+void TcolumnLayout::place() {
+    if (!current() || !justified) justify();
+    TDIV* div = column();
+    if (!div || div->content.empty() || placed) return;
+    walkRuns(*div, *this, nullptr, doc->screenDPI());
+    placed = true;
+}
+
+void TcolumnLayout::render(double height) {
+    TDIV* div = column();
+    if (!div || !div->url.empty()) return;
+    const int dpi = doc->screenDPI();
+    sizeWorkImage(*div, height, dpi);
+    if (div->content.empty()) return;
+    if (!current() || !justified) justify();
+    QPainter painter;
+    const bool canPaint = !div->xbmp.isNull() && painter.begin(&div->xbmp);
+    if (canPaint) painter.setBackgroundMode(Qt::TransparentMode);
+    walkRuns(*div, *this, canPaint ? &painter : nullptr, dpi);
+    placed = true;
 }

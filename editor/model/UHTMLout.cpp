@@ -70,16 +70,12 @@ std::string attr(std::string_view v) {
     return r;
 }
 
-int32_t roundPx(double v) {
-    v = std::nearbyint(v);
-    if (!(v == v)) return 0;
-    return v > 2e9 ? 2000000000 : v < -2e9 ? -2000000000 : int32_t(v);
-}
-
 bool isZero(const TDimension& d) { return d.v == 0; }
 
 class Twriter {
 public:
+    explicit Twriter(TDocument& d) : doc(d) {}
+    TDocument& doc;
     std::string out;
 
     void line(std::string_view s) { out.append(s).append("\r\n"); }
@@ -136,20 +132,20 @@ std::string paddingPart(const TDIV& d) {
 void Twriter::document() {
     out.reserve(1 << 16);
     piece("\xEF\xBB\xBF");
-    if (documentTitle.empty()) documentTitle = ".";
+    if (doc.documentTitle.empty()) doc.documentTitle = ".";
     for (const char* l : prologue) {
         const std::string_view s(l);
         if (s == "*title*") {
-            line(escapeText(documentTitle));
+            line(escapeText(doc.documentTitle));
         } else if (s == "*width*") {
-            line("      width:" + dimensionToText(paper.width) + ";");
-            line("      height:" + dimensionToText(paper.height) + ";");
+            line("      width:" + dimensionToText(doc.paper.width) + ";");
+            line("      height:" + dimensionToText(doc.paper.height) + ";");
         } else {
             line(s);
         }
     }
     line(" <body>");
-    for (const ToverlayDef& o : overlays) page(o);
+    for (const ToverlayDef& o : doc.overlays) page(o);
     line(" </body>");
     line("</html>");
 }
@@ -165,20 +161,20 @@ void Twriter::page(const ToverlayDef& overlay) {
     line("  <div class=\"PAGE\" id=\"PAGE" + num(n) + "\" " + background + ">");
     line("  <!-- ************ -->");
     bool svgOpen = false;
-    for (const TZorderElement& z : zorderList) {
+    for (const TZorderElement& z : doc.zorderList) {
         if (z.ZO == ZO_SVG) {
-            const TSVG& g = svgAt(z.entry);
+            const TSVG& g = doc.svgAt(z.entry);
             if (g.page != n || g.visibility == visibility_deleted) continue;
             if (!svgOpen) {
                 piece("    <svg xmlns=\"");
                 piece(svgNamespace);
-                line("\" version=\"1.1\" height=\"" + dimensionToText(paper.height) + "\" width=\"" +
-                     dimensionToText(paper.width) + "\"  style=\"position:absolute; top: 0; left: 0;\">");
+                line("\" version=\"1.1\" height=\"" + dimensionToText(doc.paper.height) + "\" width=\"" +
+                     dimensionToText(doc.paper.width) + "\"  style=\"position:absolute; top: 0; left: 0;\">");
                 svgOpen = true;
             }
             graphic(g);
         } else {
-            const TDIV& d = divAt(z.entry);
+            const TDIV& d = doc.divAt(z.entry);
             if (d.xhomePage != n || d.visibility == visibility_deleted) continue;
             if (svgOpen && !isPoint(d)) {
                 line("    </svg>");
@@ -205,9 +201,9 @@ void Twriter::column(const TDIV& d) {
         textColumn(d, parts);
 }
 
-std::string topLeft(const TDIV& d, int32_t n) {
-    const double top = (int64_t(d.gripAbsoluteY) - int64_t(n - 1) * pageStride()) / double(screenDPI);
-    return "top: " + fixed2(top) + "in; left: " + fixed2(d.gripAbsoluteX / double(screenDPI)) + "in;";
+std::string topLeft(const TDocument& doc, const TDIV& d, int32_t n) {
+    const double top = (int64_t(d.gripAbsoluteY) - int64_t(n - 1) * doc.pageStride()) / double(doc.screenDPI());
+    return "top: " + fixed2(top) + "in; left: " + fixed2(d.gripAbsoluteX / double(doc.screenDPI())) + "in;";
 }
 
 // A picture not found keeps the path it was looked for under.
@@ -227,11 +223,11 @@ void Twriter::imageColumn(const TDIV& d, const std::string& styleParts) {
     ++k;
     ++m;
     const std::string id = columnId(d);
-    line("    <div style=\"" + styleParts + " position:absolute; " + topLeft(d, n) + " width: " +
+    line("    <div style=\"" + styleParts + " position:absolute; " + topLeft(doc, d, n) + " width: " +
          dimensionToText(d.width) + ";\" class=\"COLUMN\" id=\"" + id + "\">");
     const bool inline_ = d.url.compare(0, 5, "data:") == 0;
     const std::string path = pictureSource(d);
-    const std::string src = inline_ ? d.mime : FilePathTorelativeURL(path);
+    const std::string src = inline_ ? d.mime : FilePathTorelativeURL(path, doc.filename);
     const std::string alt = inline_ ? secondPiece(d.url) : fileNamePart(path);
     line("      <img src=\"" + attr(src) + "\" style=\"width:100%;height:auto;\" id=\"PAGE" + num(n) + "IMAGE" + num(m) +
          "\" class=\"IMAGE\" alt=\"" + attr(alt) + "\"/>");
@@ -244,7 +240,7 @@ void Twriter::textColumn(const TDIV& d, const std::string& styleParts) {
     const std::string height =
         d.columnHeight.u == ut_unknown ? std::string() : " height:" + dimensionToText(d.columnHeight) + ";";
     line("    <div style=\"" + styleParts + "width: " + dimensionToText(d.width) + "; position:absolute; " +
-         topLeft(d, n) + height + "\" class=\"COLUMN\" id=\"" + id + "\">");
+         topLeft(doc, d, n) + height + "\" class=\"COLUMN\" id=\"" + id + "\">");
     letters(d);
     line("    </div><!-- id=\"" + id + "\" -->");
     line("");
@@ -295,8 +291,8 @@ bool isRule(const Tletter& l) { return l.letter == ruleLetter && l.features.has(
 
 void Twriter::anchor(int32_t tagNumber) {
     piece("<a ");
-    if (tagNumber >= 1 && size_t(tagNumber) <= tagTexts.size()) {
-        const std::string& t = tagTexts[size_t(tagNumber - 1)];
+    if (tagNumber >= 1 && size_t(tagNumber) <= doc.tagTexts.size()) {
+        const std::string& t = doc.tagTexts[size_t(tagNumber - 1)];
         for (size_t from = 0; from < t.size();) {
             size_t lf = t.find('\n', from);
             if (lf == std::string::npos) lf = t.size();
@@ -357,7 +353,7 @@ void Twriter::letters(const TDIV& d) {
             if (i + 1 < L.size() && !isRule(L[i + 1])) piece("<br/>");
         } else if (c == ' ') piece(" ");
         else if (isRule(l)) {
-            piece("<hr style=\"height: " + num(roundPx(l.descent / 100)) + "px; background-color:" +
+            piece("<hr style=\"height: " + num(toPixels(l.descent / 100)) + "px; background-color:" +
                   colorToText(l.fontcolor) + "\"/>");
             ++i;
         } else if (isHigh(c) && i + 1 < L.size() && isLow(L[i + 1].letter)) {
@@ -374,22 +370,22 @@ void Twriter::letters(const TDIV& d) {
     }
 }
 
-TDIV& Twriter::point(int32_t index) const { return divAt(index); }
+TDIV& Twriter::point(int32_t index) const { return doc.divAt(index); }
 
-double Twriter::inchX(int32_t q) const { return (point(q).gripAbsoluteX - 10) / double(screenDPI); }
+double Twriter::inchX(int32_t q) const { return (point(q).gripAbsoluteX - 10) / double(doc.screenDPI()); }
 double Twriter::inchY(int32_t q) const {
-    return (int64_t(point(q).gripAbsoluteY) - 10 - int64_t(n - 1) * pageStride()) / double(screenDPI);
+    return (int64_t(point(q).gripAbsoluteY) - 10 - int64_t(n - 1) * doc.pageStride()) / double(doc.screenDPI());
 }
-int32_t Twriter::pxX(int32_t q) const { return roundPx((point(q).gripAbsoluteX - 10) * 96.0 / screenDPI); }
+int32_t Twriter::pxX(int32_t q) const { return toPixels((point(q).gripAbsoluteX - 10) * 96.0 / doc.screenDPI()); }
 int32_t Twriter::pxY(int32_t q) const {
-    return roundPx((int64_t(point(q).gripAbsoluteY) - 10 - int64_t(n - 1) * pageStride()) * 96.0 / screenDPI);
+    return toPixels((int64_t(point(q).gripAbsoluteY) - 10 - int64_t(n - 1) * doc.pageStride()) * 96.0 / doc.screenDPI());
 }
 
 void Twriter::graphic(const TSVG& g) {
     if (g.element == TSOT_TEXT) return caption(g);
     const std::string stroke = "      <g style=\"stroke:" + colorToText(g.stroke) + "; stroke-width:" +
                                dimensionToText(g.stroke_width) + ";";
-    const int32_t w = roundPx(convertDimension(g.stroke_width, ut_px));
+    const int32_t w = toPixels(convertDimension(g.stroke_width, ut_px));
     if (g.element == TSOT_LINE && g.dashStyle == 1)
         line(stroke + " stroke-dasharray:" + num(w) + ",0," + num(w) + ";\">");
     else if (g.element == TSOT_LINE && g.dashStyle == 2)
@@ -446,7 +442,7 @@ void Twriter::arrow(const TSVG& g) {
         if (a.svgPath().empty()) {
             const TDIV &from = point(g.arrowfromPoint), &to = point(g.arrowtoPoint);
             a.transformPath({from.gripAbsoluteX, from.gripAbsoluteY}, {to.gripAbsoluteX, to.gripAbsoluteY},
-                            dimToPixels(g.arrowWidth), screenDPI);
+                            doc.dimToPixels(g.arrowWidth), doc.screenDPI());
         }
         outline = a.svgPath();
     }
@@ -459,7 +455,7 @@ void Twriter::caption(const TSVG& g) {
     std::string font;
     if (f.fontStyle.has(ffBold)) font += "bold ";
     if (f.fontStyle.has(ffItalic)) font += "italic ";
-    font += num(roundPx(convertDimension(f.fontSize, ut_pt))) + "pt '" + f.fontName + "'";
+    font += num(toPixels(convertDimension(f.fontSize, ut_pt))) + "pt '" + f.fontName + "'";
     const char* anchorText = g.Anchor == AT_Middle ? "middle" : g.Anchor == AT_End ? "end" : "start";
     // Written as a clockwise angle after the minus sign, so it must not be negative itself.
     const int32_t rotation = ((g.rotation % 360) + 360) % 360;
@@ -485,8 +481,8 @@ std::string escapeText(std::string_view text) {
     return r;
 }
 
-std::string savetomemory() {
-    Twriter w;
+std::string savetomemory(TDocument& doc) {
+    Twriter w(doc);
     w.document();
     return std::move(w.out);
 }

@@ -2,49 +2,31 @@
 
 #include <array>
 #include <cmath>
-#include <map>
 #include <cstdlib>
+#include <map>
 
 #include "qwerror.h"
 
-std::vector<TDIV> divs;
-std::vector<TSVG> svgs;
-std::vector<TZorderElement> zorderList;
-std::vector<ToverlayDef> overlays;
-std::vector<std::string> tagTexts;
-TPAPER paper("A4", ptPortrait);
-std::string documentTitle = ".";
-int32_t focusedDiv = -1;
-int32_t screenDPI = 96;
-int32_t gridStep = 96 / 4;
-int32_t downX = 0, downY = 0;
-int32_t clientTopMemo = 0;
-int64_t loadedFileAge = 0;
-int32_t pages = 3;
-std::string filename;
-bool changed = false;
-TDimension leftMargin{0.25, ut_inch}, rightMargin{0.25, ut_inch};
-int32_t hScrollPos = 0, vScrollPos = 0;
-
 ToverlayDef::ToverlayDef(int32_t originalpage) : od_originalpage(originalpage), od_source("<!-- MT --></div>\r\n") {}
 
-int32_t inchesToPixels(double inches) {
-    const double v = std::nearbyint(inches * screenDPI);
-    if (!(v == v)) return 0;
-    constexpr double limit = 1 << 30;  // sums of a few positions still fit in int32
-    return int32_t(v > limit ? limit : v < -limit ? -limit : v);
+TDocument::TDocument() : ownView(std::make_unique<TView>()), fView(ownView.get()) {}
+
+TDocument::TDocument(TView& view) : fView(&view) {}
+
+int32_t TDocument::pageStride() const { return inchesToPixels(convertDimension(paper.height, ut_inch)) + 20; }
+
+TDIV& TDocument::divAt(int32_t index) {
+    return const_cast<TDIV&>(std::as_const(*this).divAt(index));
 }
 
-int32_t dimToPixels(const TDimension& d) { return inchesToPixels(convertDimension(d, ut_inch)); }
-
-int32_t pageStride() { return inchesToPixels(convertDimension(paper.height, ut_inch)) + 20; }
-
-TDIV& divAt(int32_t index) {
+const TDIV& TDocument::divAt(int32_t index) const {
     if (index < 0 || size_t(index) >= divs.size()) throw ERangeError("Column index out of range");
     return divs[size_t(index)];
 }
 
-TSVG& svgAt(int32_t index) {
+TSVG& TDocument::svgAt(int32_t index) { return const_cast<TSVG&>(std::as_const(*this).svgAt(index)); }
+
+const TSVG& TDocument::svgAt(int32_t index) const {
     if (index < 0 || size_t(index) >= svgs.size()) throw ERangeError("Graphic index out of range");
     return svgs[size_t(index)];
 }
@@ -52,15 +34,13 @@ TSVG& svgAt(int32_t index) {
 bool isPoint(const TDIV& d) { return !d.grip.hint.empty(); }
 bool isImage(const TDIV& d) { return !isPoint(d) && !d.url.empty(); }
 
-namespace {
-
-int32_t homePage(int32_t gripAbsoluteY) {
+int32_t TDocument::homePage(int32_t gripAbsoluteY) const {
     const int32_t P = pageStride();
     return P > 0 ? gripAbsoluteY / P + 1 : 1;  // division truncates toward zero
 }
 
 // The running number a column gets among the columns of its kind on its page.
-std::string identify(int32_t index) {
+std::string TDocument::identify(int32_t index) const {
     const TDIV& d = divs[size_t(index)];
     if (isPoint(d)) return d.grip.hint;
     int n = 0;
@@ -71,30 +51,30 @@ std::string identify(int32_t index) {
     return "PAGE" + std::to_string(d.xhomePage) + (isImage(d) ? "IMAGE" : "COLUMN") + std::to_string(n);
 }
 
-}  // namespace
-
-int32_t newColumn() {
+int32_t TDocument::newColumn(int32_t x, int32_t y) {
+    const TView& v = *fView;
     changed = true;
     const int32_t index = int32_t(divs.size());
     TDIV& d = divs.emplace_back();
     focusedDiv = index;
     zorderList.emplace_back(index, ZO_DIV);
     d.zo = int32_t(zorderList.size());
-    d.grip = {downX, downY + 10, 10, 10, true, {}};
-    const int32_t R = (10 - hScrollPos) + inchesToPixels(convertDimension(paper.width, ut_inch)) -
-                      inchesToPixels(convertDimension(rightMargin, ut_inch));
-    d.width = {double(std::abs(R - d.grip.left) / screenDPI), ut_inch};
-    d.sizer = {R < d.grip.left ? d.grip.left + 2 * screenDPI : R, d.grip.top, 10, 10, true, {}};
-    d.gripAbsoluteX = downX + hScrollPos;
-    d.gripAbsoluteY = d.grip.top - clientTopMemo + vScrollPos;
+    d.grip = {x, toPixels(double(y) + 10), 10, 10, true, {}};
+    const int32_t R = (10 - v.hScrollPos) + inchesToPixels(convertDimension(paper.width, ut_inch)) -
+                      inchesToPixels(convertDimension(v.rightMargin, ut_inch));
+    d.width = {double(std::abs(R - d.grip.left) / v.screenDPI), ut_inch};
+    d.sizer = {R < d.grip.left ? d.grip.left + 2 * v.screenDPI : R, d.grip.top, 10, 10, true, {}};
+    d.gripAbsoluteX = x + v.hScrollPos;
+    d.gripAbsoluteY = d.grip.top - v.clientTopMemo + v.vScrollPos;
     d.divCursor.insPos = 0;
     d.xhomePage = homePage(d.gripAbsoluteY);
     if (d.xhomePage <= pages) d.identification = identify(index);
     return index;
 }
 
-void makePoint(int32_t index) {
-    TDIV& d = divAt(index);
+int32_t TDocument::makePoint(int32_t x, int32_t y) {
+    const int32_t index = newColumn(x, y);
+    TDIV& d = divs[size_t(index)];
     d.width = {3, ut_px};
     d.sizer.visible = false;
     d.sizer.left = d.grip.left;
@@ -102,9 +82,10 @@ void makePoint(int32_t index) {
     d.grip.hint = "POINT" + std::to_string(index);
     d.identification = d.grip.hint;
     d.visibility = visibility_visible;
+    return index;
 }
 
-int32_t addGraphic(TSVG graphic) {
+int32_t TDocument::addGraphic(TSVG graphic) {
     const int32_t index = int32_t(svgs.size());
     svgs.push_back(std::move(graphic));
     zorderList.emplace_back(index, ZO_SVG);
@@ -112,7 +93,7 @@ int32_t addGraphic(TSVG graphic) {
     return index;
 }
 
-void validateIDs() {
+void TDocument::validateIDs() {
     std::map<int32_t, std::array<int, 2>> numbers;  // per page: columns, images so far
     for (TDIV& d : divs) {
         d.xhomePage = homePage(d.gripAbsoluteY);
@@ -126,7 +107,7 @@ void validateIDs() {
     }
 }
 
-void newDocument() {
+void TDocument::newDocument() {
     divs.clear();
     svgs.clear();
     zorderList.clear();
@@ -138,4 +119,5 @@ void newDocument() {
     filename.clear();
     documentTitle = ".";
     changed = false;
+    notKept.clear();
 }

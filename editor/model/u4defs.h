@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QImage>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,23 +41,24 @@ constexpr char16_t ruleLetter = 0x90;
 constexpr char16_t noBreakSpace = 0x00A0;
 constexpr char16_t zeroWidthSpace = 0x200B;
 
+// Members ordered by size: a document holds one of these per letter.
 struct Tletter {
-    tFillMode justification = fmLJ;
     std::string face;
-    int32_t pointSize = 0;
-    TfontFeatures features;
     THTMLmetric* fontMetric = nullptr;  // shared, owned by the metrics cache
     HFONT font = nullptr;               // owned by fontMetric
-    TColor fontcolor = 0;
-    char16_t letter = 0;
     double width = 0;
     double descent = 0;  // top of line to baseline
     double height = 0;   // line height
-    int32_t line = 0;
     double hoffs = 0;
-    tlFlags flags;
+    int32_t pointSize = 0;
+    TColor fontcolor = 0;
+    int32_t line = 0;
     int32_t element = 0;  // run index of the last layout
     int32_t tagNumber = 0;
+    char16_t letter = 0;
+    tFillMode justification = fmLJ;
+    TfontFeatures features;
+    tlFlags flags;
 
     bool isSpace() const { return letter == 32; }
     bool isLineBreak() const { return letter == 32 && width == lineBreakWidth; }
@@ -105,6 +108,9 @@ struct TDIV {
     std::string identification;
     std::string userId;
     std::vector<Tletter> content;
+    // Bumped by every change of letters, fonts, width or fill mode that the
+    // layout makes; a layout entry made at another revision is stale.
+    uint32_t revision = 0;
 };
 
 enum TZorderElementType : uint8_t { ZO_DIV, ZO_SVG };
@@ -177,48 +183,85 @@ struct TSVG {
     TCStyle textFontCSS;
 };
 
-// Document-level values. Entries are only appended or marked deleted, so
-// indices stay valid for the z-order, graphics, tags and undo snapshots.
-extern std::vector<TDIV> divs;
-extern std::vector<TSVG> svgs;
-extern std::vector<TZorderElement> zorderList;
-extern std::vector<ToverlayDef> overlays;
-extern std::vector<std::string> tagTexts;  // tag n is entry n-1
-extern TPAPER paper;
-extern std::string documentTitle;
-extern int32_t focusedDiv;
-extern int32_t screenDPI;  // display pixels per inch; 96 when headless
-extern int32_t gridStep;
-extern int32_t downX, downY;  // window position where the next column's grip goes
-extern int32_t clientTopMemo; // window y of document row 0; 0 when headless
-extern int64_t loadedFileAge;
-// Numbers the main window owns; the model's commands read them.
-extern int32_t pages;
-extern std::string filename;
-extern bool changed;
-extern TDimension leftMargin, rightMargin;
-extern int32_t hScrollPos, vScrollPos;  // 0 when headless
+// Document pixels from a CSS-unit quantity: rounded half to even, NaN to 0, and
+// saturated at ±2^28 so that sums of a few of them (positions, sizes, strides)
+// stay within int32 whatever a file says. Every pixel rounding goes through here.
+constexpr double pixelLimit = double(1 << 28);
+inline int32_t toPixels(double v) {
+    v = std::nearbyint(v);
+    if (!(v == v)) return 0;
+    return int32_t(v > pixelLimit ? pixelLimit : v < -pixelLimit ? -pixelLimit : v);
+}
 
-// Document pixels between the tops of two pages.
-int32_t pageStride();
-// Inches to document pixels, rounded half to even and kept within int32.
-int32_t inchesToPixels(double inches);
-int32_t dimToPixels(const TDimension& d);
+// The window's numbers: what a document shown in it needs from the view.
+// Headless code keeps these defaults (96 dpi, nothing scrolled).
+struct TView {
+    int32_t screenDPI = 96;       // display pixels per inch
+    int32_t gridStep = 96 / 4;
+    int32_t downX = 0, downY = 0;  // window position where the next column's grip goes
+    int32_t clientTopMemo = 0;     // window y of document row 0
+    TDimension leftMargin{0.25, ut_inch}, rightMargin{0.25, ut_inch};
+    int32_t hScrollPos = 0, vScrollPos = 0;
+};
 
-// Bounds-checked access; an index outside the arrays is a fault of the caller.
-TDIV& divAt(int32_t index);
-TSVG& svgAt(int32_t index);
+// One document: every document-level value. Entries of the arrays are only
+// appended or marked deleted, so indices stay valid for the z-order, graphics,
+// tags and undo snapshots. Positions are pixels at the view's screenDPI.
+class TDocument {
+public:
+    TDocument();                      // headless: a view of its own with the defaults
+    explicit TDocument(TView& view);  // shown in a window, which owns view
+    TDocument(const TDocument&) = delete;
+    TDocument& operator=(const TDocument&) = delete;
+
+    std::vector<TDIV> divs;
+    std::vector<TSVG> svgs;
+    std::vector<TZorderElement> zorderList;
+    std::vector<ToverlayDef> overlays;
+    std::vector<std::string> tagTexts;  // tag n is entry n-1
+    TPAPER paper{"A4", ptPortrait};
+    std::string documentTitle = ".";
+    int32_t focusedDiv = -1;
+    int64_t loadedFileAge = 0;
+    int32_t pages = 3;
+    std::string filename;
+    bool changed = false;
+    // The first content the last read could not keep, with its locus; empty when it kept all.
+    std::string notKept;
+
+    TView& view() const { return *fView; }
+    int32_t screenDPI() const { return fView->screenDPI; }
+
+    // Document pixels between the tops of two pages.
+    int32_t pageStride() const;
+    int32_t inchesToPixels(double inches) const { return toPixels(inches * fView->screenDPI); }
+    int32_t dimToPixels(const TDimension& d) const { return inchesToPixels(convertDimension(d, ut_inch)); }
+
+    // Bounds-checked access; an index outside the arrays is a fault of the caller.
+    TDIV& divAt(int32_t index);
+    const TDIV& divAt(int32_t index) const;
+    TSVG& svgAt(int32_t index);
+    const TSVG& svgAt(int32_t index) const;
+
+    // The new-column command's effect on the model, for a grip at window
+    // position (x, y + 10). Returns the new index, which is also focusedDiv.
+    int32_t newColumn(int32_t x, int32_t y);
+    // A reference point made as a column at (x, y), then turned into a point.
+    int32_t makePoint(int32_t x, int32_t y);
+    // Appends a graphic with its z-order entry; returns its index.
+    int32_t addGraphic(TSVG graphic);
+    // Home pages and identifications of every column.
+    void validateIDs();
+    // The New command's model part: empty document of one page.
+    void newDocument();
+
+private:
+    int32_t homePage(int32_t gripAbsoluteY) const;
+    std::string identify(int32_t index) const;
+
+    std::unique_ptr<TView> ownView;
+    TView* fView;
+};
+
 bool isPoint(const TDIV& d);
 bool isImage(const TDIV& d);
-
-// The new-column command's effect on the model, for a grip at (downX, downY + 10).
-// Returns the new index, which is also focusedDiv.
-int32_t newColumn();
-// Turns a freshly made column into a reference point.
-void makePoint(int32_t index);
-// Appends a graphic with its z-order entry; returns its index.
-int32_t addGraphic(TSVG graphic);
-// Home pages and identifications of every column.
-void validateIDs();
-// The New command's model part: empty document of one page.
-void newDocument();

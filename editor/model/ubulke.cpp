@@ -1,6 +1,7 @@
 #include "ubulke.h"
 
 #include "qwerror.h"
+#include "ustr.h"
 
 namespace {
 
@@ -10,12 +11,6 @@ std::string normalise(std::string_view raw) {
     for (char c : raw)
         if (c != ' ') t += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     return t;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
-    while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
-    return s;
 }
 
 // The piece after the first piece ending in "url", splitting at "(" and ")".
@@ -29,7 +24,7 @@ std::string urlOf(std::string_view raw) {
     }
     for (size_t k = 0; k + 1 < pieces.size(); ++k) {
         const std::string n = normalise(pieces[k]);
-        if (n.size() >= 3 && n.compare(n.size() - 3, 3, "url") == 0) return std::string(trim(pieces[k + 1]));
+        if (n.size() >= 3 && n.compare(n.size() - 3, 3, "url") == 0) return std::string(trimView(pieces[k + 1]));
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include "qwerror.h"
 #include "ureader_impl.h"
 #include "utextlayout.h"
+#include "ustr.h"
 #include "uurl.h"
 
 std::function<void(const std::string&, const std::string&)> readerNotice = [](const std::string& text,
@@ -20,14 +22,6 @@ std::function<int(TWeb&)> readerWebRead = [](TWeb& w) { return w.webRead(); };
 namespace {
 
 const char* const headerComment = "<!-- Quenwick Technology HTML5/CSS3 Folant -->";
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
-    while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 // The first opening element of that name in a view; -1 when there is none.
 int childNamed(const TelementCollection& c, std::string_view name) {
@@ -67,11 +61,6 @@ int64_t fileAge(const std::string& fn) {
 
 }  // namespace
 
-int32_t clampPixels(int64_t v) {
-    constexpr int64_t limit = int64_t(1) << 30;
-    return int32_t(v > limit ? limit : v < -limit ? -limit : v);
-}
-
 void takeBox(TDIV& d, const TCStyle& st) {
     d.dpadding_Top = st.padding_top;
     d.dpadding_Right = st.padding_right;
@@ -83,14 +72,31 @@ void takeBox(TDIV& d, const TCStyle& st) {
     d.dborder_Left = st.border_left;
 }
 
-Treader::Treader(TqwkXML& x, std::string fn) : xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {
+Treader::Treader(TDocument& d, TqwkXML& x, std::string fn)
+    : doc(d), xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {
     // Points already in the model (HTML pasted into an open document) are shared too.
-    for (size_t i = divs.size(); i-- > 0;)
-        if (isPoint(divs[i])) points[gripKey(divs[i].grip.left, divs[i].grip.top)] = int32_t(i);
+    for (size_t i = doc.divs.size(); i-- > 0;)
+        if (isPoint(doc.divs[i])) points[gripKey(doc.divs[i].grip.left, doc.divs[i].grip.top)] = int32_t(i);
 }
 
-void Treader::fail(const std::string& message, int element) const {
-    throw Exception(message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent));
+std::string Treader::located(const std::string& message, int element) const {
+    return message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent);
+}
+
+void Treader::fail(const std::string& message, int element) const { throw Exception(located(message, element)); }
+
+// Elements that hold text or a picture; empty ones lose nothing.
+void Treader::notKept(int element) {
+    if (!doc.notKept.empty()) return;
+    const TElement& open = el(element);
+    const int end = open.elementType == tt_opennode && open.elementNext > element ? open.elementNext : element + 1;
+    for (int i = element; i < end; ++i) {
+        const TElement& e = el(i);
+        if ((e.elementType == tt_text && !trimView(e.elementContent).empty()) || e.tag == "img" || e.tag == "svg") {
+            doc.notKept = located("Content not kept", element);
+            return;
+        }
+    }
 }
 
 std::string Treader::attribute(int id, std::string_view name) const { return TattributeCollection(xml, id).value(name); }
@@ -124,12 +130,12 @@ void Treader::frame(const TelementCollection& top) {
         throw Exception(std::string("\"") + headerComment + "\" missing on line 2");
     const int title = elementAt(top, {"html", "head", "title"});
     if (title < 0) throw Exception("\"<title>\" element missing");
-    documentTitle = utf16ToUtf8(decodeContent(trim(inner(title))));
-    if (documentTitle == ".") documentTitle = fileNamePart(fileName);
+    doc.documentTitle = utf16ToUtf8(decodeContent(trim(inner(title))));
+    if (doc.documentTitle == ".") doc.documentTitle = fileNamePart(fileName);
 }
 
 void Treader::readOverlays(const TelementCollection& body) {
-    overlays.clear();
+    doc.overlays.clear();
     for (int i = 0; i < body.count(); ++i) {
         const TelementType t = body.nodeType(i);
         if (t != tt_opennode && t != tt_emptynode) continue;
@@ -160,21 +166,20 @@ void Treader::readOverlays(const TelementCollection& body) {
             o.od_backgroundPage = n;
             o.od_status = od_hasOverlay;
         }
-        o.od_originalpage = int32_t(overlays.size());
+        o.od_originalpage = int32_t(doc.overlays.size());
         if (o.hasOverlay() && !o.od_url.empty()) {
             const QString path = QString::fromStdString(folder + o.od_url);
             QImage picture;
             if (picture.load(path, "PNG")) o.od_BMP = std::move(picture);
         }
-        overlays.push_back(std::move(o));
+        doc.overlays.push_back(std::move(o));
     }
 }
 
 void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx) {
-    downY = clampPixels(int64_t(k) * pageStride() + clientTopMemo + topPx - 10);
-    downX = leftPx;
-    const int32_t index = newColumn();
-    TDIV& d = divs[size_t(index)];
+    const int32_t index =
+        doc.newColumn(leftPx, toPixels(double(k) * doc.pageStride() + doc.view().clientTopMemo + topPx - 10));
+    TDIV& d = doc.divs[size_t(index)];
     const std::string id = attribute(element, "id");
     if (!id.empty() && id[0] == '_') d.userId = id;
     if (st.visibility == visibility_hidden) {
@@ -190,8 +195,8 @@ void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_
 }
 
 TDIV* Treader::focusedTextColumn() const {
-    if (focusedDiv < 0 || size_t(focusedDiv) >= divs.size()) return nullptr;
-    TDIV& d = divs[size_t(focusedDiv)];
+    if (doc.focusedDiv < 0 || size_t(doc.focusedDiv) >= doc.divs.size()) return nullptr;
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     return isPoint(d) ? nullptr : &d;
 }
 
@@ -200,28 +205,38 @@ void Treader::columnContent(int element) {
     if (!d) return;
     if (hasS && s.width.u != ut_unknown) {
         TDimension w = s.width;
-        if (w.u == ut_percent) w = {w.v * paper.width.v / 100, paper.width.u};
+        if (w.u == ut_percent) w = {w.v * doc.paper.width.v / 100, doc.paper.width.u};
         d->width = w;
-        d->sizer.left = clampPixels(int64_t(d->grip.left) + 10 + dimToPixels(w));
+        d->sizer.left = toPixels(double(d->grip.left) + 10 + doc.dimToPixels(w));
     }
+    // Text, anchors and phrases outside paragraphs read as a left-aligned paragraph of their own.
+    const bool column = className(element) == "column";
+    std::optional<Tblock> loose;
     const TElement& open = el(element);
-    for (int i = element + 1; i < open.elementNext; ++i) {
+    for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         const std::string cls = e.elementType == tt_opennode || e.elementType == tt_emptynode ? className(i) : "";
+        if (column && cls.empty() && isInline(i) && !isImage(*d)) {
+            if (!loose) loose = beginBlock(fmLJ);
+            inlineNode(i, plainFont(), 0);
+            continue;
+        }
+        if (loose) endBlock(*loose);
+        loose.reset();
         if (e.elementType == tt_emptynode && cls == "image")
             picture(i);
         else if (e.elementType == tt_opennode && cls == "paragraph")
             paragraph(i);
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
+        else if (column && (e.elementType == tt_opennode || e.elementType == tt_emptynode))
+            notKept(i);
     }
+    if (loose) endBlock(*loose);
 }
 
 void Treader::columnEnd() {
     TDIV* d = focusedTextColumn();
     if (!d || isImage(*d)) return;
-    const double h = layoutColumn(focusedDiv);
-    justifyColumn(focusedDiv);
-    renderColumn(focusedDiv, h);
+    settle(doc.focusedDiv);
 }
 
 void Treader::pageNode(const TelementCollection& page, int i) {
@@ -241,7 +256,7 @@ void Treader::pageNode(const TelementCollection& page, int i) {
                 classTable(id);
                 tableRead = true;
             } else {
-                createColumn(s, id, dimToPixels(s.top), dimToPixels(s.left));
+                createColumn(s, id, doc.dimToPixels(s.top), doc.dimToPixels(s.left));
             }
         }
     }
@@ -277,7 +292,7 @@ int Treader::read() {
     const int style = elementAt(*top, {"html", "head", "style"});
     if (style < 0) throw Exception("\"<style>\" element missing");
     pageSize(lowerAscii(inner(style)));
-    hScrollPos = vScrollPos = 0;
+    doc.view().hScrollPos = doc.view().vScrollPos = 0;
     readPages(*bodyNodes);
     return k == 0 ? 0 : k + 1;
 }
@@ -291,22 +306,28 @@ void Treader::pageSize(const std::string& styleText) {
         if (piece.find("width:") != std::string_view::npos) {
             const TCStyle st = TCStyle::createfromString(piece);
             // A block without one of the two keeps that side as it was.
-            if (st.width.u != ut_unknown) paper.width = st.width;
-            if (st.height.u != ut_unknown) paper.height = st.height;
+            if (st.width.u != ut_unknown) doc.paper.width = st.width;
+            if (st.height.u != ut_unknown) doc.paper.height = st.height;
             return;
         }
         from = at + 1;
     }
 }
 
-int readDocument(const std::string& fileName, const std::string* stream, int) {
+// Letters get their lines and offsets; no work image is drawn (painting does that).
+void Treader::settle(int32_t divIndex) {
+    scratch.layout(doc, divIndex);
+    scratch.place();
+}
+
+int readDocument(TDocument& doc, const std::string& fileName, const std::string* stream, int) {
     std::unique_ptr<TqwkXML> xml;
     if (stream) {
         if (stream->empty()) throw Exception("?File \"" + fileName + "\" is empty");
         xml = TqwkXML::loadfromStream(*stream);
     } else {
         xml = TqwkXML::loadfromfile(fileName);
-        loadedFileAge = fileAge(fileName);
+        doc.loadedFileAge = fileAge(fileName);
     }
     if (!xml->parse()) {
         TStringList lines;
@@ -315,6 +336,6 @@ int readDocument(const std::string& fileName, const std::string* stream, int) {
         for (const std::string& l : lines) message += (message.empty() ? "" : "\n") + l;
         throw Exception(message.empty() ? "?Unknown error" : message);
     }
-    Treader reader(*xml, fileName);
+    Treader reader(doc, *xml, fileName);
     return reader.read();
 }

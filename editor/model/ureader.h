@@ -4,13 +4,14 @@
 #include <functional>
 #include <string>
 
+class TDocument;
 class TWeb;
 
 // Reads fileName, or stream when given (fileName then still names the
-// document for its title and relative paths). Returns the number of pages
-// read plus one, 0 when the body has no page. Failures raise Exception with
-// the reader's message; what was added to the model before stays.
-int readDocument(const std::string& fileName, const std::string* stream = nullptr, int unused = 0);
+// document for its title and relative paths), into doc. Returns the number of
+// pages read plus one, 0 when the body has no page. Failures raise Exception
+// with the reader's message; what was added to doc before stays.
+int readDocument(TDocument& doc, const std::string& fileName, const std::string* stream = nullptr, int unused = 0);
 
 // Where notices that do not stop reading go (a missing picture, a web
 // picture that did not answer 200). Standard error by default; the window

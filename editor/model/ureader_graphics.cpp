@@ -5,6 +5,7 @@
 
 #include "ureader.h"
 #include "ureader_impl.h"
+#include "ustr.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ const char* kindWord(TSvgObjectType t) {
     case TSOT_RECTANGLE: return " Rectangle ";
     default: return " Round rectangle ";
     }
-}
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
-    while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
-    return std::string(s);
 }
 
 int toInt(std::string_view s) {
@@ -65,14 +60,11 @@ std::vector<std::pair<int64_t, int64_t>> pairsOf(std::string_view d) {
 uint64_t gripKey(int32_t left, int32_t top) { return uint64_t(uint32_t(left)) << 32 | uint32_t(top); }
 
 int32_t Treader::pointAt(const TDimension& x, const TDimension& y) {
-    const int32_t yPixel = clampPixels(int64_t(k) * pageStride() + clientTopMemo + dimToPixels(y));
-    const int32_t xPixel = clampPixels(int64_t(dimToPixels(x)) + 10);
+    const int32_t yPixel = toPixels(double(k) * doc.pageStride() + doc.view().clientTopMemo + doc.dimToPixels(y));
+    const int32_t xPixel = toPixels(double(doc.dimToPixels(x)) + 10);
     const uint64_t key = gripKey(xPixel, yPixel + 10);
     if (const auto found = points.find(key); found != points.end()) return found->second;
-    downX = xPixel;
-    downY = yPixel;
-    const int32_t index = newColumn();
-    makePoint(index);
+    const int32_t index = doc.makePoint(xPixel, yPixel);
     points.emplace(key, index);
     return index;
 }
@@ -85,8 +77,8 @@ public:
 
     void add(TSVG g) {
         g.page = r.k + 1;
-        g.name = "Page" + std::to_string(r.k + 1) + kindWord(g.element) + std::to_string(svgs.size());
-        addGraphic(std::move(g));
+        g.name = "Page" + std::to_string(r.k + 1) + kindWord(g.element) + std::to_string(r.doc.svgs.size());
+        r.doc.addGraphic(std::move(g));
     }
 
     int32_t point(const std::string& x, const std::string& y) { return r.pointAt(dimension(x), dimension(y)); }
@@ -110,7 +102,7 @@ public:
             g.arrowWidth = st.width;
             g.arrowfromPoint = points.size() > 0 ? points[0] : pixelPoint(0, 0);
             g.arrowtoPoint = points.size() > 1 ? points[1] : g.arrowfromPoint;
-            g.arrow.emplace(screenDPI);
+            g.arrow.emplace(r.doc.screenDPI());
         } else {
             g.polydrawlist = std::move(points);
         }
@@ -165,11 +157,10 @@ private:
 
 void Treader::svgBlock(int element) {
     const TElement& open = el(element);
-    for (int i = element + 1; i < open.elementNext; ++i) {
+    for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         if (e.elementType == tt_opennode && e.tag == "text" && styleOf(i).hasStyles) caption(i);
         if (e.elementType == tt_opennode && e.tag == "g" && styleOf(i).hasStyles) group(i);
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
 }
 
@@ -204,13 +195,12 @@ void Treader::caption(int id) {
     const int idAt = attrs.indexOfname("id");
     g.idss = idAt >= 0 ? attrs.value(idAt) : std::string();
     const TElement& open = el(id);
-    for (int i = id + 1; i < open.elementNext; ++i) {
+    for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         if (el(i).elementType == tt_text) g.labelText = trim(utf16ToUtf8(decodeContent(el(i).elementContent)));
-        if (el(i).elementType == tt_opennode && el(i).elementNext > i) i = el(i).elementNext;
     }
     g.page = k + 1;
-    g.name = "Page" + std::to_string(k + 1) + kindWord(TSOT_TEXT) + std::to_string(svgs.size());
-    addGraphic(std::move(g));
+    g.name = "Page" + std::to_string(k + 1) + kindWord(TSOT_TEXT) + std::to_string(doc.svgs.size());
+    doc.addGraphic(std::move(g));
 }
 
 void Treader::group(int id) {
@@ -223,7 +213,7 @@ void Treader::group(int id) {
     TsvgReader reader(*this, base);
     std::string description;
     const TElement& open = el(id);
-    for (int i = id + 1; i < open.elementNext; ++i) {
+    for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         const bool element = e.elementType == tt_opennode || e.elementType == tt_emptynode;
         if (element && e.tag == "desc") {
@@ -240,6 +230,5 @@ void Treader::group(int id) {
         } else if (element && e.tag == "rect") {
             reader.rect(i);
         }
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "u4defs.h"
+#include "utextlayout.h"
 #include "uxml.h"
 
 class Table;
@@ -19,10 +20,14 @@ struct TrunFont {
 
 class Treader {
 public:
-    Treader(TqwkXML& x, std::string fileName);
+    Treader(TDocument& doc, TqwkXML& x, std::string fileName);
     int read();
 
+    TDocument& doc;
     TqwkXML& xml;
+    TcolumnLayout scratch;  // reused for every column read
+    int inlineDepth = 0;
+    static constexpr int maxInlineDepth = 64;
     const std::string fileName, folder;
     TCStyle s;  // style of the last column-like element
     bool hasS = false;
@@ -32,6 +37,7 @@ public:
 
     // Element checks: message, " at ", locus and a quotation of the element.
     [[noreturn]] void fail(const std::string& message, int element) const;
+    std::string located(const std::string& message, int element) const;
     const TElement& el(int id) const { return xml.elements[size_t(id)]; }
     std::string attribute(int id, std::string_view name) const;
     bool hasAttribute(int id, std::string_view name) const;
@@ -50,8 +56,24 @@ public:
     void columnContent(int element);
     void columnEnd();
     TDIV* focusedTextColumn() const;
+    void settle(int32_t divIndex);
 
     // ureader_content.cpp
+    struct Tblock {
+        size_t before;  // letters before the block
+        bool openLine;  // they end in the middle of a line
+    };
+    Tblock beginBlock(tFillMode mode);
+    void endBlock(const Tblock& b);
+    static const TrunFont& plainFont();
+    static constexpr int spanPhrase = 100;
+    // The feature of a phrase element (b, strong, i, em, u), spanPhrase for a span, -1 for others.
+    static int phraseFeature(std::string_view tag);
+    TrunFont phraseFont(int i, const TrunFont& outer) const;
+    bool isInline(int i) const;
+    void inlineNode(int i, const TrunFont& font, int tag);
+    // Content the model cannot keep: the first such element is named in doc.notKept.
+    void notKept(int element);
     void paragraph(int element);
     void run(int element);
     void inlineNodes(int element, const TrunFont& font, int tag);
@@ -78,5 +100,3 @@ public:
 uint64_t gripKey(int32_t left, int32_t top);
 // Paddings and borders of a column from a style.
 void takeBox(TDIV& d, const TCStyle& st);
-// Document pixels: rounded half to even, kept within int32.
-int32_t clampPixels(int64_t v);

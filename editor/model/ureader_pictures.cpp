@@ -47,7 +47,7 @@ double inches(const TDimension& d) { return convertDimension(d, ut_inch); }
 }  // namespace
 
 void Treader::picture(int element) {
-    TDIV& d = divs[size_t(focusedDiv)];
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     TattributeCollection attrs(xml, element);
     const std::string src = attrs.value("src");
     if (startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://")) {

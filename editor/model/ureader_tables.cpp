@@ -14,14 +14,13 @@ std::vector<int> rowsOf(const TqwkXML& xml, int table) {
     std::vector<int> rows;
     auto scan = [&](int parent, int depth, auto& self) -> void {
         const TElement& open = xml.elements[size_t(parent)];
-        for (int i = parent + 1; i < open.elementNext; ++i) {
+        for (int i = parent + 1; i < open.elementNext; i = xml.nextSibling(i)) {
             const TElement& e = xml.elements[size_t(i)];
             if (e.elementType == tt_opennode) {
                 if (e.tag == "tr")
                     rows.push_back(i);
                 else if (depth == 0 && (e.tag == "table" || e.tag == "tbody" || e.tag == "thead" || e.tag == "tfoot"))
                     self(i, 1, self);
-                if (e.elementNext > i) i = e.elementNext;
             }
         }
     };
@@ -32,10 +31,9 @@ std::vector<int> rowsOf(const TqwkXML& xml, int table) {
 std::vector<int> cellsOf(const TqwkXML& xml, int row) {
     std::vector<int> cells;
     const TElement& open = xml.elements[size_t(row)];
-    for (int i = row + 1; i < open.elementNext; ++i) {
+    for (int i = row + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = xml.elements[size_t(i)];
         if (e.elementType == tt_opennode && e.tag == "td") cells.push_back(i);
-        if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
     }
     return cells;
 }
@@ -66,19 +64,18 @@ struct TtableRead {
             if (!st.hasStyles || st.width.u == ut_unknown) r.fail(widthMessage, cell);
             grid.addColumn(st.width);
         }
-        r.createColumn(st, cell, dimToPixels(grid.cellTop(y)), dimToPixels(grid.cellLeft(x)));
-        TDIV& d = divs[size_t(focusedDiv)];
+        TDocument& doc = r.doc;
+        r.createColumn(st, cell, doc.dimToPixels(grid.cellTop(y)), doc.dimToPixels(grid.cellLeft(x)));
+        TDIV& d = doc.divs[size_t(doc.focusedDiv)];
         d.width = grid.cellWidth(x);
-        d.sizer.left = clampPixels(int64_t(d.grip.left) + 10 + dimToPixels(d.width));
+        d.sizer.left = toPixels(double(d.grip.left) + 10 + doc.dimToPixels(d.width));
         const TElement& open = r.el(cell);
-        for (int i = cell + 1; i < open.elementNext; ++i) {
+        for (int i = cell + 1; i < open.elementNext; i = r.xml.nextSibling(i)) {
             const TElement& e = r.el(i);
             if (e.elementType == tt_opennode && r.className(i) == "paragraph") r.paragraph(i);
-            if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
         }
-        const double h = layoutColumn(focusedDiv);
-        justifyColumn(focusedDiv);
-        renderColumn(focusedDiv, h);
+        const double h = r.scratch.layout(doc, doc.focusedDiv);
+        r.scratch.place();
         const double content = d.content.empty() ? 0 : h / 100;
         return st.height.u == ut_unknown ? content : std::max(content, convertDimension(st.height, ut_px));
     }

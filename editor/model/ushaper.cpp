@@ -1,22 +1,10 @@
 #include "ushaper.h"
 
-#include <climits>
+#include "u4defs.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-
-namespace {
-
-// Half to even, kept within int32 (NaN gives 0) so that absurd input cannot overflow.
-int32_t roundEven(double v) {
-    v = std::nearbyint(v);
-    if (!(v == v)) return 0;
-    return v >= INT32_MAX ? INT32_MAX : v <= INT32_MIN ? INT32_MIN : int32_t(v);
-}
-
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
-
-}  // namespace
 
 double arrowAngle(double dx, double dy) {
     constexpr double deg = 180 / std::numbers::pi;
@@ -26,7 +14,7 @@ double arrowAngle(double dx, double dy) {
 }
 
 PTarrowPath Tarrow::transformPath(TPoint origin, TPoint destination, int32_t thickNess, int32_t reso) {
-    const int32_t s = roundEven(thickNess / 2.0);
+    const int32_t s = toPixels(thickNess / 2.0);
     if (origin == fromPoint && destination == toPoint && reso == resolution && s == step) return &arrowatResolution;
     fromPoint = origin;
     toPoint = destination;
@@ -42,22 +30,22 @@ PTarrowPath Tarrow::transformPath(TPoint origin, TPoint destination, int32_t thi
 // The outline pointing down, tail above the tip.
 void Tarrow::shape() {
     const int64_t dx = int64_t(toPoint.x) - fromPoint.x, dy = int64_t(toPoint.y) - fromPoint.y;
-    vectorLength = roundEven(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
+    vectorLength = toPixels(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
     angle = arrowAngle(double(dx), double(dy));
     const int64_t X = toPoint.x, Y = toPoint.y, s = step, L = vectorLength;
     const int64_t xy[7][2] = {{X, Y},         {X + 2 * s, Y - 3 * s}, {X + s, Y - 3 * s},    {X + s, Y - L},
                               {X - s, Y - L}, {X - s, Y - 3 * s},     {X - 2 * s, Y - 3 * s}};
-    for (size_t k = 0; k < arrow.size(); ++k) arrow[k] = {clamp32(xy[k][0]), clamp32(xy[k][1])};
+    for (size_t k = 0; k < arrow.size(); ++k) arrow[k] = {toPixels(double(xy[k][0])), toPixels(double(xy[k][1]))};
 }
 
 void Tarrow::scaleAndRotate(TarrowPath& out, double factor) const {
-    for (size_t k = 0; k < out.size(); ++k) out[k] = {roundEven(arrow[k].x * factor), roundEven(arrow[k].y * factor)};
+    for (size_t k = 0; k < out.size(); ++k) out[k] = {toPixels(arrow[k].x * factor), toPixels(arrow[k].y * factor)};
     const double theta = -angle * std::numbers::pi / 180;
     const double c = std::cos(theta), s = std::sin(theta);
     const TPoint centre = out[0];
     for (size_t k = 1; k < out.size(); ++k) {
         const double x = out[k].x - centre.x, y = out[k].y - centre.y;
-        out[k] = {roundEven(centre.x + std::nearbyint(x * c - y * s)), roundEven(centre.y + std::nearbyint(x * s + y * c))};
+        out[k] = {toPixels(centre.x + std::nearbyint(x * c - y * s)), toPixels(centre.y + std::nearbyint(x * s + y * c))};
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QUrl>
 #include <strings.h>
 
-#include "u4defs.h"
 
 namespace {
 
@@ -42,10 +41,10 @@ std::string resolveAgainstFolder(const std::string& folder, const std::string& s
     return r.isLocalFile() ? r.toLocalFile().toStdString() : std::string();
 }
 
-std::string FilePathTorelativeURL(const std::string& FilePath) {
+std::string FilePathTorelativeURL(const std::string& FilePath, const std::string& documentName) {
     if (startsWithNoCase(FilePath, "http://") || startsWithNoCase(FilePath, "https://")) return FilePath;
     const std::string url = !FilePath.empty() && FilePath[0] == '/' ? pathToFileURL(FilePath) : FilePath;
-    const std::string folder = documentFolder(filename);
+    const std::string folder = documentFolder(documentName);
     if (folder.empty()) return url;
     const std::string folderURL = pathToFileURL(folder);
     return startsWithNoCase(url, folderURL) ? url.substr(folderURL.size()) : url;

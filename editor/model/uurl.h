@@ -4,9 +4,9 @@
 #include <string>
 
 // A path as the document refers to it: web addresses unchanged, absolute paths
-// as file URLs, and files beside or below the document (global filename)
+// as file URLs, and files beside or below the document (file documentName)
 // relative to it.
-std::string FilePathTorelativeURL(const std::string& FilePath);
+std::string FilePathTorelativeURL(const std::string& FilePath, const std::string& documentName);
 // The folder of a file, absolute, with a trailing "/"; empty for an empty name.
 std::string documentFolder(const std::string& fileName);
 // The text after the last "/".

@@ -12,10 +12,22 @@ void quietWarnings(QtMsgType type, const QMessageLogContext&, const QString& mes
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+
+const char* const usage =
+    "usage: folant --check FILE\n"
+    "       folant --resave IN OUT\n"
+    "       folant --dump-layout FILE\n"
+    "       folant --help | --version\n"
+    "(the editor window is not part of this build yet)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        std::fputs(args[0] == "--help" ? usage : "folant " FOLANT_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     if (!args.empty() && args[0].rfind("--", 0) == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(quietWarnings);
@@ -23,10 +35,6 @@ int main(int argc, char** argv) {
         const int code = runHeadless(args);
         if (code >= 0) return code;
     }
-    std::fprintf(stderr,
-                 "usage: folant --check FILE\n"
-                 "       folant --resave IN OUT\n"
-                 "       folant --dump-layout FILE\n"
-                 "(the editor window is not part of this build yet)\n");
+    std::fputs(usage, stderr);
     return 2;
 }

@@ -1,6 +1,5 @@
 #include "uheadless.h"
 
-#include <QSaveFile>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -9,25 +8,22 @@
 #include "UHTMLout.h"
 #include "qwerror.h"
 #include "u4defs.h"
+#include "ufile.h"
 #include "ureader.h"
 #include "utextlayout.h"
 
 namespace {
 
-// Open as the editor opens a file: New, read, set the page count.
-void load(const std::string& path) {
-    newDocument();
-    filename = path;
-    const int result = readDocument(path);
-    pages = result - 1 < 1 ? 1 : result - 1;
-    validateIDs();
-    changed = false;
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    QSaveFile f(QString::fromStdString(path));
-    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
-           f.commit();
+// Open as the editor opens a file: New, read, set the page count. Content
+// the model cannot keep refuses the file when whole is asked for.
+void load(TDocument& doc, const std::string& path, bool whole = true) {
+    doc.newDocument();
+    doc.filename = path;
+    const int result = readDocument(doc, path);
+    if (whole && !doc.notKept.empty()) throw Exception(doc.notKept);
+    doc.pages = result - 1 < 1 ? 1 : result - 1;
+    doc.validateIDs();
+    doc.changed = false;
 }
 
 std::string number(double v) {
@@ -53,9 +49,11 @@ std::string jsonString(std::u16string_view s) {
     return out + "\"";
 }
 
-std::string columnJson(int index) {
-    TDIV& d = divs[size_t(index)];
-    layoutColumn(index);
+std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
+    TDIV& d = doc.divs[size_t(index)];
+    layout.layout(doc, index);
+    const std::vector<Tline>& lines = layout.lines();
+    const int32_t lineCount = layout.lineCount();
     std::string s = "{\"id\":" + jsonString(std::u16string(d.identification.begin(), d.identification.end())) +
                     ",\"page\":" + std::to_string(d.xhomePage) +
                     ",\"width\":" + number(100 * convertDimension(d.width, ut_px)) + ",\"lines\":[";
@@ -74,50 +72,62 @@ std::string columnJson(int index) {
     return s + "]}";
 }
 
-int check(const std::vector<std::string>& a) {
+// Each command names in subject the file a failure is about.
+int check(const std::vector<std::string>& a, std::string& subject) {
     if (a.size() != 2) return -1;
-    load(a[1]);
+    subject = a[1];
+    TDocument doc;
+    load(doc, a[1]);
     return 0;
 }
 
-int resave(const std::vector<std::string>& a) {
+int resave(const std::vector<std::string>& a, std::string& subject) {
     if (a.size() != 3) return -1;
-    load(a[1]);
-    if (!writeFile(a[2], savetomemory())) throw Exception("?Could not write \"" + a[2] + "\"");
+    subject = a[1];
+    TDocument doc;
+    load(doc, a[1]);
+    const std::string bytes = savetomemory(doc);
+    subject = a[2];
+    std::string error;
+    if (!writeFileAtomic(a[2], bytes, error)) throw Exception("Could not write: " + error);
     return 0;
 }
 
-int dump(const std::vector<std::string>& a) {
+int dump(const std::vector<std::string>& a, std::string& subject) {
     if (a.size() != 2) return -1;
-    load(a[1]);
-    const std::string json = dumpLayout();
+    subject = a[1];
+    TDocument doc;
+    load(doc, a[1], false);
+    const std::string json = dumpLayout(doc);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return 0;
 }
 
 }  // namespace
 
-std::string dumpLayout() {
+std::string dumpLayout(TDocument& doc) {
     std::string s = "{\"columns\":[";
     bool first = true;
-    for (int i = 0; i < int(divs.size()); ++i) {
-        const TDIV& d = divs[size_t(i)];
+    TcolumnLayout layout;
+    for (int i = 0; i < int(doc.divs.size()); ++i) {
+        const TDIV& d = doc.divs[size_t(i)];
         if (isPoint(d) || isImage(d) || d.visibility == visibility_deleted) continue;
-        s += (first ? "" : ",\n") + columnJson(i);
+        s += (first ? "" : ",\n") + columnJson(doc, layout, i);
         first = false;
     }
     return s + "]}\n";
 }
 
 int runHeadless(const std::vector<std::string>& args) {
-    static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
+    static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
         {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}};
     const auto c = commands.find(args[0]);
     if (c == commands.end()) return -1;
+    std::string subject;
     try {
-        return c->second(args);
+        return c->second(args, subject);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "folant: %s: %s\n", subject.c_str(), e.what());
         return 1;
     }
 }

@@ -20,28 +20,20 @@ const char* const emptyDocument =
     "  </div><!-- PAGE1 -->\r\n\r\n </body>\r\n</html>\r\n";
 
 // A text column at (left, top) inches on a page, typed in Arial 12 and laid out.
-int textColumn(int page, double left, double top, std::u16string_view text, double widthIn = 3) {
-    downX = int(left * 96);
-    downY = (page - 1) * pageStride() + int(top * 96) - 10;
-    const int d = newColumn();
-    divs[size_t(d)].width = {widthIn, ut_inch};
+int textColumn(TDocument& doc, int page, double left, double top, std::u16string_view text, double widthIn = 3) {
+    const int d = doc.newColumn(int(left * 96), (page - 1) * doc.pageStride() + int(top * 96) - 10);
+    doc.divs[size_t(d)].width = {widthIn, ut_inch};
     for (char16_t c : text) {
-        addLetter(lmInsert, d, c, "Arial", {}, 12, 0, 0);
-        ++divs[size_t(d)].divCursor.insPos;
+        addLetter(doc, lmInsert, d, c, "Arial", {}, 12, 0, 0);
+        ++doc.divs[size_t(d)].divCursor.insPos;
     }
-    const double h = layoutColumn(d);
-    justifyColumn(d);
-    renderColumn(d, h);
+    TcolumnLayout layout;
+    layout.layout(doc, d);
+    layout.place();
     return d;
 }
 
-int point(int x, int y) {
-    downX = x + 10;
-    downY = y;
-    const int p = newColumn();
-    makePoint(p);
-    return p;
-}
+int point(TDocument& doc, int x, int y) { return doc.makePoint(x + 10, y); }
 
 std::string between(const std::string& s, const std::string& from, const std::string& to) {
     const size_t a = s.find(from);
@@ -50,19 +42,19 @@ std::string between(const std::string& s, const std::string& from, const std::st
 }
 
 TEST_F(Writer, EmptyDocumentByteForByte) {
-    documentTitle.clear();
-    EXPECT_EQ(savetomemory(), emptyDocument);
-    EXPECT_EQ(documentTitle, ".");
-    EXPECT_EQ(savetomemory(), emptyDocument);
+    doc.documentTitle.clear();
+    EXPECT_EQ(savetomemory(doc), emptyDocument);
+    EXPECT_EQ(doc.documentTitle, ".");
+    EXPECT_EQ(savetomemory(doc), emptyDocument);
 }
 
 TEST_F(Writer, PageOpenLinesWithAndWithoutOverlay) {
-    overlays.emplace_back(2);
-    overlays[1].od_status = od_hasOverlay;
-    overlays[1].od_url = "FolantOverlays/a.pdf_012.png";
-    overlays[1].od_backgroundSource = "a.pdf";
-    overlays[1].od_backgroundPage = 12;
-    const std::string out = savetomemory();
+    doc.overlays.emplace_back(2);
+    doc.overlays[1].od_status = od_hasOverlay;
+    doc.overlays[1].od_url = "FolantOverlays/a.pdf_012.png";
+    doc.overlays[1].od_backgroundSource = "a.pdf";
+    doc.overlays[1].od_backgroundPage = 12;
+    const std::string out = savetomemory(doc);
     EXPECT_NE(out.find("  <div class=\"PAGE\" id=\"PAGE1\" >\r\n"), std::string::npos);
     EXPECT_NE(out.find("  <div class=\"PAGE\" id=\"PAGE2\"  style=\"background-image: url('FolantOverlays/a.pdf_012.png');\" "
                        "data-background-source=\"a.pdf\" data-background-page=\"12\" >\r\n"),
@@ -70,11 +62,11 @@ TEST_F(Writer, PageOpenLinesWithAndWithoutOverlay) {
 }
 
 TEST_F(Writer, TextColumnLinesParagraphsAndRuns) {
-    const int d = textColumn(1, 1, 1.5, u"Hello big world\rnext", 0.9);
-    divs[size_t(d)].content[6].fontcolor = 0x0000FF;  // "b" of big
-    for (size_t k = 16; k < divs[size_t(d)].content.size(); ++k) divs[size_t(d)].content[k].justification = fmCJ;
-    divs[size_t(d)].content[15].justification = fmLJ;
-    const std::string out = savetomemory();
+    const int d = textColumn(doc, 1, 1, 1.5, u"Hello big world\rnext", 0.9);
+    doc.divs[size_t(d)].content[6].fontcolor = 0x0000FF;  // "b" of big
+    for (size_t k = 16; k < doc.divs[size_t(d)].content.size(); ++k) doc.divs[size_t(d)].content[k].justification = fmCJ;
+    doc.divs[size_t(d)].content[15].justification = fmLJ;
+    const std::string out = savetomemory(doc);
     EXPECT_EQ(between(out, "    <div style=\"width:", "<!-- id=\"PAGE1COLUMN1\" -->\r\n\r\n"),
               "    <div style=\"width: 0.900in; position:absolute; top: 1.50in; left: 1.00in;\" class=\"COLUMN\" id=\"PAGE1COLUMN1\">\r\n"
               "      <div style=\"line-height:8px;text-align: left;\" class=\"PARAGRAPH\" id=\"PARAGRAPH1\">\r\n"
@@ -90,8 +82,8 @@ TEST_F(Writer, TextColumnLinesParagraphsAndRuns) {
 }
 
 TEST_F(Writer, SpecialLettersAndLineBreaks) {
-    const int d = textColumn(1, 1, 1, u"a<&>\u00A0\rb\r");
-    std::vector<Tletter>& L = divs[size_t(d)].content;
+    const int d = textColumn(doc, 1, 1, 1, u"a<&>\u00A0\rb\r");
+    std::vector<Tletter>& L = doc.divs[size_t(d)].content;
     // A rule between line breaks; the break before it and the one after it are not written.
     Tletter rule = L[1];
     rule.letter = ruleLetter;
@@ -102,8 +94,10 @@ TEST_F(Writer, SpecialLettersAndLineBreaks) {
     const Tletter lineBreak = L[5];
     L.push_back(rule);
     L.push_back(lineBreak);
-    renderColumn(d, layoutColumn(d));
-    const std::string out = savetomemory();
+    TcolumnLayout layout;
+    layout.layout(doc, d);
+    layout.place();
+    const std::string out = savetomemory(doc);
     // The rule's run takes the colour of the letter two before it, so it stays in the run.
     EXPECT_NE(out.find("id=\"TEXT1\">a&lt;&amp;&gt;&nbsp;<br/>\r\nb\r\n<hr style=\"height: 3px; background-color:blue\"/></span><!-- #1\r\n"),
               std::string::npos)
@@ -111,11 +105,11 @@ TEST_F(Writer, SpecialLettersAndLineBreaks) {
 }
 
 TEST_F(Writer, TouchingTagsKeepTheirOwnAnchors) {
-    const int d = textColumn(1, 1, 1, u"ab");
-    tagTexts = {"lmfield=One\nempty= \n", "href=x.html\n"};
-    divs[size_t(d)].content[0].tagNumber = 1;
-    divs[size_t(d)].content[1].tagNumber = 2;
-    const std::string out = savetomemory();
+    const int d = textColumn(doc, 1, 1, 1, u"ab");
+    doc.tagTexts = {"lmfield=One\nempty= \n", "href=x.html\n"};
+    doc.divs[size_t(d)].content[0].tagNumber = 1;
+    doc.divs[size_t(d)].content[1].tagNumber = 2;
+    const std::string out = savetomemory(doc);
     EXPECT_NE(out.find("id=\"TAG1\"><a data-lmfield=\"One\" >a</a></span><!-- TAG#1\r\n   -->"
                        "<span style=\"font: normal normal 12pt 'Arial';color:black;\" class=\"TEXT\" id=\"TAG2\"><a href=\"x.html\" >b</a>"),
               std::string::npos)
@@ -123,22 +117,22 @@ TEST_F(Writer, TouchingTagsKeepTheirOwnAnchors) {
 }
 
 TEST_F(Writer, ZOrderDecidesSvgBlocksAndHiddenOrDeletedColumns) {
-    const int a = point(96, 96), b = point(192, 96);
+    const int a = point(doc, 96, 96), b = point(doc, 192, 96);
     TSVG line;
     line.fromPoint = a;
     line.toPoint = b;
     line.stroke = 0x0000FF;
     line.stroke_width = {3, ut_px};
     line.dashStyle = 1;
-    addGraphic(line);
-    const int hidden = textColumn(1, 1, 2, u"x");
-    divs[size_t(hidden)].visibility = visibility_hidden;
-    divs[size_t(hidden)].dbackGround_Color = 0x00FFFF;
-    const int gone = textColumn(1, 1, 3, u"y");
-    divs[size_t(gone)].visibility = visibility_deleted;
+    doc.addGraphic(line);
+    const int hidden = textColumn(doc, 1, 1, 2, u"x");
+    doc.divs[size_t(hidden)].visibility = visibility_hidden;
+    doc.divs[size_t(hidden)].dbackGround_Color = 0x00FFFF;
+    const int gone = textColumn(doc, 1, 1, 3, u"y");
+    doc.divs[size_t(gone)].visibility = visibility_deleted;
     line.dashStyle = 2;
-    addGraphic(line);
-    const std::string out = savetomemory();
+    doc.addGraphic(line);
+    const std::string out = savetomemory(doc);
     const std::string svgOpen = "    <svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" height=\"11.690in\" width=\"8.267in\"  "
                                 "style=\"position:absolute; top: 0; left: 0;\">\r\n";
     EXPECT_EQ(between(out, svgOpen, "</svg>\r\n"), svgOpen + "      <g style=\"stroke:red; stroke-width:3.000px; stroke-dasharray:3,0,3;\">\r\n"
@@ -151,28 +145,28 @@ TEST_F(Writer, ZOrderDecidesSvgBlocksAndHiddenOrDeletedColumns) {
 }
 
 TEST_F(Writer, ShapesInPixelsAndCaptions) {
-    const int p[4] = {point(10, 20), point(30, 40), point(50, 60), point(70, 80)};
+    const int p[4] = {point(doc, 10, 20), point(doc, 30, 40), point(doc, 50, 60), point(doc, 70, 80)};
     TSVG g;
     g.element = TSOT_POLYLINE;
     g.polydrawlist = {p[0], p[1], p[2], p[3]};
-    addGraphic(g);
+    doc.addGraphic(g);
     g.element = TSOT_RECTANGLE;
     g.topleft = p[3];
     g.bottomRight = p[0];
     g.fill = 0x00FF00;
-    addGraphic(g);
+    doc.addGraphic(g);
     g = TSVG();
     g.element = TSOT_TEXT;
     g.textorigin = p[1];
     g.rotation = 30;
     g.labelText = "a<b";
     g.textFontCSS = TCStyle::createfromString("font:bold 12pt 'Arial';");
-    addGraphic(g);
+    doc.addGraphic(g);
     g.rotation = -30;
     g.Anchor = AT_End;
     g.idss = "c1";
-    addGraphic(g);
-    const std::string out = savetomemory();
+    doc.addGraphic(g);
+    const std::string out = savetomemory(doc);
     EXPECT_NE(out.find("<path fill=\"none\" d=\"M10,20 C30,40 50,60 70,80 \" />\r\n"), std::string::npos);
     EXPECT_NE(out.find("<rect x=\"10\" y=\"20\" width=\"60\" height=\"60\" fill=\"lime\"/>"), std::string::npos);
     EXPECT_NE(out.find("      <text x=\"0.31in\" y=\"0.42in\" transform=\"rotate(-30,30,40)\" style=\"fill:none;stroke:none;"
@@ -185,20 +179,19 @@ TEST_F(Writer, ShapesInPixelsAndCaptions) {
 }
 
 TEST_F(Writer, ImageColumnIdsAndSources) {
-    overlays.emplace_back(2);
-    filename = "/tmp/quenwick-tests/doc.html";
-    textColumn(2, 1, 1, u"x");
-    downX = 96;
-    downY = pageStride() + 300;
-    int d = newColumn();
-    divs[size_t(d)].url = "/tmp/quenwick-tests/img/a b.png";
-    d = newColumn();
-    divs[size_t(d)].url = "data:image/png;base64,Alt text";
-    divs[size_t(d)].mime = "data:image/png;base64,AAAA";
-    divs[size_t(d)].userId = "_logo";
-    d = newColumn();
-    divs[size_t(d)].url = "(Not found) /tmp/quenwick-tests/gone.png";
-    const std::string out = savetomemory();
+    doc.overlays.emplace_back(2);
+    doc.filename = "/tmp/quenwick-tests/doc.html";
+    textColumn(doc, 2, 1, 1, u"x");
+    const int y = doc.pageStride() + 300;
+    int d = doc.newColumn(96, y);
+    doc.divs[size_t(d)].url = "/tmp/quenwick-tests/img/a b.png";
+    d = doc.newColumn(96, y);
+    doc.divs[size_t(d)].url = "data:image/png;base64,Alt text";
+    doc.divs[size_t(d)].mime = "data:image/png;base64,AAAA";
+    doc.divs[size_t(d)].userId = "_logo";
+    d = doc.newColumn(96, y);
+    doc.divs[size_t(d)].url = "(Not found) /tmp/quenwick-tests/gone.png";
+    const std::string out = savetomemory(doc);
     EXPECT_NE(out.find("<div style=\" position:absolute; top: 3.23in; left: 1.00in; width: 7.000in;\" class=\"COLUMN\" id=\"PAGE2COLUMN2\">\r\n"
                        "      <img src=\"img/a%20b.png\" style=\"width:100%;height:auto;\" id=\"PAGE2IMAGE1\" class=\"IMAGE\" alt=\"a b.png\"/>\r\n"
                        "    </div>\r\n"),
@@ -211,11 +204,11 @@ TEST_F(Writer, ImageColumnIdsAndSources) {
 }
 
 TEST_F(Writer, NumbersContinueAcrossColumnsAndPagesButIdsRestart) {
-    overlays.emplace_back(2);
-    point(10, 10);  // a page with only points writes no svg block
-    textColumn(1, 1, 1, u"a");
-    textColumn(2, 1, 1, u"b");
-    const std::string out = savetomemory();
+    doc.overlays.emplace_back(2);
+    point(doc, 10, 10);  // a page with only points writes no svg block
+    textColumn(doc, 1, 1, 1, u"a");
+    textColumn(doc, 2, 1, 1, u"b");
+    const std::string out = savetomemory(doc);
     EXPECT_EQ(out.find("<svg"), std::string::npos);
     EXPECT_NE(out.find("class=\"COLUMN\" id=\"PAGE2COLUMN1\">\r\n      <div style=\"line-height:8px;text-align: left;\" "
                        "class=\"PARAGRAPH\" id=\"PARAGRAPH2\">\r\n<span style=\"font: normal normal 12pt 'Arial';color:black;\" "
@@ -224,16 +217,16 @@ TEST_F(Writer, NumbersContinueAcrossColumnsAndPagesButIdsRestart) {
 }
 
 TEST_F(Writer, TitlesAreUtf8AndEscaped) {
-    documentTitle = "Grüße <&>";
-    EXPECT_NE(savetomemory().find("\r\nGr\xC3\xBC\xC3\x9F" "e &lt;&amp;&gt;\r\n"), std::string::npos);
+    doc.documentTitle = "Grüße <&>";
+    EXPECT_NE(savetomemory(doc).find("\r\nGr\xC3\xBC\xC3\x9F" "e &lt;&amp;&gt;\r\n"), std::string::npos);
 }
 
 TEST_F(Writer, PointsOutsideTheModelStopTheWrite) {
     TSVG g;
     g.fromPoint = 5;
     g.toPoint = 6;
-    addGraphic(g);
-    EXPECT_THROW(savetomemory(), ERangeError);
+    doc.addGraphic(g);
+    EXPECT_THROW(savetomemory(doc), ERangeError);
 }
 
 }  // namespace

@@ -16,19 +16,19 @@ TEST_F(BadInput, MutatedDocumentsAreReadOrRefused) {
     std::mt19937 rng(7);
     const char bytes[] = "<>/\"'=&;: -0123456789abcdefinptx%#()\r\n";
     for (int round = 0; round < 400; ++round) {
-        std::string doc = base;
+        std::string html = base;
         const int edits = 1 + int(rng() % 6);
         for (int e = 0; e < edits; ++e) {
-            const size_t at = rng() % doc.size();
+            const size_t at = rng() % html.size();
             switch (rng() % 3) {
-            case 0: doc[at] = bytes[rng() % (sizeof bytes - 1)]; break;
-            case 1: doc.erase(at, 1 + rng() % 8); break;
-            default: doc.insert(at, 1, bytes[rng() % (sizeof bytes - 1)]); break;
+            case 0: html[at] = bytes[rng() % (sizeof bytes - 1)]; break;
+            case 1: html.erase(at, 1 + rng() % 8); break;
+            default: html.insert(at, 1, bytes[rng() % (sizeof bytes - 1)]); break;
             }
         }
         try {
-            read(doc);
-            savetomemory();
+            read(html);
+            savetomemory(doc);
         } catch (const Exception& ex) {
             EXPECT_GT(std::string(ex.what()).size(), 0u);
         }
@@ -37,18 +37,18 @@ TEST_F(BadInput, MutatedDocumentsAreReadOrRefused) {
 
 TEST_F(BadInput, AbsurdNumbersStayInRange) {
     const std::string big = "99999999999999999999999999999999999999";
-    const std::string doc = document(page(
+    const std::string html = document(page(
         column(run("x<hr style=\"height:" + big + "px\"/>", "font: normal normal " + big + "pt 'Arial';color:red;"),
                "width: " + big + "in; top: -" + big + "in; left: " + big + "in; padding: " + big + "px") +
         column(run("y"), "width: " + big + "%; top: 1in; left: 1in") +
         "    <svg><g style=\"stroke-width:" + big + "px\"><desc>Arrow from " + big + " 1 to 2 " + big + "; width:" + big +
         "in;</desc><path d=\"\"/><rect x=\"" + big + "in\" y=\"0\" width=\"" + big + "in\" height=\"1\"/></g></svg>\r\n"));
-    std::string m = message(doc);
+    std::string m = message(html);
     EXPECT_EQ(m, "Point size range error");
-    std::string sane = doc;
+    std::string sane = html;
     sane.replace(sane.find("font: normal normal " + big), 20 + big.size(), "font: normal normal 12");
     EXPECT_EQ(message(sane), "");
-    savetomemory();
+    savetomemory(doc);
 }
 
 TEST_F(BadInput, GarbagePicturesAndManyPages) {
@@ -56,13 +56,13 @@ TEST_F(BadInput, GarbagePicturesAndManyPages) {
     for (int p = 1; p <= 10000; ++p) pagesText += "<div class=\"PAGE\"><!-- --></div>";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(read(document(pagesText)), 10001);
-    EXPECT_EQ(overlays.size(), 10000u);
+    EXPECT_EQ(doc.overlays.size(), 10000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     const std::string img = "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"data:image/png;base64,"
                             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB%%%%garbage\" class=\"IMAGE\" alt=\"x\"/></div>\r\n"
                             "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"data:,,,,\" class=\"IMAGE\"/></div>\r\n";
     EXPECT_EQ(message(document(page(img))), "");
-    EXPECT_TRUE(divs[0].xbmp.isNull());
+    EXPECT_TRUE(doc.divs[0].xbmp.isNull());
 }
 
 TEST_F(BadInput, DeepNestingIsNoCrash) {

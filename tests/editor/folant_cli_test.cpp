@@ -3,7 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+
+#include <filesystem>
+
+#include "qwfullfs.h"
 
 namespace {
 
@@ -42,10 +49,11 @@ TEST(FolantCli, CheckIsSilentForValidFilesAndQuotesTheReaderOtherwise) {
     bad.replace("style=\"text-align: left\"", "");
     r = folant({"--check", write("bad.html", bad)});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.toStdString(), "Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
+    EXPECT_EQ(r.err.toStdString(),
+              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
     r = folant({"--check", "/tmp/quenwick-cli/none.html"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "File does not exist - /tmp/quenwick-cli/none.html\n");
+    EXPECT_EQ(r.err, "folant: /tmp/quenwick-cli/none.html: File does not exist - /tmp/quenwick-cli/none.html\n");
 }
 
 TEST(FolantCli, ResaveNormalisesOnceAndForAll) {
@@ -68,6 +76,103 @@ TEST(FolantCli, DumpLayoutGivesLinesAndLetters) {
         << r.out.constData();
     EXPECT_TRUE(r.out.contains("{\"char\":\"w\",\"line\":0,\"hoffs\":"));
     EXPECT_EQ(folant({"--dump-layout"}).code, 2);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The shipped template puts each address line in a paragraph of its own
+// without a <br/>; a browser shows them on separate lines, and so does folant.
+TEST(FolantCli, InvoiceAddressLinesStaySeparate) {
+    const Result r = folant({"--dump-layout", EXAMPLES "/invoice.html"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    QStringList shown;
+    for (const QJsonValue& c : QJsonDocument::fromJson(r.out).object()["columns"].toArray()) {
+        if (c["id"].toString() != "PAGE1COLUMN2") continue;
+        for (const QJsonValue& l : c["letters"].toArray()) {
+            const int line = l["line"].toInt();
+            while (shown.size() <= line) shown.append(QString());
+            shown[line] += l["char"].toString();
+        }
+    }
+    for (QString& line : shown) line = line.trimmed();
+    EXPECT_EQ(shown, QStringList({"Customer", "Street", "00000 City", "Country"}));
+
+    const QString out1 = "/tmp/quenwick-cli/invoice1.html", out2 = "/tmp/quenwick-cli/invoice2.html";
+    QDir().mkpath("/tmp/quenwick-cli");
+    ASSERT_EQ(folant({"--resave", EXAMPLES "/invoice.html", out1}).code, 0);
+    ASSERT_EQ(folant({"--resave", out1, out2}).code, 0);
+    const QByteArray once = readAll(out1);
+    EXPECT_EQ(once, readAll(out2));
+    const qsizetype street = once.indexOf(">Street</a>");
+    ASSERT_GT(street, 0);
+    EXPECT_LT(once.indexOf("<br/>", street), once.indexOf(">00000</a>", street));
+}
+
+// On a full disk nothing is replaced: the message and exit 1, the old file
+// as it was, no temporary left, also when IN and OUT are the same file.
+TEST(FolantCli, ResaveOnAFullDiskKeepsTheOldFile) {
+    qwtest::TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    const QString dir = QString::fromStdString(full.dir.string());
+    const QString in = dir + "/doc.html", old = dir + "/old.html", none = dir + "/new.html";
+    for (const auto& [path, bytes] : {std::pair{in, valid}, std::pair{old, QByteArray("old contents")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    full.fill();
+    for (const QString& out : {in, old, none}) {
+        SCOPED_TRACE(out.toStdString());
+        const Result r = folant({"--resave", in, out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(), "folant: " + out.toStdString() + ": Could not write: No space left on device\n");
+        EXPECT_EQ(readAll(in), valid);
+        EXPECT_EQ(readAll(old), "old contents");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(full.dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".fill", "doc.html", "old.html"}));
+    }
+}
+
+TEST(FolantCli, HelpAndVersionOnStandardOutput) {
+    Result r = folant({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith("usage: folant --check FILE\n")) << r.out.constData();
+    EXPECT_EQ(r.err, "");
+    r = folant({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith("folant ")) << r.out.constData();
+    r = folant({"--bogus"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.startsWith("usage: ")) << r.err.constData();
+}
+
+// Content the model cannot keep refuses --check and --resave, which then write nothing.
+TEST(FolantCli, ContentThatWouldBeLostRefusesTheFile) {
+    QByteArray lossy = valid;
+    lossy.replace("two words", "two <img src=\"x.png\"/>words");
+    const QString in = write("lossy.html", lossy), out = "/tmp/quenwick-cli/lossy-out.html";
+    QFile::remove(out);
+    const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 278 '<img src=\"x.png...'\n";
+    Result r = folant({"--check", in});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(), expected);
+    r = folant({"--resave", in, out});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(), expected);
+    EXPECT_FALSE(QFile::exists(out));
+    // Nested phrases and the invoice's loose field marker are kept.
+    QByteArray nested = valid;
+    nested.replace("two words", "two <b>bold</b> <em>and <span style=\"color:red\">red</span></em> words");
+    EXPECT_EQ(folant({"--resave", write("nested.html", nested), out}).code, 0);
+    EXPECT_TRUE(readAll(out).contains(">bold</span>")) << readAll(out).constData();
+    EXPECT_TRUE(readAll(out).contains(">red</span>"));
+    ASSERT_EQ(folant({"--resave", EXAMPLES "/invoice.html", out}).code, 0);
+    EXPECT_EQ(readAll(out).count("data-lmfield"), readAll(EXAMPLES "/invoice.html").count("data-lmfield"));
+    EXPECT_TRUE(readAll(out).contains("<a data-lmfield=\"qrcode\" >QR code</a>"));
 }
 
 }  // namespace

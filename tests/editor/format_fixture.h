@@ -21,12 +21,11 @@ public:
     }
     static std::string prologue() {
         static const std::string p = [] {
-            const std::string keep = filename;
-            newDocument();
-            filename = keep;
-            documentTitle = "T";
-            overlays.clear();
-            const std::string all = savetomemory();
+            TDocument doc;
+            doc.newDocument();
+            doc.documentTitle = "T";
+            doc.overlays.clear();
+            const std::string all = savetomemory(doc);
             return all.substr(0, all.find(" <body>\r\n"));
         }();
         return p;
@@ -37,25 +36,27 @@ public:
     }
 
 protected:
+    TDocument doc;
+
     void SetUp() override {
-        screenDPI = 96;
-        paper = TPAPER("A4", ptPortrait);
-        newDocument();
-        filename = "/tmp/quenwick-tests/doc.html";
+        doc.view().screenDPI = 96;
+        doc.paper = TPAPER("A4", ptPortrait);
+        doc.newDocument();
+        doc.filename = "/tmp/quenwick-tests/doc.html";
         notices.clear();
         readerNotice = [this](const std::string& text, const std::string& caption) {
             notices.push_back(caption.empty() ? text : caption + ": " + text);
         };
     }
-    void TearDown() override { newDocument(); }
+    void TearDown() override { doc.newDocument(); }
 
     // Reads text as the file commands do: New first.
     int read(const std::string& text) {
-        const std::string keep = filename;
-        newDocument();
-        filename = keep;
-        const int r = readDocument(filename, &text);
-        pages = r - 1 < 1 ? 1 : r - 1;
+        const std::string keep = doc.filename;
+        doc.newDocument();
+        doc.filename = keep;
+        const int r = readDocument(doc, doc.filename, &text);
+        doc.pages = r - 1 < 1 ? 1 : r - 1;
         return r;
     }
     // The reader's message for a text; empty when it is read.

@@ -52,68 +52,72 @@ TEST(TableGrid, CellsAddWidthsAndFixedRows) {
 
 class Model : public testing::Test {
 protected:
-    void SetUp() override {
-        screenDPI = 96;
-        paper = TPAPER("A4", ptPortrait);
-        newDocument();
-    }
+    TDocument doc;
+    void SetUp() override { doc.newDocument(); }
 };
 
 TEST_F(Model, NewColumnTakesGripPositionAndWidthToTheMargin) {
-    downX = 96;
-    downY = 86;
-    const int d = newColumn();
-    EXPECT_EQ(focusedDiv, d);
-    EXPECT_EQ(divs[0].gripAbsoluteX, 96);
-    EXPECT_EQ(divs[0].gripAbsoluteY, 96);
+    const int d = doc.newColumn(96, 86);
+    EXPECT_EQ(doc.focusedDiv, d);
+    EXPECT_EQ(doc.divs[0].gripAbsoluteX, 96);
+    EXPECT_EQ(doc.divs[0].gripAbsoluteY, 96);
     // Right margin at 10 + 794 - 24 = 780: (780 - 96) div 96 = 7 inches.
-    EXPECT_EQ(divs[0].width.v, 7);
-    EXPECT_EQ(divs[0].sizer.left, 780);
-    EXPECT_EQ(divs[0].zo, 1);
-    EXPECT_EQ(divs[0].identification, "PAGE1COLUMN1");
+    EXPECT_EQ(doc.divs[0].width.v, 7);
+    EXPECT_EQ(doc.divs[0].sizer.left, 780);
+    EXPECT_EQ(doc.divs[0].zo, 1);
+    EXPECT_EQ(doc.divs[0].identification, "PAGE1COLUMN1");
     // A grip 250 pixels left of the right margin makes a column 2 inches wide.
-    downX = 780 - 250;
-    newColumn();
-    EXPECT_EQ(divs[1].width.v, 2);
+    doc.newColumn(780 - 250, 86);
+    EXPECT_EQ(doc.divs[1].width.v, 2);
 }
 
 TEST_F(Model, PointsSitTenPixelsFurtherAndKeepIndicesWhenDeleted) {
-    downX = 10 + 96;
-    downY = 192;
-    const int p = newColumn();
-    makePoint(p);
-    EXPECT_EQ(divs[0].gripAbsoluteX, 106);
-    EXPECT_EQ(divs[0].gripAbsoluteY, 202);
-    EXPECT_EQ(divs[0].grip.hint, "POINT0");
-    EXPECT_FALSE(divs[0].sizer.visible);
-    downY = 300;
-    const int q = newColumn();
-    makePoint(q);
+    const int p = doc.makePoint(10 + 96, 192);
+    EXPECT_EQ(doc.divs[0].gripAbsoluteX, 106);
+    EXPECT_EQ(doc.divs[0].gripAbsoluteY, 202);
+    EXPECT_EQ(doc.divs[0].grip.hint, "POINT0");
+    EXPECT_FALSE(doc.divs[0].sizer.visible);
+    const int q = doc.makePoint(10 + 96, 300);
     TSVG line;
     line.fromPoint = p;
     line.toPoint = q;
-    const int g = addGraphic(line);
-    divs[0].visibility = visibility_deleted;
-    EXPECT_EQ(svgAt(g).fromPoint, 0);
-    EXPECT_EQ(divAt(svgAt(g).toPoint).grip.hint, "POINT1");
-    EXPECT_EQ(zorderList.size(), 3u);
-    EXPECT_EQ(svgs[0].zo, 3);
-    EXPECT_THROW(divAt(2), ERangeError);
+    const int g = doc.addGraphic(line);
+    doc.divs[0].visibility = visibility_deleted;
+    EXPECT_EQ(doc.svgAt(g).fromPoint, 0);
+    EXPECT_EQ(doc.divAt(doc.svgAt(g).toPoint).grip.hint, "POINT1");
+    EXPECT_EQ(doc.zorderList.size(), 3u);
+    EXPECT_EQ(doc.svgs[0].zo, 3);
+    EXPECT_THROW(doc.divAt(2), ERangeError);
 }
 
 TEST_F(Model, HomePagesFollowThePageStride) {
-    pages = 2;
-    EXPECT_EQ(pageStride(), 1122 + 20);
-    for (int y : {0, 1141, 1142}) {
-        downY = y - 10;
-        newColumn();
-    }
-    validateIDs();
-    EXPECT_EQ(divs[0].xhomePage, 1);
-    EXPECT_EQ(divs[1].xhomePage, 1);
-    EXPECT_EQ(divs[2].xhomePage, 2);
-    EXPECT_EQ(divs[1].identification, "PAGE1COLUMN2");
-    EXPECT_EQ(divs[2].identification, "PAGE2COLUMN1");
+    doc.pages = 2;
+    EXPECT_EQ(doc.pageStride(), 1122 + 20);
+    for (int y : {0, 1141, 1142}) doc.newColumn(0, y - 10);
+    doc.validateIDs();
+    EXPECT_EQ(doc.divs[0].xhomePage, 1);
+    EXPECT_EQ(doc.divs[1].xhomePage, 1);
+    EXPECT_EQ(doc.divs[2].xhomePage, 2);
+    EXPECT_EQ(doc.divs[1].identification, "PAGE1COLUMN2");
+    EXPECT_EQ(doc.divs[2].identification, "PAGE2COLUMN1");
+}
+
+// The window's numbers shift where a new column lands in the document, and
+// the resolution scales its pixels; two documents keep their own.
+TEST_F(Model, ViewNumbersBelongToTheDocumentShownInIt) {
+    TView view;
+    view.screenDPI = 192;
+    view.hScrollPos = 40;
+    view.vScrollPos = 1000;
+    view.clientTopMemo = 30;
+    TDocument shown(view);
+    shown.newDocument();
+    const int d = shown.newColumn(96, 86);
+    EXPECT_EQ(shown.divs[size_t(d)].gripAbsoluteX, 96 + 40);
+    EXPECT_EQ(shown.divs[size_t(d)].gripAbsoluteY, 96 - 30 + 1000);
+    EXPECT_EQ(shown.pageStride(), 2244 + 20);  // 11.69 in at 192 dpi
+    EXPECT_EQ(doc.pageStride(), 1122 + 20);
+    EXPECT_TRUE(doc.divs.empty());
 }
 
 }  // namespace

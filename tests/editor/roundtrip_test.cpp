@@ -64,29 +64,29 @@ TEST_F(RoundTrip, WrittenDocumentsReadBackToTheSameBytes) {
     for (const std::string& source : sources()) {
         SCOPED_TRACE(n++);
         ASSERT_EQ(message(source), "");
-        const std::string first = savetomemory();
+        const std::string first = savetomemory(doc);
         ASSERT_EQ(message(first), "");
-        const std::string second = savetomemory();
+        const std::string second = savetomemory(doc);
         EXPECT_EQ(first, second);
         ASSERT_EQ(message(second), "");
-        EXPECT_EQ(savetomemory(), second);
+        EXPECT_EQ(savetomemory(doc), second);
     }
 }
 
 TEST_F(RoundTrip, ReadKeepsWhatTheFormatCarries) {
     const std::vector<std::string> docs = sources();
     read(docs[1]);
-    read(savetomemory());
-    ASSERT_GE(divs.size(), 3u);
-    const TDIV& c = divs[0];
+    read(savetomemory(doc));
+    ASSERT_GE(doc.divs.size(), 3u);
+    const TDIV& c = doc.divs[0];
     std::u16string text;
     for (const Tletter& l : c.content) text += l.isLineBreak() ? u'|' : l.letter;
     EXPECT_NE(text.find(u"party, <&> and\u00A0so on. red words"), std::u16string::npos);
     EXPECT_NE(text.find(u"a|\u0090|b\u200B|\u200B|c|\u0090|"), std::u16string::npos);
     EXPECT_EQ(c.dpadding_Left.v, 4);
-    EXPECT_EQ(divs[1].visibility, visibility_hidden);
-    EXPECT_EQ(divs[1].columnHeight.v, 2);
-    EXPECT_EQ(tagTexts.size(), 1u);
+    EXPECT_EQ(doc.divs[1].visibility, visibility_hidden);
+    EXPECT_EQ(doc.divs[1].columnHeight.v, 2);
+    EXPECT_EQ(doc.tagTexts.size(), 1u);
 }
 
 }  // namespace

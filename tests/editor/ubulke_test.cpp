@@ -8,19 +8,20 @@ namespace {
 using PageList = FormatTest;
 
 std::string threePages() {
-    newDocument();
-    overlays.emplace_back(2);
-    overlays.emplace_back(3);
-    overlays[1].od_status = od_hasOverlay;
-    overlays[1].od_url = "a.png";
-    overlays[1].od_backgroundSource = "x.pdf";
-    overlays[1].od_backgroundPage = 2;
-    return savetomemory();
+    TDocument doc;
+    doc.newDocument();
+    doc.overlays.emplace_back(2);
+    doc.overlays.emplace_back(3);
+    doc.overlays[1].od_status = od_hasOverlay;
+    doc.overlays[1].od_url = "a.png";
+    doc.overlays[1].od_backgroundSource = "x.pdf";
+    doc.overlays[1].od_backgroundPage = 2;
+    return savetomemory(doc);
 }
 
 TEST_F(PageList, CutsAWrittenDocumentIntoPreambleAndPages) {
-    const std::string doc = threePages();
-    TBulk b(doc);
+    const std::string html = threePages();
+    TBulk b(html);
     ASSERT_EQ(b.count(), 3);
     const std::string pre = b.list(0);
     EXPECT_EQ(pre.substr(pre.size() - 10), " <body>\r\n ");
@@ -61,8 +62,8 @@ TEST_F(PageList, RefusesPagesOutOfBoundsAndTheLastPage) {
         EXPECT_THROW(b.insert(bad), Exception);
         EXPECT_THROW(b.deletePage(bad), Exception);
     }
-    newDocument();
-    TBulk one(savetomemory());
+    doc.newDocument();
+    TBulk one(savetomemory(doc));
     try {
         one.deletePage(0);
         FAIL();

@@ -22,10 +22,10 @@ TEST(MetricsWithoutFonts, FailedFaceIsNotCached) {
 }
 
 TEST(MetricsWithoutFonts, LetterIsAbandoned) {
-    divs.assign(1, TDIV{});
-    EXPECT_THROW(addLetter(lmInsert, 0, u'a', "Arial", {}, 12, 0, 0), Exception);
-    EXPECT_TRUE(divs[0].content.empty());
-    divs.clear();
+    TDocument doc;
+    doc.divs.assign(1, TDIV{});
+    EXPECT_THROW(addLetter(doc, lmInsert, 0, u'a', "Arial", {}, 12, 0, 0), Exception);
+    EXPECT_TRUE(doc.divs[0].content.empty());
 }
 
 }  // namespace

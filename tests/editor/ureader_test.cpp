@@ -10,12 +10,12 @@ namespace {
 using Reader = FormatTest;
 
 // " at " + locus + quotation, for the first element whose text starts with tag.
-std::string at(const std::string& doc, const std::string& tag) {
-    const size_t pos = doc.find(tag);
-    const size_t gt = doc.find('>', pos);
-    const size_t lineStart = doc.rfind('\n', gt);
-    const size_t line = size_t(std::count(doc.begin(), doc.begin() + long(gt), '\n')) + 1;
-    const std::string text = doc.substr(pos, gt - pos + 1);
+std::string at(const std::string& html, const std::string& tag) {
+    const size_t pos = html.find(tag);
+    const size_t gt = html.find('>', pos);
+    const size_t lineStart = html.rfind('\n', gt);
+    const size_t line = size_t(std::count(html.begin(), html.begin() + long(gt), '\n')) + 1;
+    const std::string text = html.substr(pos, gt - pos + 1);
     std::string q;
     for (char c : text.substr(0, 15)) q += c == '\'' ? "''" : std::string(1, c);
     return " at Line: " + std::to_string(line) + " Column: " + std::to_string(gt - lineStart + 1) + " '" + q +
@@ -81,59 +81,59 @@ TEST_F(Reader, ElementMessagesCarryLocusAndQuotation) {
          "Table column width not defined undefined"},
     };
     for (const Case& c : cases) {
-        const std::string doc = document(page(c.content + "\r\n"));
-        EXPECT_EQ(message(doc), c.message + at(doc, c.tag)) << c.content;
+        const std::string html = document(page(c.content + "\r\n"));
+        EXPECT_EQ(message(html), c.message + at(html, c.tag)) << c.content;
     }
 }
 
 TEST_F(Reader, FileURLsThatNameNoLocalFileAreRefused) {
-    const std::string doc = document(page("<div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
+    const std::string html = document(page("<div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
                                           "<img src=\"file://server/share/a.png\" class=\"IMAGE\" alt=\"a\"/></div>\r\n"));
-    EXPECT_EQ(message(doc), "Could not read URL file://server/share/a.png");
+    EXPECT_EQ(message(html), "Could not read URL file://server/share/a.png");
 }
 
 TEST_F(Reader, TitlePagesAndOverlays) {
     const std::string body = "  <div class=\"PAGE\" id=\"PAGE1\" style=\"background-image: url('FolantOverlays/a.pdf_001.png');\" "
                              "data-background-source=\"a.pdf\">\r\n  </div>\r\n" +
                              page("", 2) + page("", 3);
-    std::string doc = document(body);
-    doc.replace(doc.find("\r\nT\r\n"), 5, "\r\n.\r\n");
-    EXPECT_EQ(read(doc), 4);
-    EXPECT_EQ(documentTitle, "doc.html");
-    ASSERT_EQ(overlays.size(), 3u);
-    EXPECT_TRUE(overlays[0].hasOverlay());
-    EXPECT_EQ(overlays[0].od_url, "FolantOverlays/a.pdf_001.png");
-    EXPECT_EQ(overlays[0].od_backgroundPage, 1);
-    EXPECT_EQ(overlays[0].od_backgroundSource, "a.pdf");
-    EXPECT_FALSE(overlays[1].hasOverlay());
-    EXPECT_EQ(overlays[2].od_originalpage, 2);
+    std::string html = document(body);
+    html.replace(html.find("\r\nT\r\n"), 5, "\r\n.\r\n");
+    EXPECT_EQ(read(html), 4);
+    EXPECT_EQ(doc.documentTitle, "doc.html");
+    ASSERT_EQ(doc.overlays.size(), 3u);
+    EXPECT_TRUE(doc.overlays[0].hasOverlay());
+    EXPECT_EQ(doc.overlays[0].od_url, "FolantOverlays/a.pdf_001.png");
+    EXPECT_EQ(doc.overlays[0].od_backgroundPage, 1);
+    EXPECT_EQ(doc.overlays[0].od_backgroundSource, "a.pdf");
+    EXPECT_FALSE(doc.overlays[1].hasOverlay());
+    EXPECT_EQ(doc.overlays[2].od_originalpage, 2);
     EXPECT_EQ(read(document("")), 0);
 }
 
 TEST_F(Reader, PageSizeFromTheFirstWidthBlockOnly) {
-    std::string doc = document(page(""));
-    doc.replace(doc.find("width:8.267in;"), 14, "width:5in;");
-    doc.replace(doc.find("height:11.690in;"), 16, "height:7.5in;");
-    read(doc);
-    EXPECT_EQ(paper.width.v, 5);
-    EXPECT_EQ(paper.height.v, 7.5);
-    paper = TPAPER("A5", ptPortrait);
-    std::string noWidth = doc;
+    std::string html = document(page(""));
+    html.replace(html.find("width:8.267in;"), 14, "width:5in;");
+    html.replace(html.find("height:11.690in;"), 16, "height:7.5in;");
+    read(html);
+    EXPECT_EQ(doc.paper.width.v, 5);
+    EXPECT_EQ(doc.paper.height.v, 7.5);
+    doc.paper = TPAPER("A5", ptPortrait);
+    std::string noWidth = html;
     noWidth.replace(noWidth.find("width:5in;"), 10, "");
     noWidth.replace(noWidth.find("width: 100%;"), 12, "");
     read(noWidth);
-    EXPECT_EQ(paper.width.v, 5.847);
+    EXPECT_EQ(doc.paper.width.v, 5.847);
 }
 
 TEST_F(Reader, ColumnsTakeTheirStyleAndIds) {
-    const std::string doc = document(page(
+    const std::string html = document(page(
         "    <div style=\"width: 50%; position:absolute; top: 1.50in; left: 0.25in; padding: 2px 3px 4px 5px; "
         "border: 2px solid red; background-color: yellow; visibility: hidden\" class=\"COLUMN\" id=\"_Total\">\r\n    </div>\r\n"
         "    <div style=\"width: 1in; top: 2in; left: 1in; height: 3in\" class=\"COLUMN\" id=\"PAGE1COLUMN1\">\r\n    </div>\r\n",
         1) + page("    <div style=\"width: 1in; top: 1in; left: 1in\" class=\"COLUMN\" id=\"x\">\r\n    </div>\r\n", 2));
-    read(doc);
-    ASSERT_EQ(divs.size(), 3u);
-    const TDIV& a = divs[0];
+    read(html);
+    ASSERT_EQ(doc.divs.size(), 3u);
+    const TDIV& a = doc.divs[0];
     EXPECT_EQ(a.userId, "_total");
     EXPECT_DOUBLE_EQ(a.width.v, 4.1335);
     EXPECT_EQ(a.width.u, ut_inch);
@@ -144,19 +144,19 @@ TEST_F(Reader, ColumnsTakeTheirStyleAndIds) {
     EXPECT_EQ(a.dpadding_Left.v, 5);
     EXPECT_EQ(a.dborder_Top.bColor, 0x0000FFu);
     EXPECT_EQ(a.dbackGround_Color, 0x00FFFFu);
-    EXPECT_EQ(divs[1].userId, "");
-    EXPECT_EQ(divs[1].columnHeight.v, 3);
-    EXPECT_EQ(divs[2].xhomePage, 2);
-    EXPECT_EQ(divs[2].gripAbsoluteY, 1142 + 96);
+    EXPECT_EQ(doc.divs[1].userId, "");
+    EXPECT_EQ(doc.divs[1].columnHeight.v, 3);
+    EXPECT_EQ(doc.divs[2].xhomePage, 2);
+    EXPECT_EQ(doc.divs[2].gripAbsoluteY, 1142 + 96);
 }
 
 TEST_F(Reader, RunsGiveLettersTheirFontAndTags) {
-    const std::string doc = document(page(column(
+    const std::string html = document(page(column(
         run("a<br/>b") + run("<a href=\"x.html\" data-lmfield=\"Name\" >F<br/>G</a>", "font: italic bold 9.6pt 'Times New Roman';color:#102030;text-decoration: underline;") +
             run(" ", "font: normal normal 12pt 'Arial';color:red;") + run("&lt;&amp;&gt;&nbsp;"),
         "width: 3in; top: 1in; left: 1in", "justify")));
-    read(doc);
-    const std::vector<Tletter>& L = divs[0].content;
+    read(html);
+    const std::vector<Tletter>& L = doc.divs[0].content;
     std::u16string text;
     for (const Tletter& l : L) text += l.isLineBreak() ? u'|' : l.letter;
     EXPECT_EQ(text, u"a\u200B|bF\u200B|G <&>\u00A0");
@@ -169,15 +169,15 @@ TEST_F(Reader, RunsGiveLettersTheirFontAndTags) {
     EXPECT_TRUE(f.features.has(ffBold) && f.features.has(ffItalic) && f.features.has(ffUnderline));
     EXPECT_EQ(f.fontcolor, 0x302010u);
     for (size_t k = 4; k <= 7; ++k) EXPECT_EQ(L[k].tagNumber, 1) << k;
-    ASSERT_EQ(tagTexts.size(), 1u);
-    EXPECT_EQ(tagTexts[0], "href=x.html\nlmfield=Name\n");
+    ASSERT_EQ(doc.tagTexts.size(), 1u);
+    EXPECT_EQ(doc.tagTexts[0], "href=x.html\nlmfield=Name\n");
     EXPECT_EQ(L[8].letter, u' ');
     EXPECT_EQ(L[8].fontcolor, 0x0000FFu);
 }
 
 TEST_F(Reader, RulesBecomeBreakRuleBreak) {
     read(document(page(column(run("a<hr style=\"height: 3px; background-color:blue\"/>b<hr/>")))));
-    const std::vector<Tletter>& L = divs[0].content;
+    const std::vector<Tletter>& L = doc.divs[0].content;
     ASSERT_EQ(L.size(), 8u);
     EXPECT_TRUE(L[1].isLineBreak());
     EXPECT_EQ(L[2].letter, ruleLetter);
@@ -190,7 +190,7 @@ TEST_F(Reader, RulesBecomeBreakRuleBreak) {
 }
 
 TEST_F(Reader, GraphicsShareReferencePoints) {
-    const std::string doc = document(page(
+    const std::string html = document(page(
         "    <svg>\r\n"
         "      <g style=\"stroke:red; stroke-width:2px; stroke-dasharray:4,0,4;\"><line x1=\"1in\" y1=\"1in\" x2=\"2in\" y2=\"1in\"/>"
         "<line x1=\"96\" y1=\"96\" x2=\"97px\" y2=\"96\"/></g>\r\n"
@@ -200,31 +200,31 @@ TEST_F(Reader, GraphicsShareReferencePoints) {
         "<rect x=\"10\" y=\"20\" width=\"30\" height=\"40\" rx=\"5px\" fill=\"none\"/><circle cx=\"1in\" cy=\"1in\" r=\"2px\"/></g>\r\n"
         "      <text x=\"1in\" y=\"1in\" transform=\"rotate(-30,96,96)\" style=\"fill:green;font:bold 14pt 'Arial';text-anchor:middle\" id=\"Cap\">\r\n"
         "        A &amp; B\r\n      </text>\r\n    </svg>\r\n"));
-    read(doc);
-    ASSERT_EQ(svgs.size(), 8u);
-    EXPECT_EQ(svgs[0].fromPoint, svgs[1].fromPoint);
-    EXPECT_NE(svgs[1].toPoint, svgs[1].fromPoint);
-    EXPECT_EQ(svgs[0].dashStyle, 1);
-    EXPECT_EQ(svgs[0].name, "Page1 Line 0");
-    EXPECT_EQ(svgs[2].element, TSOT_ARROW);
-    EXPECT_EQ(divs[size_t(svgs[2].arrowfromPoint)].gripAbsoluteX, 20);
-    EXPECT_EQ(divs[size_t(svgs[2].arrowtoPoint)].gripAbsoluteY, 50);
-    EXPECT_DOUBLE_EQ(svgs[2].arrowWidth.v, 0.1);
-    EXPECT_EQ(svgs[2].fill, 0x0000FFu);
-    EXPECT_EQ(svgs[3].element, TSOT_POLYLINE);
-    EXPECT_EQ(svgs[3].polydrawlist.size(), 4u);
-    EXPECT_EQ(svgs[3].dashStyle, 2);
-    EXPECT_EQ(svgs[4].element, TSOT_SHAPE);
-    EXPECT_EQ(svgs[5].element, TSOT_ROUNDRECTANGLE);
-    EXPECT_EQ(divs[size_t(svgs[5].rrbottomRight)].gripAbsoluteX, 50);
-    EXPECT_EQ(svgs[6].center, svgs[0].fromPoint);
-    const TSVG& c = svgs[7];
+    read(html);
+    ASSERT_EQ(doc.svgs.size(), 8u);
+    EXPECT_EQ(doc.svgs[0].fromPoint, doc.svgs[1].fromPoint);
+    EXPECT_NE(doc.svgs[1].toPoint, doc.svgs[1].fromPoint);
+    EXPECT_EQ(doc.svgs[0].dashStyle, 1);
+    EXPECT_EQ(doc.svgs[0].name, "Page1 Line 0");
+    EXPECT_EQ(doc.svgs[2].element, TSOT_ARROW);
+    EXPECT_EQ(doc.divs[size_t(doc.svgs[2].arrowfromPoint)].gripAbsoluteX, 20);
+    EXPECT_EQ(doc.divs[size_t(doc.svgs[2].arrowtoPoint)].gripAbsoluteY, 50);
+    EXPECT_DOUBLE_EQ(doc.svgs[2].arrowWidth.v, 0.1);
+    EXPECT_EQ(doc.svgs[2].fill, 0x0000FFu);
+    EXPECT_EQ(doc.svgs[3].element, TSOT_POLYLINE);
+    EXPECT_EQ(doc.svgs[3].polydrawlist.size(), 4u);
+    EXPECT_EQ(doc.svgs[3].dashStyle, 2);
+    EXPECT_EQ(doc.svgs[4].element, TSOT_SHAPE);
+    EXPECT_EQ(doc.svgs[5].element, TSOT_ROUNDRECTANGLE);
+    EXPECT_EQ(doc.divs[size_t(doc.svgs[5].rrbottomRight)].gripAbsoluteX, 50);
+    EXPECT_EQ(doc.svgs[6].center, doc.svgs[0].fromPoint);
+    const TSVG& c = doc.svgs[7];
     EXPECT_EQ(c.element, TSOT_TEXT);
     EXPECT_EQ(c.rotation, 30);
     EXPECT_EQ(c.labelText, "A & B");
     EXPECT_EQ(c.idss, "Cap");
     EXPECT_EQ(c.Anchor, AT_Middle);
-    EXPECT_EQ(c.textorigin, svgs[0].fromPoint);
+    EXPECT_EQ(c.textorigin, doc.svgs[0].fromPoint);
     EXPECT_EQ(c.textFontCSS.fontName, "Arial");
     EXPECT_TRUE(c.textFontCSS.fontStyle.has(ffBold));
 }
@@ -236,9 +236,9 @@ TEST_F(Reader, PathsHoldAtMost131Pairs) {
         return document(page("    <svg><g style=\"stroke:red\"><path d=\"M" + d + "\"/></g></svg>\r\n"));
     };
     EXPECT_EQ(message(pathDoc(131)), "");
-    EXPECT_EQ(svgs[0].polydrawlist.size(), 131u);
-    const std::string doc = pathDoc(132);
-    EXPECT_EQ(message(doc), "Path with more than 131 points" + at(doc, "<path"));
+    EXPECT_EQ(doc.svgs[0].polydrawlist.size(), 131u);
+    const std::string html = pathDoc(132);
+    EXPECT_EQ(message(html), "Path with more than 131 points" + at(html, "<path"));
 }
 
 TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
@@ -252,17 +252,17 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
     };
     read(document(page(image("data:image/png;base64," + png, "top: 1in; left: 1in; width: 2in; padding: 0.5in") +
                        image("img/red%20one.png") + image("missing.png") + image("data:image/png;base64,@@@@"))));
-    ASSERT_EQ(divs.size(), 4u);
-    EXPECT_EQ(divs[0].url, "data:image/png;base64,red");
-    EXPECT_EQ(divs[0].mime, "data:image/png;base64," + png);
-    EXPECT_EQ(divs[0].xbmp.size(), QSize(4, 2));
-    EXPECT_DOUBLE_EQ(divs[0].scale, 1.0 / (4 / 96.0));
-    EXPECT_DOUBLE_EQ(divs[0].xheight, 2 * 100 * divs[0].scale + 9600);
-    EXPECT_EQ(divs[1].url, "/tmp/quenwick-tests/img/red one.png");
-    EXPECT_EQ(divs[1].xbmp.width(), 4);
-    EXPECT_EQ(divs[2].url, "(Not found) /tmp/quenwick-tests/missing.png");
-    EXPECT_EQ(divs[2].xbmp.size(), QSize(16, 16));
-    EXPECT_TRUE(divs[3].xbmp.isNull());
+    ASSERT_EQ(doc.divs.size(), 4u);
+    EXPECT_EQ(doc.divs[0].url, "data:image/png;base64,red");
+    EXPECT_EQ(doc.divs[0].mime, "data:image/png;base64," + png);
+    EXPECT_EQ(doc.divs[0].xbmp.size(), QSize(4, 2));
+    EXPECT_DOUBLE_EQ(doc.divs[0].scale, 1.0 / (4 / 96.0));
+    EXPECT_DOUBLE_EQ(doc.divs[0].xheight, 2 * 100 * doc.divs[0].scale + 9600);
+    EXPECT_EQ(doc.divs[1].url, "/tmp/quenwick-tests/img/red one.png");
+    EXPECT_EQ(doc.divs[1].xbmp.width(), 4);
+    EXPECT_EQ(doc.divs[2].url, "(Not found) /tmp/quenwick-tests/missing.png");
+    EXPECT_EQ(doc.divs[2].xbmp.size(), QSize(16, 16));
+    EXPECT_TRUE(doc.divs[3].xbmp.isNull());
     EXPECT_EQ(notices, std::vector<std::string>{"Image file \"/tmp/quenwick-tests/missing.png\" not found"});
 }
 
@@ -270,13 +270,13 @@ TEST_F(Reader, TableCellsBecomeColumnsPlacedByRowHeights) {
     const std::string cell = "<div style=\"text-align: left\" class=\"PARAGRAPH\">" + run("x<br/>y") + "</div>";
     read(document(page("<table style=\"top: 1in; left: 2in\"><tr><td style=\"width: 1in\">" + cell +
                        "</td><td style=\"width: 2in; height: 1in\"></td></tr><tr><td>" + cell + "</td><td></td></tr></table>\r\n")));
-    ASSERT_EQ(divs.size(), 4u);
-    EXPECT_EQ(divs[0].gripAbsoluteX, 192);
-    EXPECT_EQ(divs[1].gripAbsoluteX, 288);
-    EXPECT_EQ(divs[1].width.v, 2);
-    EXPECT_EQ(divs[2].gripAbsoluteY, 96 + 96);  // the first row is as tall as its 1in cell
-    EXPECT_EQ(divs[3].width.v, 2);
-    EXPECT_EQ(divs[2].content.size(), 4u);
+    ASSERT_EQ(doc.divs.size(), 4u);
+    EXPECT_EQ(doc.divs[0].gripAbsoluteX, 192);
+    EXPECT_EQ(doc.divs[1].gripAbsoluteX, 288);
+    EXPECT_EQ(doc.divs[1].width.v, 2);
+    EXPECT_EQ(doc.divs[2].gripAbsoluteY, 96 + 96);  // the first row is as tall as its 1in cell
+    EXPECT_EQ(doc.divs[3].width.v, 2);
+    EXPECT_EQ(doc.divs[2].content.size(), 4u);
 }
 
 }  // namespace

@@ -26,19 +26,19 @@ TEST_F(Relayout, DoesNotAllocateOnceWarm) {
     for (int k = 0; k < 400; ++k) text += k % 40 == 39 ? u"\r" : u"word ";
     type(text);
     setFill(fmFill);
-    layoutColumn(0);
-    justifyColumn(0);
+    lay.layout(doc, 0);
+    lay.justify();
     type(u"x");  // an edit between relayouts, as typing does
     const long beforeCopy = allocations.load();
     const std::vector<Tletter> copy = col().content;
     ASSERT_GT(allocations.load(), beforeCopy);  // the counter sees allocations
     const long before = allocations.load();
     for (int k = 0; k < 3; ++k) {
-        layoutColumn(0);
-        justifyColumn(0);
+        lay.layout(doc, 0);
+        lay.justify();
     }
     EXPECT_EQ(allocations.load() - before, 0);
-    EXPECT_GT(lineCount, 10);
+    EXPECT_GT(lay.lineCount(), 10);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_F(Render, WorkImageFollowsWidthHeightAndDpi) {
     } cases[] = {{96, {40, 16}}, {144, {60, 24}}};  // height: round(dpi × 1533 / 9600) + 1
     for (const Case& c : cases) {
         SetUp();
-        screenDPI = c.dpi;
+        doc.view().screenDPI = c.dpi;
         type(u"a");
         relayout();
         EXPECT_EQ(col().xbmp.size(), c.size) << c.dpi;
@@ -125,7 +125,7 @@ TEST_F(Render, TaggedRunHasTheColumnBackground) {
 }
 
 TEST_F(Render, LettersGetLinesAndOffsetsAtAnyDpi) {
-    screenDPI = 144;
+    doc.view().screenDPI = 144;
     type(u"aa  aa aa");
     relayout();
     const double expected[][2] = {{0, 0}, {700, 0}, {1400, 0}, {1400, 0}, {1800, 0}, {2500, 0},

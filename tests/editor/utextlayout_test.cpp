@@ -11,20 +11,20 @@ using Layout = ColumnTest;
 TEST_F(Layout, SpacesCollapseToOneSpaceWidth) {
     type(u"a   b");
     relayout();
-    ASSERT_EQ(runCount, 3);
-    EXPECT_EQ(runs[1].count, 3);
-    EXPECT_EQ(runs[1].width, wSpace);
+    ASSERT_EQ(lay.runCount(), 3);
+    EXPECT_EQ(lay.runs()[1].count, 3);
+    EXPECT_EQ(lay.runs()[1].width, wSpace);
     EXPECT_EQ(letter(4).hoffs, wA + wSpace);
     for (size_t k = 1; k <= 3; ++k) EXPECT_EQ(letter(k).hoffs, wA) << k;
-    EXPECT_EQ(lineCount, 0);
+    EXPECT_EQ(lay.lineCount(), 0);
 }
 
 TEST_F(Layout, LeadingSpacesBelongToLineZero) {
     type(u"  a");
     relayout();
-    ASSERT_EQ(runCount, 2);
-    EXPECT_TRUE(runs[0].isSpace);
-    EXPECT_EQ(runs[0].line, 0);
+    ASSERT_EQ(lay.runCount(), 2);
+    EXPECT_TRUE(lay.runs()[0].isSpace);
+    EXPECT_EQ(lay.runs()[0].line, 0);
     EXPECT_EQ(letter(2).hoffs, wSpace);
     EXPECT_EQ(letter(0).hoffs, 0);
 }
@@ -34,9 +34,9 @@ TEST_F(Layout, RepeatedLineBreaksMultiplyTheLineHeight) {
         SetUp();
         type(u"a" + std::u16string(size_t(breaks), u'\r') + u"b");
         const double h = relayout();
-        ASSERT_EQ(lineCount, 1) << breaks;
-        EXPECT_EQ(lines[0].height, lineHeight10 * breaks) << breaks;
-        EXPECT_EQ(lines[1].top, lineHeight10 * breaks) << breaks;
+        ASSERT_EQ(lay.lineCount(), 1) << breaks;
+        EXPECT_EQ(lay.lines()[0].height, lineHeight10 * breaks) << breaks;
+        EXPECT_EQ(lay.lines()[1].top, lineHeight10 * breaks) << breaks;
         EXPECT_EQ(h, lineHeight10 * (breaks + 1)) << breaks;
         EXPECT_EQ(letter(size_t(breaks) + 1).line, 1);
     }
@@ -52,7 +52,7 @@ TEST_F(Layout, WordThatExactlyFillsTheLineStays) {
         col().width = {c.widthPx, ut_px};
         type(u"aa aa");  // 1400 + 400 + 1400
         relayout();
-        EXPECT_EQ(lineCount, c.lines) << c.widthPx;
+        EXPECT_EQ(lay.lineCount(), c.lines) << c.widthPx;
     }
 }
 
@@ -60,11 +60,11 @@ TEST_F(Layout, OverWideWordLeavesAnEmptyLineZero) {
     col().width = {10, ut_px};
     type(u"aaaa");
     const double h = relayout();
-    ASSERT_EQ(lineCount, 1);
-    EXPECT_EQ(lines[0].height, 0);
-    EXPECT_EQ(lines[0].lastWordRun, -1);
-    EXPECT_EQ(runs[0].line, 1);
-    EXPECT_EQ(lines[1].top, 0);
+    ASSERT_EQ(lay.lineCount(), 1);
+    EXPECT_EQ(lay.lines()[0].height, 0);
+    EXPECT_EQ(lay.lines()[0].lastWordRun, -1);
+    EXPECT_EQ(lay.runs()[0].line, 1);
+    EXPECT_EQ(lay.lines()[1].top, 0);
     EXPECT_EQ(h, lineHeight10);
     EXPECT_EQ(col().xheight, lineHeight10);
 }
@@ -74,7 +74,7 @@ TEST_F(Layout, ColourChangeSplitsRunsButNotTheWord) {
     type(u"aa a");
     type(u"b", 0x0000FF);
     relayout();
-    ASSERT_EQ(runCount, 4);
+    ASSERT_EQ(lay.runCount(), 4);
     EXPECT_EQ(runLine(3), 1);  // "ab" moves as one word
     EXPECT_EQ(runLine(4), 1);
     EXPECT_EQ(runX(4), wA);
@@ -85,11 +85,11 @@ TEST_F(Layout, LongWordInTwoFontsSplitsAtTheFontChange) {
     type(u"aaaa");
     type(u"bbbb", 0, 10, 0, "Times New Roman");
     relayout();
-    ASSERT_EQ(runCount, 2);
-    EXPECT_EQ(lineCount, 2);
-    EXPECT_EQ(runs[0].line, 1);
-    EXPECT_EQ(runs[1].line, 2);
-    EXPECT_EQ(runs[1].x, 0);
+    ASSERT_EQ(lay.runCount(), 2);
+    EXPECT_EQ(lay.lineCount(), 2);
+    EXPECT_EQ(lay.runs()[0].line, 1);
+    EXPECT_EQ(lay.runs()[1].line, 2);
+    EXPECT_EQ(lay.runs()[1].x, 0);
 }
 
 TEST_F(Layout, TallestLetterSetsBaselineAndHeight) {
@@ -98,8 +98,8 @@ TEST_F(Layout, TallestLetterSetsBaselineAndHeight) {
     type(u" a");
     relayout();
     THTMLmetric* m = letter(0).fontMetric;
-    EXPECT_EQ(lines[0].baseline, m->offsetBaseCSS(20));
-    EXPECT_EQ(lines[0].height, m->lineheightCSS(20));
+    EXPECT_EQ(lay.lines()[0].baseline, m->offsetBaseCSS(20));
+    EXPECT_EQ(lay.lines()[0].height, m->lineheightCSS(20));
 }
 
 TEST_F(Layout, VerticalPositionsStartInsidePaddingAndBorder) {
@@ -109,24 +109,24 @@ TEST_F(Layout, VerticalPositionsStartInsidePaddingAndBorder) {
     col().dpadding_Bottom = {4, ut_px};
     col().dborder_Bottom.bWidth = {9, ut_px};  // not part of the height
     type(u"a\ra");
-    const double h = layoutColumn(0);
-    EXPECT_EQ(lines[0].top, 800);
-    EXPECT_EQ(lines[1].top, 800 + lineHeight10);
+    const double h = lay.layout(doc, 0);
+    EXPECT_EQ(lay.lines()[0].top, 800);
+    EXPECT_EQ(lay.lines()[1].top, 800 + lineHeight10);
     EXPECT_EQ(col().lastlinegap, lineHeight10);
     EXPECT_EQ(col().xheight, 800 + 2 * lineHeight10);
     EXPECT_EQ(h, 400 + 800 + 2 * lineHeight10);
 }
 
 TEST_F(Layout, EmptyColumnOrBadIndexReturnsTenPixels) {
-    EXPECT_EQ(layoutColumn(0), 1000);
-    EXPECT_EQ(layoutColumn(1), 1000);
-    EXPECT_EQ(layoutColumn(-1), 1000);
+    EXPECT_EQ(lay.layout(doc, 0), 1000);
+    EXPECT_EQ(lay.layout(doc, 1), 1000);
+    EXPECT_EQ(lay.layout(doc, -1), 1000);
     type(u"a b");
-    layoutColumn(0);
-    const int32_t before = runCount;
-    divs.emplace_back();
-    EXPECT_EQ(layoutColumn(1), 1000);
-    EXPECT_EQ(runCount, before);
+    lay.layout(doc, 0);
+    const int32_t before = lay.runCount();
+    doc.divs.emplace_back();
+    EXPECT_EQ(lay.layout(doc, 1), 1000);
+    EXPECT_EQ(lay.runCount(), before);
 }
 
 TEST_F(Layout, TablesGrowForLongColumns) {
@@ -135,8 +135,8 @@ TEST_F(Layout, TablesGrowForLongColumns) {
     for (int k = 0; k < 3000; ++k) text += u"a ";
     type(text);
     relayout();
-    EXPECT_EQ(runCount, 6000);
-    EXPECT_EQ(lineCount, 3000);  // an empty line 0, then one word per line
+    EXPECT_EQ(lay.runCount(), 6000);
+    EXPECT_EQ(lay.lineCount(), 3000);  // an empty line 0, then one word per line
     EXPECT_EQ(letter(5998).line, 3000);
 }
 
@@ -145,21 +145,21 @@ struct Aligned {
     double first, last;
 };
 
-Aligned lineWords(int line) {
-    const Tline& ln = lines[size_t(line)];
-    return {runs[size_t(ln.firstRun + (runs[size_t(ln.firstRun)].isSpace ? 1 : 0))].x, runs[size_t(ln.lastWordRun)].x};
+Aligned lineWords(const TcolumnLayout& lay, int line) {
+    const Tline& ln = lay.lines()[size_t(line)];
+    return {lay.runs()[size_t(ln.firstRun + (lay.runs()[size_t(ln.firstRun)].isSpace ? 1 : 0))].x, lay.runs()[size_t(ln.lastWordRun)].x};
 }
 
 TEST_F(Layout, FillStretchesAllButParagraphEnds) {
     type(u"aa aa aa aa aa\raa");
     setFill(fmFill);
     relayout();
-    ASSERT_EQ(lineCount, 3);
+    ASSERT_EQ(lay.lineCount(), 3);
     // Lines 0 and 1 end flush at 40 px; line 2 ends its paragraph; line 3 ends the column.
-    EXPECT_EQ(lineWords(0).last + 1400, 4000);
-    EXPECT_EQ(lineWords(1).last + 1400, 4000);
-    EXPECT_EQ(lineWords(2).first, 0);
-    EXPECT_EQ(lineWords(3).first, 0);
+    EXPECT_EQ(lineWords(lay, 0).last + 1400, 4000);
+    EXPECT_EQ(lineWords(lay, 1).last + 1400, 4000);
+    EXPECT_EQ(lineWords(lay, 2).first, 0);
+    EXPECT_EQ(lineWords(lay, 3).first, 0);
 }
 
 TEST_F(Layout, FillLeavesSingleWordLinesLeftAligned) {
@@ -167,9 +167,9 @@ TEST_F(Layout, FillLeavesSingleWordLinesLeftAligned) {
     type(u"aaaa aa");  // 2800 + 400, then 1400 does not fit 3800
     setFill(fmFill);
     relayout();
-    ASSERT_EQ(lineCount, 1);
-    EXPECT_EQ(runs[0].x, 200);
-    EXPECT_EQ(runs[2].x, 200);
+    ASSERT_EQ(lay.lineCount(), 1);
+    EXPECT_EQ(lay.runs()[0].x, 200);
+    EXPECT_EQ(lay.runs()[2].x, 200);
 }
 
 TEST_F(Layout, AlignmentModes) {
@@ -192,7 +192,7 @@ TEST_F(Layout, AlignmentModes) {
         type(u"aa");
         setFill(c.mode);
         relayout();
-        EXPECT_EQ(runs[0].x, c.x) << int(c.mode);
+        EXPECT_EQ(lay.runs()[0].x, c.x) << int(c.mode);
         EXPECT_EQ(letter(1).hoffs, c.x + wA) << int(c.mode);
     }
 }
@@ -202,15 +202,15 @@ TEST_F(Layout, ModeOfALineIsThatOfItsFirstLetter) {
     letter(0).justification = fmCJ;
     letter(3).justification = fmRJ;
     relayout();
-    EXPECT_EQ(runs[0].x, 1300);
-    EXPECT_EQ(runs[2].x, 2600);
+    EXPECT_EQ(lay.runs()[0].x, 1300);
+    EXPECT_EQ(lay.runs()[2].x, 2600);
 }
 
 TEST_F(Layout, InsertAndAppendBuildLetters) {
     col().fillMode = fmRJ;
     type(u"ac");
     col().divCursor.insPos = 1;
-    EXPECT_EQ(addLetter(lmInsert, 0, u'b', "Arial", {}, 10, 0xFF, 3), wA);
+    EXPECT_EQ(addLetter(doc, lmInsert, 0, u'b', "Arial", {}, 10, 0xFF, 3), wA);
     EXPECT_EQ(col().divCursor.insPos, 1);
     EXPECT_EQ(letter(1).letter, u'b');
     EXPECT_EQ(letter(1).tagNumber, 3);
@@ -218,38 +218,38 @@ TEST_F(Layout, InsertAndAppendBuildLetters) {
     EXPECT_EQ(letter(1).justification, fmRJ);
     EXPECT_EQ(letter(1).height, lineHeight10);
 
-    EXPECT_EQ(addLetter(lmInsert, 0, u'\n', "Arial", {}, 10, 0, 0), lineBreakWidth);
+    EXPECT_EQ(addLetter(doc, lmInsert, 0, u'\n', "Arial", {}, 10, 0, 0), lineBreakWidth);
     EXPECT_TRUE(letter(1).isLineBreak());
-    addLetter(lmAppend, 0, u'\r', "Arial", {}, 10, 0, 0);
+    addLetter(doc, lmAppend, 0, u'\r', "Arial", {}, 10, 0, 0);
     EXPECT_EQ(col().content.back().letter, u'\r');
     EXPECT_EQ(col().content.back().width, lineBreakWidth);
 
-    addLetter(lmInsert, 0, ruleLetter, "Arial", {}, 10, 0, 0);
+    addLetter(doc, lmInsert, 0, ruleLetter, "Arial", {}, 10, 0, 0);
     EXPECT_EQ(letter(1).descent, 0);
     EXPECT_EQ(letter(1).height, 0);
-    addLetter(lmAppend, 0, ruleLetter, "Arial", {}, 10, 0, 0);
+    addLetter(doc, lmAppend, 0, ruleLetter, "Arial", {}, 10, 0, 0);
     EXPECT_EQ(col().content.back().height, lineHeight10);
 }
 
 TEST_F(Layout, FailedLetterLeavesTheColumnAlone) {
     type(u"ab");
     try {
-        addLetter(lmInsert, 0, u'c', "Arial", {}, 200, 0, 0);
+        addLetter(doc, lmInsert, 0, u'c', "Arial", {}, 200, 0, 0);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "Point size range error");
     }
     EXPECT_EQ(col().content.size(), 2u);
-    EXPECT_THROW(addLetter(lmAppend, 5, u'c', "Arial", {}, 10, 0, 0), ERangeError);
+    EXPECT_THROW(addLetter(doc, lmAppend, 5, u'c', "Arial", {}, 10, 0, 0), ERangeError);
     col().divCursor.insPos = 9;
-    EXPECT_THROW(addLetter(lmInsert, 0, u'c', "Arial", {}, 10, 0, 0), ERangeError);
-    EXPECT_THROW(setLetterFont(0, 2, "Arial", 0, 10, {}), ERangeError);
+    EXPECT_THROW(addLetter(doc, lmInsert, 0, u'c', "Arial", {}, 10, 0, 0), ERangeError);
+    EXPECT_THROW(setLetterFont(doc, 0, 2, "Arial", 0, 10, {}), ERangeError);
 }
 
 TEST_F(Layout, SetLetterFontMeasuresAgain) {
     type(u"a\r", 0, 10, 4);
-    addLetter(lmAppend, 0, u'\r', "Arial", {}, 10, 0, 0);
-    for (int k = 0; k < 3; ++k) setLetterFont(0, k, "Arial", 0xFF00, 12, {});
+    addLetter(doc, lmAppend, 0, u'\r', "Arial", {}, 10, 0, 0);
+    for (int k = 0; k < 3; ++k) setLetterFont(doc, 0, k, "Arial", 0xFF00, 12, {});
     EXPECT_EQ(letter(0).width, 1139 * 1600.0 / 2048);
     EXPECT_EQ(letter(0).tagNumber, 0);
     EXPECT_EQ(letter(0).fontcolor, 0xFF00u);
@@ -258,6 +258,53 @@ TEST_F(Layout, SetLetterFontMeasuresAgain) {
     EXPECT_EQ(letter(1).width, lineBreakWidth);
     EXPECT_EQ(letter(2).width, lineBreakWidth);
     EXPECT_EQ(letter(1).height, 1840);
+}
+
+TEST_F(Layout, FontChangeMakesTheEntryStaleAndRelayoutSeesIt) {
+    type(u"aa aa");  // 3200 of 4000: one line
+    lay.layout(doc, 0);
+    lay.justify();
+    ASSERT_EQ(lay.lineCount(), 0);
+    EXPECT_TRUE(lay.current());
+    // Same letter count, wider letters: 2 × 1139 × 2666 / 2048 + 400 + 1400 no longer fits.
+    for (int k : {0, 1}) setLetterFont(doc, 0, k, "Arial", 0, 20, {});
+    EXPECT_FALSE(lay.current());
+    lay.justify();
+    EXPECT_TRUE(lay.current());
+    EXPECT_EQ(lay.lineCount(), 1);
+    EXPECT_EQ(lay.runs()[0].width, 2 * (1139 * 2666.0 / 2048));
+    col().width = {80, ut_px};  // a width change too
+    EXPECT_FALSE(lay.current());
+    lay.render(lay.layout(doc, 0));
+    EXPECT_EQ(lay.lineCount(), 0);
+    EXPECT_EQ(letter(3).line, 0);
+}
+
+TEST_F(Layout, JustifyingTwiceGivesTheSameOffsets) {
+    struct Case {
+        tFillMode mode;
+        double x0, x2;  // first word of line 0; last word of line 0
+    } cases[] = {
+        {fmLJ, 300, 300 + 1800},
+        {fmRJ, 600, 600 + 1800},     // 4000 - 3200 - padding right 200
+        {fmCJ, 400, 400 + 1800},     // (4000 - 3200) / 2, padding ignored
+        {fmFill, 300, 4000 - 200 - 1400},  // flush with the inner right edge
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        col().dpadding_Left = {3, ut_px};
+        col().dpadding_Right = {2, ut_px};
+        type(u"aa aa aa");  // 3200 of 3500 inner width, then "aa" on line 1
+        setFill(c.mode);
+        lay.layout(doc, 0);
+        for (int round = 0; round < 3; ++round) {
+            lay.justify();
+            ASSERT_EQ(lay.lineCount(), 1) << int(c.mode);
+            const Tline& ln = lay.lines()[0];
+            EXPECT_EQ(lay.runs()[size_t(ln.firstRun)].x, c.x0) << int(c.mode) << " round " << round;
+            EXPECT_EQ(lay.runs()[size_t(ln.lastWordRun)].x, c.x2) << int(c.mode) << " round " << round;
+        }
+    }
 }
 
 }  // namespace

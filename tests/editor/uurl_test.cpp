@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "u4defs.h"
 #include "uurl.h"
 
 namespace {
 
 TEST(RelativeURL, BesideBelowElsewhereAndWeb) {
-    filename = "/home/u/docs/letter.html";
+    const std::string documentName = "/home/u/docs/letter.html";
     struct Case {
         const char* path;
         const char* url;
@@ -19,8 +18,7 @@ TEST(RelativeURL, BesideBelowElsewhereAndWeb) {
         {"http://example.com/a b.png", "http://example.com/a b.png"},
         {"logo.png", "logo.png"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FilePathTorelativeURL(c.path), c.url) << c.path;
-    filename.clear();
+    for (const Case& c : cases) EXPECT_EQ(FilePathTorelativeURL(c.path, documentName), c.url) << c.path;
 }
 
 TEST(RelativeURL, ResolvesAgainstTheDocumentFolder) {

@@ -58,10 +58,10 @@ TEST_F(WebRead, ReaderLoadsWebPicturesAndGoesOnWithoutThem) {
         return "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"" + src + "\" class=\"IMAGE\" alt=\"x\"/></div>\r\n";
     };
     read(document(page(img(server.url("/pic.png")) + img(server.url("/gone.png")))));
-    EXPECT_EQ(divs[0].url, server.url("/pic.png"));
-    EXPECT_EQ(divs[0].xbmp.width(), 7);
-    EXPECT_EQ(divs[1].url, server.url("/gone.png"));  // still written back
-    EXPECT_TRUE(divs[1].xbmp.isNull());
+    EXPECT_EQ(doc.divs[0].url, server.url("/pic.png"));
+    EXPECT_EQ(doc.divs[0].xbmp.width(), 7);
+    EXPECT_EQ(doc.divs[1].url, server.url("/gone.png"));  // still written back
+    EXPECT_TRUE(doc.divs[1].xbmp.isNull());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "Error 404: " + server.url("/gone.png") + "\nNot Found");
 }
