@@ -1,5 +1,6 @@
 // Tokenizer and nesting check.
 #include "uxml.h"
+#include "ustr.h"
 
 #include <cstring>
 #include <fstream>
@@ -8,10 +9,6 @@
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 bool isBlankByte(unsigned char c) { return c <= ' '; }
 bool isNameByte(unsigned char c) {
     return c == '-' || c == ':' || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');

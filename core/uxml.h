@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qwerror.h"
+#include "uutf.h"
 #include "uxml_style.h"
 
 using TStringList = std::vector<std::string>;
@@ -87,6 +88,11 @@ public:
 
     int count() const { return int(elements.size()); }
     const TElement& element(int n) const;
+    // The index after element n and, for an open tag, its whole subtree.
+    int nextSibling(int n) const {
+        const TElement& e = elements[size_t(n)];
+        return e.elementType == tt_opennode && e.elementNext > n ? e.elementNext + 1 : n + 1;
+    }
     bool scanAttributes(int n);
     // The scan's names appended to out (the tag name dropped when it passes); flocus untouched.
     bool scanAttributes(int n, std::vector<TAttribute>& out) const;
@@ -159,5 +165,3 @@ private:
 
 // UTF-8 bytes to UTF-16, then the entity replacements of element content.
 std::u16string decodeContent(std::string_view bytes);
-std::u16string utf8ToUtf16(std::string_view bytes);
-std::string utf16ToUtf8(std::u16string_view text);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "uipcnames.h"
-#include "uxml.h"
+#include "uutf.h"
 
 namespace {
 

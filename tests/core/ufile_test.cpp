@@ -1,0 +1,73 @@
+#include "ufile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "../support/qwfullfs.h"
+
+namespace fs = std::filesystem;
+using qwtest::readFile;
+
+namespace {
+
+size_t entries(const fs::path& dir) {
+    size_t n = 0;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != ".fill") ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(AtomicFile, ReplacesWholeAndKeepsPermissions) {
+    qwtest::TScratch s;
+    fs::path p = s.dir / "doc.html";
+    std::ofstream(p) << "old";
+    chmod(p.c_str(), 0640);
+    std::string err;
+    ASSERT_TRUE(writeFileAtomic(p, "new contents", err)) << err;
+    EXPECT_EQ(readFile(p), "new contents");
+    struct stat st {};
+    stat(p.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(s.dir), 1u);
+
+    ASSERT_TRUE(writeFileAtomic(s.dir / "private", "x", err, 0600)) << err;
+    stat((s.dir / "private").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFile, LinkKeptAndItsFileReplaced) {
+    qwtest::TScratch s;
+    std::ofstream(s.dir / "real") << "old";
+    fs::create_symlink("real", s.dir / "link");
+    std::string err;
+    ASSERT_TRUE(writeFileAtomic(s.dir / "link", "new", err)) << err;
+    EXPECT_TRUE(fs::is_symlink(s.dir / "link"));
+    EXPECT_EQ(readFile(s.dir / "real"), "new");
+}
+
+TEST(AtomicFile, FailuresLeaveTheOldFileAndNoTemporary) {
+    qwtest::TScratch s;
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(s.dir / "missing" / "x", "y", err));
+    EXPECT_EQ(err, "No such file or directory");
+    fs::create_directory(s.dir / "folder");
+    EXPECT_FALSE(writeFileAtomic(s.dir / "folder", "y", err));
+    EXPECT_EQ(err, "Is a directory");
+    EXPECT_EQ(entries(s.dir), 1u);
+}
+
+TEST(AtomicFile, FullDisk) {
+    qwtest::TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    fs::path p = full.dir / "doc.html";
+    std::ofstream(p) << "the user's document";
+    full.fill(1000);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(p, std::string(100000, 'z'), err));
+    EXPECT_EQ(err, "No space left on device");
+    EXPECT_EQ(readFile(p), "the user's document");
+    EXPECT_EQ(entries(full.dir), 1u);
+
+}
