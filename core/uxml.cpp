@@ -195,10 +195,8 @@ bool TqwkXML::scanAttributes(int n, std::vector<TAttribute>& out) const {
     char quote = 0;
     int equals = 0;
     auto addName = [&] {
-        size_t s = 0, t = name.size();
-        while (s < t && isBlankByte(name[s])) ++s;
-        while (t > s && isBlankByte(name[t - 1])) --t;
-        if (t > s) out.push_back({lowerAscii(std::string_view(name).substr(s, t - s)), -1});
+        std::string_view trimmed = trimView(name);
+        if (!trimmed.empty()) out.push_back({lowerAscii(trimmed), -1});
         name.clear();
     };
     auto names = [&] { return out.size() - base; };

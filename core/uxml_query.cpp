@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "uxml.h"
+#include "ustr.h"
 
 // ---- attributes
 
@@ -36,10 +37,7 @@ std::string_view TattributeCollection::valueView(int index) const {
 std::string TattributeCollection::value(int index) const { return std::string(valueView(index)); }
 
 int TattributeCollection::indexOfname(std::string_view attribute) const {
-    size_t s = 0, t = attribute.size();
-    while (s < t && (unsigned char)attribute[s] <= ' ') ++s;
-    while (t > s && (unsigned char)attribute[t - 1] <= ' ') --t;
-    std::string want = lowerAscii(attribute.substr(s, t - s));
+    std::string want = lowerAscii(trimView(attribute));
     for (int k = 0; k < fCount; ++k)
         if (at(k, "Name").name == want) return k;  // names are stored lower-case
     return -1;
