@@ -51,22 +51,30 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
             order.append(key)
         times[side].setdefault(key, []).append(b["real_time" if wall else "cpu_time"])
 print()
-print("%-16s %-44s %14s %14s %9s" % ("program", "benchmark", "before", "after", "change"))
+print("%-16s %-44s %14s %14s %9s %7s" % ("program", "benchmark", "before", "after", "change", "spread"))
 slower = 0
+
+def spread(runs):
+    m = statistics.median(runs)
+    return max(abs(x / m - 1) for x in runs) * 100 if m > 0 else 0
+
 for key in order:
     program, name, unit = key
     b, a = times["before"].get(key), times["after"].get(key)
     fb = "%.3f %s" % (statistics.median(b), unit) if b else "-"
     fa = "%.3f %s" % (statistics.median(a), unit) if a else "-"
-    change = ""
+    change = noise = ""
     if a and b:
         pct = (statistics.median(a) / statistics.median(b) - 1) * 100
         change = "%+8.1f%%" % pct
+        if len(a) + len(b) > 2:
+            noise = "%6.1f%%" % max(spread(a), spread(b))
         if pct > 5:
-            change += "  SLOWER"
+            noise += "  SLOWER"
             slower += 1
-    print("%-16s %-44s %14s %14s %s" % (program, name, fb, fa, change))
-print("\ntime per operation, median of every run (CPU time; wall-clock for */real_time); + is slower")
+    print("%-16s %-44s %14s %14s %9s %s" % (program, name, fb, fa, change, noise))
+print("\ntime per operation, median of every run (CPU time; wall-clock for */real_time and")
+print("*/manual_time); + is slower; spread: the largest distance of one run from its side's median")
 print("%d benchmark(s) more than 5 %% slower" % slower)
 PY
 exit $status
