@@ -1,6 +1,12 @@
 // Filling a 50 KB invoice template with 30 field markers from 10,000 CSV records,
-// three ways, and reading the CSV beside python3's csv module.
+// three ways, and reading the CSV beside python3's csv module. Beside them the badge
+// example (eight badges with a QR code each to a sheet) for 10,000 people, run by the
+// real tarvik: to files through QWreplaceElement, and through html to a reader process.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <cstdio>
@@ -10,6 +16,7 @@
 #include <sstream>
 
 #include "QWLua.h"
+#include "ummio.h"
 #include "ufill.h"
 #include "vucsv.h"
 
@@ -218,6 +225,140 @@ void BM_Python3Csv(benchmark::State& state) {
     rates["python"] = best;
 }
 
+// ---- the badge example
+
+constexpr int peopleCount = 10000;
+constexpr int badgesPerSheet = 8;
+
+std::string runnerFolder() {
+    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/runner/";
+}
+
+// The example's template and script beside 10,000 people, on a memory file system when
+// there is one so that the figures are the runner's, not the disk's.
+struct BadgeFiles {
+    std::string dir;
+    BadgeFiles() {
+        std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        dir = (base / ("badge-bench-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(dir + "/out");
+        for (const char* f : {"badges.html", "badges.lua"})
+            std::filesystem::copy_file(std::string(QW_SOURCE_DIR "/examples/") + f, dir + "/" + f);
+        std::ofstream csv(dir + "/people.csv", std::ios::binary);
+        csv << "name,company,role,email\n";
+        for (int i = 1; i <= peopleCount; ++i)
+            csv << "Person " << i << " Ångström,\"Stark & Sons <R&D>, " << i << "\",Attendee,p" << i << "@example.com\n";
+    }
+    ~BadgeFiles() { std::filesystem::remove_all(dir); }
+};
+
+const BadgeFiles& badgeFiles() {
+    static BadgeFiles f;
+    return f;
+}
+
+// One tarvik run; false when it failed. CPU seconds of the child (user + system).
+bool runTarvik(const std::vector<std::string>& args, double& cpu, double& wall) {
+    std::string tarvik = runnerFolder() + "tarvik";
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(tarvik.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (!freopen("/dev/null", "w", stdout)) _exit(126);
+        execv(tarvik.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    cpu = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    wall = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void reportBadges(benchmark::State& state, const char* key, double cpu, double wall) {
+    double sheets = double(state.iterations()) * (peopleCount + badgesPerSheet - 1) / badgesPerSheet;
+    state.counters["sheets_per_s"] = sheets / cpu;
+    state.counters["badges_per_s"] = double(state.iterations()) * peopleCount / cpu;
+    state.counters["wall_badges_per_s"] = double(state.iterations()) * peopleCount / wall;
+    rates[key] = sheets / cpu;
+}
+
+// The example itself: QWreplaceElement, QWescape, QWbcEncode, one file per sheet.
+void BM_BadgesQWreplaceElement(benchmark::State& state) {
+    const BadgeFiles& f = badgeFiles();
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        double c = 0, w = 0;
+        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) state.SkipWithError("badges.lua failed");
+        cpu += c;
+        wall += w;
+    }
+    reportBadges(state, "badges_qw", cpu, wall);
+}
+
+// The same sheets through html: values escaped by html, the QR codes placed by the page
+// field; a reader process takes the documents from the ring as the viewer does.
+const char* badgesHtml = R"(local dir, ring = arg[1], arg[2]
+local qr = QWbarCode{fontLibrary = cmd.str0 .. "barcodes.zip"}
+local csv = csvopen(dir .. "/people.csv")
+local place = {}
+for slot = 1, 8 do
+  local left, top = slot % 2 == 1 and 0.63 or 4.13, 1.30 + 2.25 * ((slot - 1) // 2)
+  place[slot] = string.format('<div style="width: 1.000in; position:absolute; top: %.2fin; left: %.2fin;"'
+    .. ' class="COLUMN" id="QR%d">', top + 0.35, left + 2.35, slot)
+end
+local done = false
+while not done do
+  local fields, codes = {}, {}
+  for slot = 1, 8 do
+    local p = csvrecord(csv)
+    if not p then done = true break end
+    fields["name" .. slot], fields["company" .. slot], fields["role" .. slot] = p.name, p.company, p.role
+    fields["qr" .. slot] = ""
+    codes[#codes + 1] = place[slot] .. QWbcEncode(qr, p.name .. "\n" .. p.company .. "\n" .. p.email, {35}) .. "</div>"
+  end
+  if #codes > 0 then
+    for slot = #codes + 1, 8 do fields["name" .. slot], fields["qr" .. slot] = "", "" end
+    fields.PAGE1__ = table.concat(codes)
+    if not html(dir .. "/badges.html", fields, ring) then error("html failed") end
+  end
+end
+html("", nil, ring)
+)";
+
+void BM_BadgesHtml(benchmark::State& state) {
+    const BadgeFiles& f = badgeFiles();
+    std::ofstream(f.dir + "/badges-html.lua", std::ios::binary) << badgesHtml;
+    std::string ring = "badgebench-" + std::to_string(getpid());
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        Tmmio::unlinkRing(ring);
+        { Tmmio create(ring); }
+        pid_t reader = fork();
+        if (reader == 0) {
+            Tmmio r(ring);
+            for (;;) {
+                uint8_t kind = 0;
+                std::string_view payload;
+                if (!mmGetMessage(r.mmWaitforRead(), kind, payload)) _exit(1);
+                if (kind == mk_lastDocument) _exit(0);
+            }
+        }
+        double c = 0, w = 0;
+        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, ring}, c, w)) state.SkipWithError("html badges failed");
+        waitpid(reader, nullptr, 0);
+        cpu += c;
+        wall += w;
+    }
+    Tmmio::unlinkRing(ring);
+    reportBadges(state, "badges_html", cpu, wall);
+}
+
 }  // namespace
 
 BENCHMARK(BM_QWreplaceElement)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -225,6 +366,8 @@ BENCHMARK(BM_TfillTypeMailmerge)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PureLuaGsub)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TCSV)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Python3Csv)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BadgesQWreplaceElement)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BadgesHtml)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -238,6 +381,9 @@ int main(int argc, char** argv) {
     ratio("QWreplaceElement+save / pure-Lua gsub", "qw", "lua");
     ratio("TfillType mailmerge / pure-Lua gsub", "fill", "lua");
     ratio("TCSV / python3 csv (MB/s)", "tcsv", "python");
+    ratio("badge sheets/s html / QWreplaceElement", "badges_html", "badges_qw");
+    ratio("invoices/s / badge sheets/s (QW functions)", "qw", "badges_qw");
+    ratio("invoices/s / badge sheets/s (TfillType / html)", "fill", "badges_html");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,9 +3,9 @@
 local here = cmd.str1:match("^(.*/)") or ""
 local outdir = cmd.str2 or "out"
 
--- Field values are text: markup characters are escaped, line breaks become <br/>.
+-- Field values are text: QWescape escapes markup characters; line breaks become <br/>.
 local function markup(value)
-  return (value:gsub("&", "&amp;"):gsub("<", "&lt;"):gsub(">", "&gt;"):gsub("\r", ""):gsub("\n", "<br/>"))
+  return (QWescape(value):gsub("\r", ""):gsub("\n", "<br/>"))
 end
 
 local function fillField(fill, name, value)

@@ -8,28 +8,6 @@
 TQWLua::TQWLua() = default;
 TQWLua::~TQWLua() = default;
 
-// Lua errors unwind with longjmp: every C++ object of the script function is gone
-// before lua_error runs.
-template <int (TQWLua::*M)(lua_State*)>
-int TQWLua::call(lua_State* L) {
-    auto* host = static_cast<TQWLua*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!host->escaped) {
-        try {
-            return (host->*M)(L);
-        } catch (const TScriptError& e) {
-            luaL_where(L, 1);
-            lua_pushstring(L, lua_tostring(L, lua_upvalueindex(2)));
-            lua_pushstring(L, ": ");
-            lua_pushstring(L, e.what());
-            lua_concat(L, 4);
-        } catch (...) {
-            host->escape(std::current_exception());
-        }
-    }
-    if (host->escaped) lua_pushstring(L, "script ended by an exception");
-    return lua_error(L);
-}
-
 void TQWLua::escape(std::exception_ptr e) {
     escaped = e;
     // pcall must not swallow it: every further instruction raises again.
@@ -49,37 +27,8 @@ void TQWLua::rethrowEscaped() {
     std::rethrow_exception(e);
 }
 
-std::vector<TVerySimpleLua::TFunction> TQWLua::functions() {
-    return {
-        {"csvopen", call<&TQWLua::csvopen>},
-        {"csvrecord", call<&TQWLua::csvrecord>},
-        {"currency", call<&TQWLua::currency>},
-        {"QWHTML", call<&TQWLua::QWHTML>},
-        {"QWfindAttribute", call<&TQWLua::QWfindAttribute>},
-        {"QWgetTAG", call<&TQWLua::QWgetTAG>},
-        {"QWgetAttribute", call<&TQWLua::QWgetAttribute>},
-        {"QWreplaceElement", call<&TQWLua::QWreplaceElement>},
-        {"QWsetTitle", call<&TQWLua::QWsetTitle>},
-        {"QWsetPageSize", call<&TQWLua::QWsetPageSize>},
-        {"QWsavePrologue", call<&TQWLua::QWsavePrologue>},
-        {"QWsaveBody", call<&TQWLua::QWsaveBody>},
-        {"QWsaveEpilogue", call<&TQWLua::QWsaveEpilogue>},
-        {"QWReset", call<&TQWLua::QWReset>},
-        {"QWmemoryStream", call<&TQWLua::QWmemoryStream>},
-        {"QWmemoryStreamFree", call<&TQWLua::QWmemoryStreamFree>},
-        {"QWsaveString", call<&TQWLua::QWsaveString>},
-        {"QWsaveToStream", call<&TQWLua::QWsaveToStream>},
-        {"pause", call<&TQWLua::pause>},
-        {"popup", call<&TQWLua::popup>},
-        {"Wait", call<&TQWLua::Wait>},
-        {"html", call<&TQWLua::html>},
-        {"QWPipe", call<&TQWLua::QWPipe>},
-        {"QWsend", call<&TQWLua::QWsend>},
-        {"QWwait", call<&TQWLua::QWwait>},
-        {"command", call<&TQWLua::command>},
-        {"QWbarCode", call<&TQWLua::QWbarCode>},
-        {"QWbcEncode", call<&TQWLua::QWbcEncode>},
-    };
+std::vector<const luaL_Reg*> TQWLua::libraries() const {
+    return {fillFunctions, dataFunctions, viewerFunctions, barcodeFunctions};
 }
 
 // ---- arguments

@@ -123,12 +123,14 @@ public:
     int command(lua_State* L);
     int QWbarCode(lua_State* L);
     int QWbcEncode(lua_State* L);
+    int QWescape(lua_State* L);
 
+    // The Lua C function of script function M.
     template <int (TQWLua::*M)(lua_State*)>
     static int call(lua_State* L);
 
 protected:
-    std::vector<TFunction> functions() override;
+    std::vector<const luaL_Reg*> libraries() const override;
 
 private:
     void escape(std::exception_ptr e);
@@ -146,6 +148,34 @@ private:
     TPipeClient& pipeArg(lua_State* L, int index);
     std::exception_ptr escaped;
 };
+
+// Lua errors unwind with longjmp: every C++ object of the script function is gone
+// before lua_error runs.
+template <int (TQWLua::*M)(lua_State*)>
+int TQWLua::call(lua_State* L) {
+    auto* host = static_cast<TQWLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!host->escaped) {
+        try {
+            return (host->*M)(L);
+        } catch (const TScriptError& e) {
+            luaL_where(L, 1);
+            lua_pushstring(L, host->nameOf(call<M>));
+            lua_pushstring(L, ": ");
+            lua_pushstring(L, e.what());
+            lua_concat(L, 4);
+        } catch (...) {
+            host->escape(std::current_exception());
+        }
+    }
+    if (host->escaped) lua_pushstring(L, "script ended by an exception");
+    return lua_error(L);
+}
+
+// The script functions of each file.
+extern const luaL_Reg fillFunctions[];
+extern const luaL_Reg dataFunctions[];
+extern const luaL_Reg viewerFunctions[];
+extern const luaL_Reg barcodeFunctions[];
 
 // Arguments as the script functions read them.
 std::string argText(lua_State* L, int index);

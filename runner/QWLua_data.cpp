@@ -121,3 +121,13 @@ int TQWLua::Wait(lua_State* L) {
     fflush(stdout);
     return 0;
 }
+
+const luaL_Reg dataFunctions[] = {
+    {"csvopen", TQWLua::call<&TQWLua::csvopen>},
+    {"csvrecord", TQWLua::call<&TQWLua::csvrecord>},
+    {"currency", TQWLua::call<&TQWLua::currency>},
+    {"pause", TQWLua::call<&TQWLua::pause>},
+    {"popup", TQWLua::call<&TQWLua::popup>},
+    {"Wait", TQWLua::call<&TQWLua::Wait>},
+    {nullptr, nullptr},
+};

@@ -1,9 +1,12 @@
 // Template script functions: fills and memory streams.
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 #include "QWLua.h"
 #include "uconsole.h"
+#include "uescape.h"
 #include "ufill.h"
 
 int TQWLua::QWHTML(lua_State* L) {
@@ -77,10 +80,35 @@ int TQWLua::QWsetTitle(lua_State* L) {
     return 0;
 }
 
+namespace {
+
+// A page length as the style text can hold it: a positive number and a CSS unit;
+// millimetres become centimetres. Anything else is the script's mistake, said aloud.
+std::string pageLength(const std::string& text, const char* which) {
+    std::string_view t = text;
+    size_t n = 0;
+    while (n < t.size() && (std::isdigit(static_cast<unsigned char>(t[n])) || t[n] == '.')) ++n;
+    double v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + n, v);
+    std::string unit = lowerAscii(t.substr(n));
+    static const char* const units[] = {"in", "inch", "cm", "mm", "pt", "px"};
+    bool known = std::find(std::begin(units), std::end(units), unit) != std::end(units);
+    if (n == 0 || ec != std::errc() || end != t.data() + n || !(v > 0) || !known)
+        throw TScriptError(std::string("cannot read the page ") + which + " \"" + text +
+                           "\" (a number and one of the units in, cm, mm, pt, px)");
+    if (unit != "mm") return text;
+    char cm[64];
+    auto r = std::to_chars(cm, cm + sizeof cm, v / 10);
+    return std::string(cm, r.ptr) + "cm";
+}
+
+}  // namespace
+
 int TQWLua::QWsetPageSize(lua_State* L) {
     tufill& fill = fillArg(L, 1);
-    fill.setPageSize(argText(L, 2), argText(L, 3));
+    std::string w = pageLength(argText(L, 2), "width"), h = pageLength(argText(L, 3), "height");
     lua_settop(L, 0);
+    fill.setPageSize(w, h);
     return 0;
 }
 
@@ -133,3 +161,33 @@ int TQWLua::QWsaveToStream(lua_State* L) {
     writeFileBytes(name, s.data);
     return 0;
 }
+
+int TQWLua::QWescape(lua_State* L) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, 1, &n);
+    if (!s) throw TScriptError("argument 1 is not a text");
+    std::string text = escapeMarkup(std::string_view(s, n), "&#34;");
+    lua_settop(L, 0);
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+const luaL_Reg fillFunctions[] = {
+    {"QWHTML", TQWLua::call<&TQWLua::QWHTML>},
+    {"QWfindAttribute", TQWLua::call<&TQWLua::QWfindAttribute>},
+    {"QWgetTAG", TQWLua::call<&TQWLua::QWgetTAG>},
+    {"QWgetAttribute", TQWLua::call<&TQWLua::QWgetAttribute>},
+    {"QWreplaceElement", TQWLua::call<&TQWLua::QWreplaceElement>},
+    {"QWsetTitle", TQWLua::call<&TQWLua::QWsetTitle>},
+    {"QWsetPageSize", TQWLua::call<&TQWLua::QWsetPageSize>},
+    {"QWsavePrologue", TQWLua::call<&TQWLua::QWsavePrologue>},
+    {"QWsaveBody", TQWLua::call<&TQWLua::QWsaveBody>},
+    {"QWsaveEpilogue", TQWLua::call<&TQWLua::QWsaveEpilogue>},
+    {"QWReset", TQWLua::call<&TQWLua::QWReset>},
+    {"QWmemoryStream", TQWLua::call<&TQWLua::QWmemoryStream>},
+    {"QWmemoryStreamFree", TQWLua::call<&TQWLua::QWmemoryStreamFree>},
+    {"QWsaveString", TQWLua::call<&TQWLua::QWsaveString>},
+    {"QWsaveToStream", TQWLua::call<&TQWLua::QWsaveToStream>},
+    {"QWescape", TQWLua::call<&TQWLua::QWescape>},
+    {nullptr, nullptr},
+};

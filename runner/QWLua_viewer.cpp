@@ -264,3 +264,12 @@ int TQWLua::QWwait(lua_State* L) {
     lua_pushlstring(L, reply.data(), reply.size());
     return 1;
 }
+
+const luaL_Reg viewerFunctions[] = {
+    {"html", TQWLua::call<&TQWLua::html>},
+    {"QWPipe", TQWLua::call<&TQWLua::QWPipe>},
+    {"QWsend", TQWLua::call<&TQWLua::QWsend>},
+    {"QWwait", TQWLua::call<&TQWLua::QWwait>},
+    {"command", TQWLua::call<&TQWLua::command>},
+    {nullptr, nullptr},
+};

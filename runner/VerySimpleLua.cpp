@@ -17,12 +17,19 @@ void TVerySimpleLua::open() {
     lua_pushcfunction(L, print);
     lua_setglobal(L, "print");
     *static_cast<TVerySimpleLua**>(lua_getextraspace(L)) = this;
-    for (const TFunction& f : functions()) {
+    lua_pushglobaltable(L);
+    for (const luaL_Reg* library : libraries()) {
         lua_pushlightuserdata(L, this);
-        lua_pushstring(L, f.name);
-        lua_pushcclosure(L, f.fn, 2);
-        lua_setglobal(L, f.name);
+        luaL_setfuncs(L, library, 1);
     }
+    lua_pop(L, 1);
+}
+
+const char* TVerySimpleLua::nameOf(lua_CFunction fn) const {
+    for (const luaL_Reg* library : libraries())
+        for (const luaL_Reg* r = library; r->name; ++r)
+            if (r->func == fn) return r->name;
+    return "?";
 }
 
 int TVerySimpleLua::doString(const std::string& chunk) {
@@ -32,14 +39,16 @@ int TVerySimpleLua::doString(const std::string& chunk) {
     return status;
 }
 
-int TVerySimpleLua::doFile(const std::string& filename) {
+int TVerySimpleLua::doFile(const std::string& filename, const std::vector<std::string>& args) {
     open();
-    int status = luaL_loadfilex(L, filename.c_str(), nullptr);
+    int status = luaL_loadfilex(L, filename == "-" ? nullptr : filename.c_str(), nullptr);
     if (status != LUA_OK) return status;
     int base = lua_gettop(L);
     lua_pushcfunction(L, messageHandler);
     lua_insert(L, base);
-    status = lua_pcall(L, 0, LUA_MULTRET, base);
+    luaL_checkstack(L, int(args.size()) + 1, "too many arguments");
+    for (const std::string& a : args) lua_pushlstring(L, a.data(), a.size());
+    status = lua_pcall(L, int(args.size()), LUA_MULTRET, base);
     lua_remove(L, base);
     return status;
 }

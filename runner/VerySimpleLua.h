@@ -16,20 +16,24 @@ public:
 
     // Status 0 on success; on failure the error text is on top of the stack.
     int doString(const std::string& chunk);
-    int doFile(const std::string& filename);
+    // "-" reads standard input; `args` reach the chunk as its `...`.
+    int doFile(const std::string& filename, const std::vector<std::string>& args = {});
     // The value on top of the stack as text ("" when it is none).
     std::string topText();
-    lua_State* state() { return L; }
+    // Opens the state on first use.
+    lua_State* state() {
+        open();
+        return L;
+    }
     // The wrapper that owns a state.
     static TVerySimpleLua* of(lua_State* L);
+    // The global name under which `fn` was registered; "?" when it was not.
+    const char* nameOf(lua_CFunction fn) const;
 
 protected:
-    struct TFunction {
-        const char* name;
-        lua_CFunction fn;
-    };
-    // The host's script functions; each gets the host and its own name as upvalues.
-    virtual std::vector<TFunction> functions() = 0;
+    // The host's script functions, one table per file as Lua's own libraries are;
+    // each function gets the host as its upvalue.
+    virtual std::vector<const luaL_Reg*> libraries() const = 0;
     void open();
 
 private:

@@ -1,12 +1,19 @@
 // tarvik: runs one Lua script in the script host.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "QWLua.h"
 #include "uconsole.h"
+
+#ifndef TARVIK_VERSION  // the build may set it
+#define TARVIK_VERSION "0.1.0"
+#endif
 
 namespace {
 
@@ -28,48 +35,60 @@ std::string programFolder(const char* argv0) {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-// Quotes, apostrophes and backslashes get a backslash; control characters become
-// decimal escapes so that a line break in an argument cannot break the table.
-std::string escaped(const std::string& arg) {
-    std::string r;
-    for (unsigned char c : arg) {
-        if (c == '"' || c == '\'' || c == '\\') r.push_back('\\');
-        if (c < 0x20) {
-            char esc[5];
-            snprintf(esc, sizeof esc, "\\%03u", unsigned(c));
-            r += esc;
-        } else {
-            r.push_back(char(c));
-        }
+constexpr const char* usage =
+    "Usage: tarvik SCRIPT [ARGUMENT ...]\n"
+    "       tarvik - [ARGUMENT ...]   (the script from standard input)\n"
+    "       tarvik --help | --version\n"
+    "Runs a Lua 5.3 script with the template, CSV, barcode and viewer functions.\n"
+    "SCRIPT gets \".lua\" when no file of that name exists and it has no extension.\n"
+    "The script reads its arguments as cmd.str2, cmd.str3, ... or arg[1], arg[2], ...;\n"
+    "cmd.str0 is tarvik's own folder, where init.lua runs before every script.\n"
+    "An argument \"/silent\" silences all console output.\n"
+    "Exit code: 0 when the script ran through, 1 when it failed.\n"
+    "Script functions: docs/scripting.md; templates: docs/templates.md.\n";
+
+// cmd.str0 is the program's folder, cmd.strN the N-th argument; arg is the table the
+// lua interpreter makes: the script at 0, its arguments from 1, the program at -1.
+void setArgumentTables(lua_State* L, int argc, char** argv, const std::string& folder) {
+    lua_createtable(L, 0, argc);
+    for (int i = 0; i < argc; ++i) {
+        lua_pushstring(L, i == 0 ? folder.c_str() : argv[i]);
+        lua_setfield(L, -2, ("str" + std::to_string(i)).c_str());
     }
-    return r;
+    lua_setglobal(L, "cmd");
+    lua_createtable(L, argc > 2 ? argc - 2 : 0, 2);
+    for (int i = 0; i < argc; ++i) {
+        lua_pushstring(L, argv[i]);
+        lua_rawseti(L, -2, i - 1);
+    }
+    lua_setglobal(L, "arg");
 }
 
-std::string commandTable(int argc, char** argv, const std::string& folder) {
-    std::string text;
-    for (int i = 0; i < argc; ++i) {
-        if (!text.empty()) text += ",";
-        text += "str" + std::to_string(i) + "=\"" + escaped(i == 0 ? folder : argv[i]) + "\"";
-    }
-    return "cmd={" + text + "}";
+bool silent(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "/silent") return true;
+    return false;
 }
 
 int run(int argc, char** argv) {
+    std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "--version") {
+        fputs(first == "--help" ? usage : "tarvik " TARVIK_VERSION " (" LUA_RELEASE ")\n", stdout);
+        return 0;
+    }
     std::string folder = programFolder(argc > 0 ? argv[0] : nullptr);
+    if (silent(argc, argv)) detachConsole();
     TQWLua host;
-    std::string cmd = commandTable(argc, argv, folder);
-    if (cmd.find("\"/silent\"") != std::string::npos) detachConsole();
-    host.doString(cmd);
-    lua_settop(host.state(), 0);
+    setArgumentTables(host.state(), argc, argv, folder);
     if (fileExists(folder + "init.lua")) {
         host.doFile(folder + "init.lua");
         host.rethrowEscaped();
         lua_settop(host.state(), 0);
     }
-    std::string script = argc > 1 ? argv[1] : "";
-    if (!fileExists(script) && !hasExtension(script)) script += ".lua";
+    std::string script(first);
+    if (script != "-" && !fileExists(script) && !hasExtension(script)) script += ".lua";
     host.filename = script;
-    int status = host.doFile(script);
+    int status = host.doFile(script, std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
     host.rethrowEscaped();
     if (status == LUA_OK) return 0;
     messageBox("Tarvik", host.topText());

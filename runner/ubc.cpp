@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "qwerror.h"
 #include "ubase64.h"
+#include "uescape.h"
 
 namespace {
 
@@ -33,6 +35,25 @@ bool readMember(const std::string& zipFilename, const std::string& member, std::
     zip_discard(zip);
     return ok;
 }
+
+}  // namespace
+
+std::vector<std::string> barcodeNames(const std::string& zipFilename) {
+    std::vector<std::string> names;
+    zip_t* zip = zip_open(zipFilename.c_str(), ZIP_RDONLY, nullptr);
+    if (!zip) return names;
+    zip_int64_t n = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* member = zip_get_name(zip, zip_uint64_t(i), 0);
+        std::string_view m = member ? member : "";
+        if (m.size() > 4 && m.substr(m.size() - 4) == ".UFF") names.emplace_back(m.substr(0, m.size() - 4));
+    }
+    zip_discard(zip);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -62,21 +83,6 @@ std::vector<std::string_view> splitSpaces(std::string_view s) {
         if (sp == std::string_view::npos) return w;
         start = sp + 1;
     }
-}
-
-// The alt text is data, not markup: it must not end the attribute or open an element.
-std::string attributeText(std::string_view s) {
-    std::string r;
-    for (char c : s) {
-        switch (c) {
-            case '&': r += "&amp;"; break;
-            case '"': r += "&quot;"; break;
-            case '<': r += "&lt;"; break;
-            case '>': r += "&gt;"; break;
-            default: r += c;
-        }
-    }
-    return r;
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ bool TBarcode::render(std::string_view parameter) {
         return false;
     }
     mime = "<img src=\"data:image/png;base64," + base64Encode(png) +
-           "\" style=\"width:100%;height:auto;\" class=\"IMAGE\" alt=\"" + attributeText(parameter) + "\"/>";
+           "\" style=\"width:100%;height:auto;\" class=\"IMAGE\" alt=\"" + escapeMarkup(parameter, "&quot;") + "\"/>";
     width = w;
     height = h;
     return true;

@@ -85,5 +85,9 @@ private:
     void drawSlice(const tbc_slice& slice, uint8_t* block, size_t stride) const;
 };
 
+// The symbologies whose fonts the library holds (its "<NAME>.UFF" members), sorted;
+// none when it cannot be read.
+std::vector<std::string> barcodeNames(const std::string& zipFilename);
+
 // A 1-bit picture (rows of `stride` bytes, leftmost pixel in the top bit, 1 = light) as PNG bytes.
 std::string writePng1(const std::vector<uint8_t>& bits, int32_t w, int32_t h);

@@ -1,6 +1,8 @@
 // Template filler.
 #include "ufill.h"
 
+#include "ufile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -231,10 +233,9 @@ void TfillType::mailmerge(const TStringList& dictionary, std::string& memstream)
     }
 }
 
+// Replaced whole or not at all: a full disk leaves the old file as it was.
 void writeFileBytes(const std::string& filename, std::string_view bytes) {
-    FILE* f = fopen(filename.c_str(), "wb");
-    if (!f) throw EFCreateError("Cannot create file \"" + filename + "\". " + strerror(errno));
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (fclose(f) == 0) && ok;
-    if (!ok) throw EFCreateError("Cannot write file \"" + filename + "\". " + strerror(errno));
+    TAtomicFile f(filename);
+    if (!f.ok()) throw EFCreateError("Cannot create file \"" + filename + "\". " + f.error());
+    if (!f.write(bytes) || !f.commit()) throw EFCreateError("Cannot write file \"" + filename + "\". " + f.error());
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job on the examples: one filled invoice per customer, written into out/,
-# then the same invoices sent to a lumetra viewer, which files them in out/inbox/.
+# The main jobs on the examples: one filled invoice per customer and sheets of name
+# badges, written into out/, then the invoices sent to a lumetra viewer, which files
+# them in out/inbox/.
 # Usage: tools/demo.sh BUILD_DIR
 set -euo pipefail
 build="${1:-build}"
@@ -8,6 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 mkdir -p out
 "$build/runner/tarvik" examples/invoice.lua out
+"$build/runner/tarvik" examples/badges.lua out
 
 # The viewer that QWPipe starts (beside tarvik) takes its inbox from LUMETRA_OPTIONS.
 rm -rf out/inbox

@@ -57,7 +57,6 @@ TEST_F(BarcodeRun, missingPartsEndTheRunWithOneLine) {
         std::string line;
     } cases[] = {
         {false, {}, "Exception: ?Barcode library barcodes.zip not found\n"},
-        {true, {"UPCA"}, "Exception: ? UPCA.UFF not found in barcodes.zip\n"},
     };
     for (const auto& c : cases) {
         if (c.library && !fs::exists(dir.file("barcodes.zip"))) withLibrary();
@@ -66,6 +65,35 @@ TEST_F(BarcodeRun, missingPartsEndTheRunWithOneLine) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_FALSE(fs::exists(dir.file("img.html")));
     }
+}
+
+// A misspelt name is the script's mistake: a Lua error it can catch, naming what exists.
+TEST_F(BarcodeRun, unknownNamesRaiseAnErrorListingTheKnownOnes) {
+    withLibrary();
+    dir.write("names.lua", "for _, n in ipairs{'QRCODE', 'qrcd', 'UPCA'} do print(pcall(QWbarCode, {barCode = n})) end\n"
+                           "QWbarCode{barCode = 'Code128'}\n");
+    TarvikRun r = runTarvik({"names.lua"}, dir.path());
+    const std::string known = "\"; barcodes.zip holds AZTEC, CODE128, DATAMATRIX, EAN13, PDF417, QRCD\n";
+    EXPECT_EQ(r.out, "false\tQWbarCode: unknown barcode \"QRCODE" + known +
+                         "false\tQWbarCode: unknown barcode \"qrcd" + known +
+                         "false\tQWbarCode: unknown barcode \"UPCA" + known);
+    EXPECT_NE(r.err.find("names.lua:2: QWbarCode: unknown barcode \"Code128" + known.substr(0, known.size() - 1)),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// One maker for many records: a refused record gets no picture, never the previous one.
+TEST_F(BarcodeRun, refusedTextAfterAGoodOneGivesNoImageAndTheReason) {
+    withLibrary();
+    dir.write("refuse.lua", "local m = QWbarCode{barCode = 'EAN13'}\n"
+                            "local img, w = QWbcEncode(m, '4006381333931', {})\n"
+                            "print(#img > 0, w > 0)\n"
+                            "local img2, w2, why = QWbcEncode(m, 'not digits', {})\n"
+                            "print(img2 == '', w2, why ~= nil and #why > 0)\n"
+                            "print(select('#', QWbcEncode(m, '4006381333931', {})))\n");
+    TarvikRun r = runTarvik({"refuse.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "true\ttrue\ntrue\t0\ttrue\n2\n");
 }
 
 // A copy of tarvik without the plug-in beside it, then with it in plugins/.
@@ -103,4 +131,45 @@ TEST(InvoiceDemo, everyInvoiceCarriesAReadableQrCodeOfItsData) {
     }
 }
 
+// Every picture of a page, read back.
+std::vector<std::string> decodedCodes(const std::string& page) {
+    std::vector<std::string> codes;
+    for (size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1))
+        codes.push_back(readBarcode(readPng(pngOfElement(page.substr(at)))));
+    return codes;
+}
+
+TEST(BadgeExample, everyPersonGetsABadgeWithAReadableQrCode) {
+    TempDir dir;
+    TarvikRun r = runTarvik({QW_SOURCE_DIR "/examples/badges.lua", dir.path()}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("20 badges on 3 sheets written to "), std::string::npos) << r.out;
+    const char* names[] = {"Jürgen Müller", "Zoë Ångström", "Tony Stark", "Siobhán O'Brien", "Łukasz Żółkiewski",
+                           "José Núñez", "Amara Okafor", "Chen Wei", "Marie Dubois", "Hiroshi Tanaka",
+                           "Ingrid Solberg", "Priya Raman", "Mateo Rossi", "Fatima Zahra", "Olga Petrova",
+                           "Lars Jensen", "Ana Souza", "Emily Clarke", "Kwame Mensah", "Sofia Lindgren"};
+    std::vector<std::string> codes;
+    std::string pages;
+    for (const char* sheet : {"badges-01.html", "badges-02.html", "badges-03.html"}) {
+        std::string page = dir.read(sheet);
+        EXPECT_EQ(page.find("data-lmfield"), std::string::npos) << sheet;
+        EXPECT_NE(page.find("</body>\r\n</html>\r\n"), std::string::npos) << sheet;
+        auto more = decodedCodes(page);
+        codes.insert(codes.end(), more.begin(), more.end());
+        pages += page;
+    }
+    ASSERT_EQ(codes.size(), 20u);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(codes[i].substr(0, codes[i].find('\n')), names[i]);
+        EXPECT_NE(pages.find(std::string(">") + names[i] + "</span>"), std::string::npos) << names[i];
+    }
+    EXPECT_EQ(codes[2], "Tony Stark\nStark & Sons <R&D>\ntony@example.com");
+    EXPECT_EQ(codes[5], "José Núñez\nCafé \"Zur Post\"\njose@example.es");
+    EXPECT_NE(pages.find(">Stark &amp; Sons &lt;R&amp;D&gt;</span>"), std::string::npos);
+    EXPECT_NE(pages.find(">Café &#34;Zur Post&#34;</span>"), std::string::npos);
+    EXPECT_NE(pages.find("<title>Name badges, sheet 3</title>"), std::string::npos);
+}
+
 }  // namespace
+

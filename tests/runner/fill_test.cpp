@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include "tarvik_run.h"
 
 namespace {
@@ -36,7 +42,8 @@ const SaveCase saveCases[] = {
     {"unchanged template is reproduced byte for byte", "", letter},
     {"page size", "QWsetPageSize(fill, '8.5in', '11in')",
      replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:8.500in;\r\n      height:11.000in;")},
-    {"page size with an unknown unit changes nothing", "QWsetPageSize(fill, '210mm', '297mm')", letter},
+    {"page size in millimetres", "QWsetPageSize(fill, '210mm', '297MM')",
+     replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:21.000cm;\r\n      height:29.700cm;")},
     {"title", "QWsetTitle(fill, 'Bill & Co')", replaced(letter, "<title>\r\nLetter\r\n  </title>", "<title>Bill & Co</title>")},
     {"one marker", "QWreplaceElement(fill, QWfindAttribute(fill, 'data-lmfield', 'name'), 'Ann &amp; Bob')",
      replaced(letter, marker, "Ann &amp; Bob")},
@@ -66,6 +73,27 @@ TEST_P(SaveTemplate, WrittenFileByteForByte) {
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Fill, SaveTemplate, testing::ValuesIn(saveCases), caseName<testing::TestParamInfo<SaveCase>>);
+
+TEST(FillPageSize, UnreadableSizesRaiseAnErrorNamingTheValue) {
+    TempDir dir;
+    dir.write("p.lua",
+              "local fill = QWHTML{filename = cmd.str2}\n"
+              "for _, size in ipairs{{'210 mm', '297mm'}, {'8.5in', '11furlong'}, {'', '1in'}, {'21', '29.7cm'},\n"
+              "                      {'-3in', '2in'}, {'in', '2in'}, {'1..5in', '2in'}} do\n"
+              "  local ok, msg = pcall(QWsetPageSize, fill, size[1], size[2])\n"
+              "  print(ok, msg)\n"
+              "end\n");
+    TarvikRun r = runTarvik({"p.lua", dataPath("letter.html")}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string units = "\" (a number and one of the units in, cm, mm, pt, px)\n";
+    EXPECT_EQ(r.out, "false\tQWsetPageSize: cannot read the page width \"210 mm" + units +
+                         "false\tQWsetPageSize: cannot read the page height \"11furlong" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"21" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"-3in" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"in" + units +
+                         "false\tQWsetPageSize: cannot read the page width \"1..5in" + units);
+}
 
 TEST(FillQueries, FindGetTagAndGetAttribute) {
     TempDir dir;
@@ -111,6 +139,30 @@ TEST(MemoryStream, SavedFileReplacesTheOldOneAndFilenameSetsTheCaption) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(dir.read("old.txt"), std::string("new\0\r\n", 6));
     EXPECT_EQ(r.err, "+-- Tarvik - Invoices\n| done\n+-- OK\n");
+}
+
+// A full disk: the run fails, the old file stays as it was and no temporary is left.
+TEST(MemoryStream, FullDiskKeepsTheOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir dir;
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    dir.write("disk/doc.html", "the old document");
+    dir.write("big.lua", "local s = QWmemoryStream{}\nQWsaveString(s, string.rep('x', 1000000))\n"
+                         "QWsaveToStream(s, cmd.str2)\nprint('not reached')\n");
+    TarvikRun r = runTarvik({"big.lua", disk + "/doc.html"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "EFCreateError: Cannot write file \"" + disk + "/doc.html\". No space left on device\n");
+    EXPECT_EQ(dir.read("disk/doc.html"), "the old document");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(disk)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"doc.html"});
 }
 
 }  // namespace

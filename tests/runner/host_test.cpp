@@ -18,6 +18,34 @@ TEST(TarvikHost, CommandTableHoldsEveryArgumentAsTyped) {
     EXPECT_EQ(r.out, "str0=" + programFolder() + "\nstr1=args\nstr2=" + odd + "\nstr3=/SILENT\nstr4=line\nbreak\n");
 }
 
+// What people expect of a command-line program, as a table of cases.
+TEST(TarvikHost, CommandLineHabits) {
+    TempDir dir;
+    dir.write("args.lua", "print(arg[-1] == cmd.str0 .. 'tarvik', arg[0], #arg, arg[1], arg[2], ...)");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;  // standard output begins with this
+        std::string err;
+    } cases[] = {
+        {{"--help"}, "", "Usage: tarvik SCRIPT [ARGUMENT ...]\n", ""},
+        {{"--version"}, "", "tarvik ", ""},
+        {{"args.lua", "a b", "/x"}, "", "true\targs.lua\t2\ta b\t/x\ta b\t/x\n", ""},
+        {{"args"}, "", "true\targs\t0\tnil\tnil\n", ""},
+        {{"-", "one"}, "print('from stdin', cmd.str1, arg[0], arg[1], ...)", "from stdin\t-\t-\tone\tone\n", ""},
+        {{"args.lua", "x\"/silent"}, "", "true\targs.lua\t1\tx\"/silent\tnil\tx\"/silent\n", ""},
+    };
+    fs::copy_file(TARVIK, dir.file("tarvik"));  // arg[-1] is the program as started
+    for (const Case& c : cases) {
+        TarvikRun r = runTarvik(c.args, dir.path(), {}, dir.file("tarvik"), c.input);
+        EXPECT_EQ(r.exitCode, 0) << c.args[0] << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_NE(runTarvik({"--help"}, dir.path()).out.find("docs/scripting.md"), std::string::npos);
+    EXPECT_NE(runTarvik({"--version"}, dir.path()).out.find("Lua 5.3"), std::string::npos);
+}
+
 TEST(TarvikHost, SilentDetachesTheConsole) {
     TempDir dir;
     dir.write("noisy.lua", "print('out') pause('box') error('failed')");

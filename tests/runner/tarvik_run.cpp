@@ -39,9 +39,10 @@ std::string scriptPath(const std::string& name) { return std::string(RUNNER_TEST
 std::string dataPath(const std::string& name) { return std::string(RUNNER_TESTS) + "/data/" + name; }
 
 TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
-                    const std::string& program) {
+                    const std::string& program, const std::string& input) {
     TempDir capture;
-    std::string outName = capture.file("out"), errName = capture.file("err");
+    std::string outName = capture.file("out"), errName = capture.file("err"), inName = capture.file("in");
+    capture.write("in", input);
     std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* v = getenv(keep)) envText.push_back(std::string(keep) + "=" + v);
@@ -53,7 +54,7 @@ TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd
 
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(inName.c_str(), O_RDONLY);
         int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);

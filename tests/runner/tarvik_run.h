@@ -26,9 +26,10 @@ private:
 };
 
 // Runs `program` (tarvik by default) in `cwd` with `args`; `env` entries ("NAME=value")
-// are added to a clean environment without a session bus.
+// are added to a clean environment without a session bus. Standard input is `input`.
 TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::vector<std::string>& env = {}, const std::string& program = TARVIK);
+                    const std::vector<std::string>& env = {}, const std::string& program = TARVIK,
+                    const std::string& input = {});
 // A script from tests/runner/scripts, or a data file from tests/runner/data.
 std::string scriptPath(const std::string& name);
 std::string dataPath(const std::string& name);
