@@ -1,0 +1,110 @@
+// Text measured as Chromium on Linux measures it: the face it picks, HarfBuzz
+// advances at its shaping size, its 1/64-pixel layout unit and the line box
+// heights it builds from a font's rounded ascent, descent and line gap.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+struct hb_buffer_t;
+
+// Chromium's LayoutUnit: 1/64 CSS pixel. Shaped widths are floats; the line
+// breaker rounds each item's width up to whole units before adding it, and a
+// line still fits when it is one unit wider than the available width.
+namespace browserunit {
+constexpr int32_t perPixel = 64;
+inline int32_t ceilUnits(double px) { return int32_t(std::ceil(px * perPixel)); }
+inline int32_t floorUnits(double px) { return int32_t(std::floor(px * perPixel)); }
+// A CSS length turned into LayoutUnits (Chromium truncates).
+inline int32_t fromLength(double px) { return int32_t(px * perPixel); }
+inline bool fits(int32_t used, int32_t available) { return used <= available + 1; }
+}  // namespace browserunit
+
+// The font file Chromium uses for a family and style: fontconfig's match,
+// accepted only when its family is the requested one or metric-compatible with
+// it (Arial -> Liberation Sans); anything else (Verdana here) falls back to the
+// default standard face, Times New Roman.
+struct TbrowserFontFile {
+    std::string file;
+    int index = 0;
+    std::string family;
+};
+TbrowserFontFile browserFontFile(const std::string& family, bool bold, bool italic);
+
+// Whole CSS pixels, rounded from the font's horizontal header at the shaping size.
+struct TbrowserFontHeight {
+    int ascent = 0;
+    int descent = 0;
+    int lineGap = 0;
+    int lineSpacing() const { return ascent + descent + lineGap; }  // line-height: normal
+};
+
+// An inline box's extent around the baseline, half-leading included, in LayoutUnits.
+struct TbrowserBoxHeight {
+    int32_t ascent = 0;
+    int32_t descent = 0;
+};
+
+// lineHeight in LayoutUnits, or negative for line-height: normal. The leading
+// above the text is floored to whole pixels, the rest goes below.
+TbrowserBoxHeight browserInlineBox(const TbrowserFontHeight& font, int32_t lineHeight);
+
+// A line box: its height and the baseline's distance from its top, in LayoutUnits.
+// It holds the paragraph's strut (its font and line-height), the box of every run
+// with a letter on the line (a space removed at the line's end included) and the
+// box of a run that begins the next line, which opens at this line's end.
+struct TbrowserLineBox {
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    void add(const TbrowserBoxHeight& box) {
+        if (box.ascent > ascent) ascent = box.ascent;
+        if (box.descent > descent) descent = box.descent;
+    }
+    int32_t height() const { return ascent + descent; }
+    int32_t baseline() const { return ascent; }
+};
+
+// One font file, shaped at any size.
+class TbrowserFace {
+public:
+    explicit TbrowserFace(const std::string& file, int index = 0);
+    ~TbrowserFace();
+    TbrowserFace(const TbrowserFace&) = delete;
+    TbrowserFace& operator=(const TbrowserFace&) = delete;
+
+    bool valid() const { return fUpem > 0; }
+    // FreeType takes the size in 26.6 fixed point, so Chromium's glyph advances and
+    // font heights are those of the CSS size cut to 1/64 px (10pt: 13.328125 px).
+    static double shapingSize(double cssPx) { return std::floor(cssPx * 64) / 64; }
+
+    // Advances in CSS px of each UTF-16 unit of text, shaped as one stretch
+    // (kerning and the default features on, one shaping run per script). A
+    // glyph covering several units has its advance split evenly over them; the
+    // second unit of a surrogate pair gets 0.
+    void shape(std::u16string_view text, double cssPx, std::vector<double>& advances);
+    TbrowserFontHeight fontHeight(double cssPx) const;
+
+private:
+    hb_font_t* fontAt(double cssPx);
+    void shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out);
+
+    hb_blob_t* fBlob = nullptr;
+    hb_face_t* fFace = nullptr;
+    hb_buffer_t* fBuffer = nullptr;
+    std::map<int32_t, hb_font_t*> fFonts;  // by 26.6 size
+    int fUpem = 0;
+    int fAscender = 0, fDescender = 0, fLineGap = 0;  // design units, descender positive
+};
+
+// Where Chromium may break a line of white-space: normal text: breaks[i] is 1
+// when a line may start at text[i]. After a run of spaces; between two ASCII
+// letters as Chromium's own pair table says; elsewhere as ICU's UAX #14 line
+// breaker says, a no-break space never breaking.
+void browserBreakOpportunities(std::u16string_view text, std::vector<uint8_t>& breaks);
