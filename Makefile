@@ -6,11 +6,12 @@ BENCHDIR  ?= build-bench
 FUZZDIR   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+STRESS_SECONDS ?= 180
 CCACHE    := $(shell command -v ccache 2>/dev/null)
 LAUNCHER  := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 CMAKE_GEN := -G Ninja $(LAUNCHER)
 
-.PHONY: deps build test test-main test-asan demo bench fuzz clean
+.PHONY: deps build test test-main test-asan demo bench fuzz stress clean
 
 deps:
 	@scripts/install-deps
@@ -42,6 +43,10 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZDIR) -j $(JOBS)
 	@tools/fuzz.sh $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Viewers and writers killed and restarted on one ring for minutes (not in CI).
+stress: build
+	@$(BUILD)/tests/viewer/ring_stress $(STRESS_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCHDIR) $(FUZZDIR)

@@ -29,13 +29,29 @@ void checkObjectName(std::string_view kind, std::string_view name) {
 
 namespace {
 
+// Peers that find the shared base taken must agree on the same fresh folder.
+constexpr int foldersTried = 16;
+
 // A folder of ours: created 0700, or an existing real folder owned by us and closed to others.
-void ensurePrivateFolder(const std::string& path) {
+bool isPrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) raiseLastOSError("mkdir " + path);
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) raiseLastOSError("lstat " + path);
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
-        throw Exception("The folder " + path + " is not a private folder of this user.");
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+void ensurePrivateFolder(const std::string& path) {
+    if (!isPrivateFolder(path)) throw Exception("The folder " + path + " is not a private folder of this user.");
+}
+
+// /tmp is shared: a name squatted by another user is passed over, in an order every peer follows.
+std::string sharedTmpBase() {
+    std::string base = "/tmp/quenwick-" + std::to_string(geteuid());
+    for (int i = 0; i < foldersTried; ++i) {
+        std::string candidate = i == 0 ? base : base + "." + std::to_string(i);
+        if (isPrivateFolder(candidate)) return candidate;
+    }
+    throw Exception("No private folder could be made for the pipes beside " + base + ".");
 }
 
 uint64_t fnv1a(std::string_view s) {
@@ -51,12 +67,16 @@ std::string pipeFolder() {
     std::string base;
     if (runtime && *runtime == '/' && access(runtime, W_OK) == 0) {
         base = std::string(runtime) + "/quenwick";
+        ensurePrivateFolder(base);
     } else {
-        base = "/tmp/quenwick-" + std::to_string(geteuid());
+        base = sharedTmpBase();
     }
-    ensurePrivateFolder(base);
     ensurePrivateFolder(base + "/pipe");
     return base + "/pipe";
+}
+
+std::string ringObjectName(std::string_view ring, std::string_view suffix) {
+    return "/quenwick-" + std::to_string(geteuid()) + "-" + std::string(ring) + std::string(suffix);
 }
 
 std::string pipeSocketPath(std::string_view name) {

@@ -22,8 +22,13 @@ public:
 // `kind` ("pipe", "ring") goes into the message.
 void checkObjectName(std::string_view kind, std::string_view name);
 
+// The POSIX shared-memory name of one of ring `ring`'s objects ("/quenwick-UID-" +
+// ring + suffix): every user has names of their own.
+std::string ringObjectName(std::string_view ring, std::string_view suffix);
+
 // The private folder of the user's pipes, created mode 0700 when missing:
-// $XDG_RUNTIME_DIR/quenwick/pipe, else /tmp/quenwick-UID/pipe.
+// $XDG_RUNTIME_DIR/quenwick/pipe, else /tmp/quenwick-UID/pipe. When another user holds
+// /tmp/quenwick-UID, the first of /tmp/quenwick-UID.1, .2, ... that is ours or can be made.
 std::string pipeFolder();
 // The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
 std::string pipeSocketPath(std::string_view name);

@@ -1,6 +1,8 @@
 // The shared-memory ring: eight buffers of 204800 bytes between one writer (the
 // runner) and one reader (the viewer), guarded by a named mutex and woken by a
-// named manual-reset event.
+// named manual-reset event. Every process that has the ring open is recorded: a
+// writer or reader that died is noticed and replaced, and the names vanish when the
+// last user closes the ring.
 #pragma once
 
 #include <atomic>
@@ -33,19 +35,47 @@ struct Tmm_ringBuffer {
 };
 static_assert(sizeof(Tmm_ringBuffer) == 1638668, "the ring record is shared with the viewer byte for byte");
 
+// The reader of a ring that the writer waits for has ended.
+class EViewerGone : public Exception {
+public:
+    using Exception::Exception;
+    const char* className() const noexcept override { return "EViewerGone"; }
+};
+
+// What the ring's mutex object holds besides the mutex: who uses the ring.
+constexpr int mmMaxUsers = 64;
+struct TRingControl {
+    TSharedHeader header;
+    pthread_mutex_t mutex;
+    uint32_t removed;     // the names are gone: an opener that sees this starts again
+    TProcessId writer;    // the one writer that may reserve, pid 0 when none
+    TProcessId reader;    // the one reader that may take
+    int32_t readerHolds;  // the buffer the reader took and has not finished with, -1 none
+    TProcessId users[mmMaxUsers];
+};
+
 class Tmmio {
 public:
-    // Creates or opens the ring `name`: mapping "/NAMEQuenwick", mutex "/NAME",
-    // event "/NAMEDataReady".
+    // Creates or opens the ring `name`: mapping "/quenwick-UID-NAMEQuenwick", mutex
+    // "/quenwick-UID-NAME", event "/quenwick-UID-NAMEDataReady". A ring whose users
+    // have all died is made afresh.
     explicit Tmmio(const std::string& name);
     ~Tmmio();
     Tmmio(const Tmmio&) = delete;
     Tmmio& operator=(const Tmmio&) = delete;
 
-    // Writer: reserves the next buffer, waiting without limit while the ring is full.
+    // Writer: reserves the next buffer, waiting without limit while the ring is full
+    // or another live writer has it. Raises EViewerGone when the ring is full and its
+    // reader has died. The buffer reads as an empty message (mk_none) until written.
     uint8_t* mmWaitforWrite();
-    // Reader: takes the next readable buffer; raises "Stream reader stalled" after 21 empty passes.
+    // Writer: the series is complete; another writer may take the ring.
+    void mmEndWriting();
+    // Reader: takes the next readable buffer; raises "Stream reader stalled" after 21
+    // empty passes. A reader that takes over from a dead one first gets the buffer the
+    // dead one had not finished with.
     uint8_t* mmWaitforRead();
+    // Reader: the buffer taken last is dealt with (the next take says so too).
+    void mmReadDone();
     bool mmWouldWriteBlock();
     bool mmWouldReadBlock();
     std::string mmNote();
@@ -62,20 +92,35 @@ private:
     enum TSide : uint8_t { sd_writer, sd_reader };
     uint8_t* waitFor(TSide side);
     int32_t tryTake(TSide side);
+    bool claim(TSide side);
     int32_t inUse();
     bool soonAvailable(TSide side);
+    bool attach();
+    void detach();
+    void lock();
+    void unlock();
+    void repair();
+    bool peerGone(TSide side);
+    void publishForDeadWriter();
+    void notice(TSide side);
 
     std::unique_ptr<TSharedMemory> hMapping;
     std::string mapFilename;
-    std::unique_ptr<TSharedMutex> fMutex;
+    std::unique_ptr<TSharedMemory> fMutex;  // TRingControl
     std::unique_ptr<TSharedEvent> hMapEvent;
     Tmm_ringBuffer* PMapData = nullptr;
+    TRingControl* fControl = nullptr;
     std::atomic<int32_t> fStalled{0};  // read by other threads while a wait goes on
     int32_t fTimeout = 1000;
     std::string fname;
+    TProcessId fself{};
+    int32_t fRecover = -1;   // a buffer a dead reader left, to be read first
+    bool fSaidWaiting = false;
+    int64_t fLastProbe = 0;  // steady clock ns of the last look at the other side
 };
 
-// Fills a buffer with one message; the payload must fit (mmMaxPayload).
+// Fills a buffer with one message; the payload must fit (mmMaxPayload). The kind is
+// written last: a writer killed half-way leaves the empty message of the reservation.
 void mmPutMessage(uint8_t* buffer, uint8_t kind, std::string_view payload);
 // Reads a buffer's message; false when its length does not fit the buffer.
 bool mmGetMessage(const uint8_t* buffer, uint8_t& kind, std::string_view& payload);

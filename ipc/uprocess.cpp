@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +45,35 @@ bool pipeAccepts(const std::string& pipeName) {
     return ok;
 }
 
+// Children reaped by the SIGCHLD handler; other children are left to their waiters.
+std::atomic<pid_t> reapedChildren[16];
+
+void reapRegistered(int) {
+    int saved = errno;
+    for (auto& slot : reapedChildren) {
+        pid_t pid = slot.load();
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) slot.compare_exchange_strong(pid, 0);
+    }
+    errno = saved;
+}
+
 }  // namespace
+
+void reapWhenEnded(pid_t pid) {
+    static const bool installed = [] {
+        struct sigaction sa {};
+        sa.sa_handler = reapRegistered;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        return sigaction(SIGCHLD, &sa, nullptr) == 0;
+    }();
+    if (!installed || pid <= 0) return;
+    for (auto& slot : reapedChildren) {
+        pid_t none = 0;
+        if (slot.compare_exchange_strong(none, pid)) break;
+    }
+    reapRegistered(0);  // it may have ended already
+}
 
 std::string ownProgramFolder() {
     char path[4096];

@@ -17,6 +17,9 @@ std::string findProgram(const std::string& name, const std::string& ownFolder);
 // Starts `program` with `args` (argv[1] on); it inherits only standard input, output
 // and error. Returns its process id, 0 when it could not be started.
 pid_t startProcess(const std::string& program, const std::vector<std::string>& args);
+// Reaps child `pid` as soon as it ends, so that no zombie is left while the starter
+// runs on (SIGCHLD handler that waits for the registered children only).
+void reapWhenEnded(pid_t pid);
 // Waits until the viewer `pid` accepts connections on its pipe `pipeName`:
 // 0 ready, waitTimedOut, or waitFailed (no such process, or it ended).
 uint32_t viewerInputIdle(pid_t pid, const std::string& pipeName, int timeoutMs);

@@ -1,13 +1,19 @@
 #include "ushmsync.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "uipcnames.h"
@@ -26,7 +32,37 @@ void check(int rc, const char* call) {
     }
 }
 
-// Opener side: waits until the creator has set `ready`.
+long futex(uint32_t* word, int op, uint32_t value, const timespec* timeout) {
+    return syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
+}
+
+// Process start time in clock ticks since boot (field 22 of /proc/PID/stat); 0 when the
+// process is gone or a zombie.
+uint64_t startTimeOf(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    buf[n] = 0;
+    // The command name may hold spaces and parentheses: fields go on after the last ')'.
+    const char* p = std::strrchr(buf, ')');
+    if (!p || p[1] != ' ') return 0;
+    char state = p[2];
+    if (state == 'Z' || state == 'X' || state == 'x') return 0;
+    p += 2;
+    for (int field = 3; field < 22 && p; ++field) {
+        p = std::strchr(p, ' ');
+        if (p) ++p;
+    }
+    return p ? std::strtoull(p, nullptr, 10) : 0;
+}
+
+}  // namespace
+
 void awaitReady(const TSharedHeader& h, const std::string& name) {
     auto end = std::chrono::steady_clock::now() + creatorGrace;
     while (h.ready.load(std::memory_order_acquire) != 1) {
@@ -46,31 +82,12 @@ void initRobustMutex(pthread_mutex_t* m) {
     check(rc, "pthread_mutex_init");
 }
 
-timespec deadlineAfter(int ms) {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    t.tv_sec += ms / 1000;
-    t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (t.tv_nsec >= 1000000000L) {
-        t.tv_sec += 1;
-        t.tv_nsec -= 1000000000L;
-    }
-    return t;
-}
-
-// Holds a robust mutex for one scope.
-struct TRobustLock {
-    explicit TRobustLock(pthread_mutex_t* m) : m(m) { lockRobust(m); }
-    ~TRobustLock() { pthread_mutex_unlock(m); }
-    pthread_mutex_t* m;
-};
-
-}  // namespace
-
-void lockRobust(pthread_mutex_t* m) {
+bool lockRobust(pthread_mutex_t* m) {
     int rc = pthread_mutex_lock(m);
-    if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(m);
+    bool ownerDied = rc == EOWNERDEAD;
+    if (ownerDied) rc = pthread_mutex_consistent(m);
     check(rc, "pthread_mutex_lock");
+    return ownerDied;
 }
 
 TSharedMemory::TSharedMemory(std::string shmName, size_t size) : fname(std::move(shmName)), fsize(size) {
@@ -121,59 +138,52 @@ TSharedMemory::~TSharedMemory() {
 
 void TSharedMemory::unlink(const std::string& shmName) { shm_unlink(shmName.c_str()); }
 
-TSharedMutex::TSharedMutex(const std::string& shmName)
-    : fmem(shmName, sizeof(TBlock)), fblock(static_cast<TBlock*>(fmem.data())) {
-    if (fmem.created()) {
-        initRobustMutex(&fblock->mutex);
-        fblock->header.ready.store(1, std::memory_order_release);
-    } else {
-        awaitReady(fblock->header, shmName);
-    }
-}
-
-void TSharedMutex::lock() { lockRobust(&fblock->mutex); }
-void TSharedMutex::unlock() { pthread_mutex_unlock(&fblock->mutex); }
-
 TSharedEvent::TSharedEvent(const std::string& shmName)
-    : fmem(shmName, sizeof(TBlock)), fblock(static_cast<TBlock*>(fmem.data())) {
-    if (!fmem.created()) {
-        awaitReady(fblock->header, shmName);
-        return;
-    }
-    initRobustMutex(&fblock->mutex);
-    pthread_condattr_t a;
-    pthread_condattr_init(&a);
-    pthread_condattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-    pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
-    int rc = pthread_cond_init(&fblock->cond, &a);
-    pthread_condattr_destroy(&a);
-    check(rc, "pthread_cond_init");
-    fblock->flag = 0;
-    fblock->generation = 0;
-    fblock->header.ready.store(1, std::memory_order_release);
-}
+    : fmem(shmName, sizeof(TBlock)), fblock(static_cast<TBlock*>(fmem.data())) {}
 
 void TSharedEvent::set() {
-    TRobustLock hold(&fblock->mutex);
-    fblock->flag = 1;
-    ++fblock->generation;
-    pthread_cond_broadcast(&fblock->cond);
+    __atomic_store_n(&fblock->flag, 1, __ATOMIC_RELEASE);
+    __atomic_add_fetch(&fblock->sequence, 1, __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&fblock->waiters, __ATOMIC_SEQ_CST) != 0) futex(&fblock->sequence, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
-void TSharedEvent::reset() {
-    TRobustLock hold(&fblock->mutex);
-    fblock->flag = 0;
-}
+void TSharedEvent::reset() { __atomic_store_n(&fblock->flag, 0, __ATOMIC_RELEASE); }
 
-TWaitResult TSharedEvent::wait(int timeoutMs) {
-    timespec end = deadlineAfter(timeoutMs < 0 ? 0 : timeoutMs);
-    TRobustLock hold(&fblock->mutex);
-    uint32_t start = fblock->generation;
-    while (!fblock->flag && fblock->generation == start) {
-        int rc = pthread_cond_timedwait(&fblock->cond, &fblock->mutex, &end);
-        if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&fblock->mutex);
-        if (rc == ETIMEDOUT) break;
-        check(rc, "pthread_cond_timedwait");
+uint32_t TSharedEvent::sequence() const { return __atomic_load_n(&fblock->sequence, __ATOMIC_SEQ_CST); }
+
+void TSharedEvent::forgetWaiters() { __atomic_store_n(&fblock->waiters, 0, __ATOMIC_SEQ_CST); }
+
+TWaitResult TSharedEvent::wait(uint32_t seen, int timeoutMs) {
+    auto signaled = [&] {
+        return __atomic_load_n(&fblock->flag, __ATOMIC_ACQUIRE) != 0 || sequence() != seen;
+    };
+    if (signaled()) return wr_signaled;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    __atomic_add_fetch(&fblock->waiters, 1, __ATOMIC_SEQ_CST);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || signaled()) break;
+        timespec t{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        // EAGAIN: the word moved on before the call; EINTR: wait for the rest of the time.
+        if (futex(&fblock->sequence, FUTEX_WAIT, seen, &t) != 0 && errno == ETIMEDOUT) break;
     }
-    return fblock->flag || fblock->generation != start ? wr_signaled : wr_timeout;
+    // A count that a killed waiter left too high stays above zero; forgetWaiters() mends it.
+    uint32_t n = __atomic_load_n(&fblock->waiters, __ATOMIC_SEQ_CST);
+    while (n > 0 && !__atomic_compare_exchange_n(&fblock->waiters, &n, n - 1, false, __ATOMIC_SEQ_CST,
+                                                 __ATOMIC_SEQ_CST)) {
+    }
+    return signaled() ? wr_signaled : wr_timeout;
+}
+
+TProcessId thisProcess(uint32_t token) {
+    // Not cached: a forked child is another process.
+    return TProcessId{static_cast<int32_t>(getpid()), token, startTimeOf(getpid())};
+}
+
+bool sameProcessId(const TProcessId& a, const TProcessId& b) {
+    return a.pid == b.pid && a.token == b.token && a.start == b.start;
+}
+
+bool processAlive(const TProcessId& p) {
+    return p.pid > 0 && startTimeOf(p.pid) == p.start;
 }

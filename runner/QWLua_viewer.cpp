@@ -132,12 +132,20 @@ int TQWLua::html(lua_State* L) {
     std::string merged;
     bool ok = mergeTemplate(text, dictionary, merged);
     if (ok) {
-        // Only what cannot fail is left: a failure above has reserved no buffer.
+        // A failure above has reserved no buffer.
         Tmmio& ring = ringNamed(ringName);
-        mmPutMessage(ring.mmWaitforWrite(), noFields ? mk_lastDocument : mk_document, merged);
-        // The extra buffer would otherwise still hold what an earlier lap of the ring
-        // left there, and the viewer would take that as a new message.
-        if (noFields) mmPutMessage(ring.mmWaitforWrite(), mk_none, {});
+        try {
+            mmPutMessage(ring.mmWaitforWrite(), noFields ? mk_lastDocument : mk_document, merged);
+            // The extra buffer would otherwise still hold what an earlier lap of the ring
+            // left there, and the viewer would take that as a new message.
+            if (noFields) {
+                mmPutMessage(ring.mmWaitforWrite(), mk_none, {});
+                ring.mmEndWriting();
+            }
+        } catch (const EViewerGone& e) {
+            messageBox(caption(), e.what());
+            ok = false;
+        }
     }
     lua_pushboolean(L, ok);
     return 1;
@@ -229,6 +237,7 @@ void TQWLua::startViewer(const std::string& pipe) {
     pid_t pid = program.empty() ? 0 : startProcess(program, {"/PIPE", pipe});
     ID = static_cast<uint32_t>(pid);
     if (pid == 0) return;
+    reapWhenEnded(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     viewerInputIdle(pid, pipe, startIdleMs);
 }

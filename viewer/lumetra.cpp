@@ -1,6 +1,7 @@
 // lumetra: the stand-in for the document viewer.
 //   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
+//   lumetra --version
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
 // script starts with the fixed command line.
 #include <signal.h>
@@ -10,12 +11,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qwerror.h"
 #include "uinbox.h"
+#include "ummio.h"
 #include "upipe.h"
 #include "urender.h"
 
@@ -26,7 +29,10 @@ struct TServeOptions {
     int busy = 0;
     std::vector<std::string> rings{"QUENWICK"};
     std::string inbox;
+    bool ownInbox = false;  // the default folder, which lumetra keeps closed to others
 };
+
+constexpr const char* version = "lumetra 0.2";
 
 struct TRenderOptions {
     std::string pdf, png;
@@ -73,17 +79,28 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
         else if (a[i] == "--no-default-ring") o.rings.erase(o.rings.begin());
         else throw Exception("unknown option " + a[i]);
     }
-    if (o.inbox.empty()) o.inbox = TInbox::defaultFolder();
+    if (o.inbox.empty()) {
+        o.inbox = TInbox::defaultFolder();
+        o.ownInbox = true;
+    }
     return o;
 }
 
+// Rings and inbox come first: a viewer that cannot read them ends before its pipe
+// exists. Exit code 1 when something received could not be filed.
 int serve(const TServeOptions& o) {
-    TInbox inbox(o.inbox);
+    std::vector<std::unique_ptr<Tmmio>> rings;
+    for (const auto& name : o.rings) rings.push_back(std::make_unique<Tmmio>(name));
+    TInbox inbox(o.inbox, o.ownInbox);
     TPipeServer server(o.pipe);
     removeSocketOnSignals(server.path());
     std::atomic<bool> stopping{false};
+    std::atomic<bool> lost{false};
     std::vector<std::thread> readers;
-    for (const auto& ring : o.rings) readers.emplace_back([&, ring] { readRing(ring, inbox, stopping); });
+    for (size_t i = 0; i < rings.size(); ++i)
+        readers.emplace_back([&, i] {
+            if (!readRing(*rings[i], o.rings[i], inbox, stopping)) lost = true;
+        });
     int busy = o.busy;
     server.run([&](const std::string& request, bool& stop) {
         std::string reply = "OK";
@@ -93,12 +110,16 @@ int serve(const TServeOptions& o) {
         } else if (same(request, "EXIT")) {
             stop = true;
         }
-        inbox.logRequest(request, reply);
+        std::string error;
+        if (!inbox.logRequest(request, reply, error)) {
+            std::cerr << "lumetra: " << error << "\n";
+            lost = true;
+        }
         return reply;
     });
     stopping = true;
     for (auto& t : readers) t.join();
-    return 0;
+    return lost ? 1 : 0;
 }
 
 TRenderOptions renderOptions(const std::vector<std::string>& a) {
@@ -155,8 +176,12 @@ int main(int argc, char** argv) {
             return serve(serveOptions(args));
         }
         if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
+        if (args.size() == 1 && args[0] == "--version") {
+            std::cout << version << "\n";
+            return 0;
+        }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
-                        " | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x");
+                        " | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
     } catch (const std::exception& e) {
         std::cerr << "lumetra: " << e.what() << "\n";
         return 2;

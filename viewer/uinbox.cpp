@@ -1,12 +1,20 @@
 #include "uinbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "qwerror.h"
+#include "ufile.h"
 #include "ummio.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +23,8 @@ namespace {
 
 // Reader passes are short so that a stopping viewer notices soon.
 constexpr int readerTimeoutMs = 20;
+// A document that could not be filed is tried again after this pause.
+constexpr auto retryPause = std::chrono::milliseconds(200);
 
 uint32_t numberOf(const fs::path& p) {
     std::string stem = p.stem().string();
@@ -23,10 +33,38 @@ uint32_t numberOf(const fs::path& p) {
     return static_cast<uint32_t>(std::strtoul(stem.c_str(), nullptr, 10));
 }
 
+std::string osError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Each missing folder of `path` is made 0700, whatever the umask.
+void makePrivateFolders(const fs::path& path) {
+    fs::path sofar;
+    for (const auto& part : path) {
+        sofar /= part;
+        if (mkdir(sofar.c_str(), 0700) == 0) {
+            chmod(sofar.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            throw Exception("cannot make the folder " + sofar.string() + ": " + std::strerror(errno));
+        }
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 }  // namespace
 
-TInbox::TInbox(std::string folder) : ffolder(std::move(folder)) {
-    fs::create_directories(ffolder);
+TInbox::TInbox(std::string folder, bool own) : ffolder(std::move(folder)) {
+    makePrivateFolders(ffolder);
+    struct stat st {};
+    if (own && stat(ffolder.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        chmod(ffolder.c_str(), 0700);
     for (const auto& e : fs::directory_iterator(ffolder)) fnext = std::max(fnext, numberOf(e.path()) + 1);
 }
 
@@ -37,49 +75,67 @@ std::string TInbox::defaultFolder() {
     return base + "/lumetra/inbox";
 }
 
-bool TInbox::take(const uint8_t* buffer) {
+TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
     uint8_t kind = 0;
     std::string_view payload;
-    if (!mmGetMessage(buffer, kind, payload)) return false;
+    if (!mmGetMessage(buffer, kind, payload)) return tk_invalid;
+    bool ok = true;
     if (kind == mk_document || kind == mk_lastDocument) {
-        writeDocument(payload);
+        ok = writeDocument(payload, error);
     } else if (kind == mk_command) {
-        appendLine("commands.log", payload);
+        ok = appendLine("commands.log", payload, error);
     } else if (kind != mk_none) {
+        return tk_invalid;
+    }
+    return ok ? tk_filed : tk_failed;
+}
+
+// A numbered file is whole or absent; the number is used up only once it is filed.
+bool TInbox::writeDocument(std::string_view payload, std::string& error) {
+    std::lock_guard hold(flock);
+    char name[32];
+    std::snprintf(name, sizeof name, "%06u.html", fnext);
+    std::string target = (fs::path(ffolder) / name).string();
+    if (!writeFileAtomic(target, payload, error, 0600)) {
+        error = "cannot file " + target + ": " + error;
         return false;
     }
+    ++fnext;
     return true;
 }
 
-// Written under a temporary name and renamed, so a numbered file is always whole.
-void TInbox::writeDocument(std::string_view payload) {
-    std::lock_guard hold(flock);
-    char name[32];
-    std::snprintf(name, sizeof name, "%06u.html", fnext++);
-    fs::path target = fs::path(ffolder) / name;
-    fs::path temporary = fs::path(ffolder) / (std::string(".") + name + ".part");
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
-    }
-    fs::rename(temporary, target);
-}
-
-void TInbox::logRequest(std::string_view request, std::string_view reply) {
+bool TInbox::logRequest(std::string_view request, std::string_view reply, std::string& error) {
     std::string line(request);
     line += '\t';
     line += reply;
-    appendLine("pipe.log", line);
+    return appendLine("pipe.log", line, error);
 }
 
-void TInbox::appendLine(const char* file, std::string_view line) {
+// A line that cannot be written whole is cut off again.
+bool TInbox::appendLine(const char* file, std::string_view line, std::string& error) {
     std::lock_guard hold(flock);
-    std::ofstream out(fs::path(ffolder) / file, std::ios::binary | std::ios::app);
-    out << line << '\n';
+    std::string path = (fs::path(ffolder) / file).string();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = osError("cannot open " + path);
+        return false;
+    }
+    off_t before = lseek(fd, 0, SEEK_END);
+    std::string whole(line);
+    whole += '\n';
+    bool ok = writeAll(fd, whole);
+    if (!ok) {
+        error = osError("cannot write " + path);
+        if (before >= 0 && ftruncate(fd, before) != 0) error += " (and cannot cut the partial line off)";
+    }
+    if (close(fd) != 0 && ok) {
+        error = osError("cannot close " + path);
+        ok = false;
+    }
+    return ok;
 }
 
-void readRing(const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping) {
-    Tmmio ring(name);
+bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping) {
     ring.mmTimeout(readerTimeoutMs);
     while (!(stopping && ring.mmWouldReadBlock())) {
         const uint8_t* buffer = nullptr;
@@ -88,8 +144,22 @@ void readRing(const std::string& name, TInbox& inbox, const std::atomic<bool>& s
         } catch (const Exception& e) {
             if (std::string_view(e.what()) == "Stream reader stalled") continue;  // idle: keep waiting
             std::cerr << "lumetra: ring " << name << ": " << e.what() << "\n";
-            return;
+            return false;
         }
-        if (!inbox.take(buffer)) std::cerr << "lumetra: ring " << name << ": a buffer without a valid message\n";
+        std::string error;
+        for (bool said = false;;) {
+            TTakeResult r = inbox.take(buffer, error);
+            if (r == tk_invalid) std::cerr << "lumetra: ring " << name << ": a buffer without a valid message\n";
+            if (r != tk_failed) break;
+            if (!said) std::cerr << "lumetra: ring " << name << ": " << error << "; trying again\n";
+            said = true;
+            if (stopping) {
+                std::cerr << "lumetra: ring " << name << ": a document was not filed\n";
+                return false;
+            }
+            std::this_thread::sleep_for(retryPause);
+        }
+        ring.mmReadDone();
     }
+    return true;
 }

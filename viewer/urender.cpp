@@ -8,23 +8,26 @@
 
 #include <png.h>
 
+#include "ufile.h"
+
 #include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 namespace {
 
-// Writes an opaque page image (poppler's argb32: B, G, R, A in memory) as an RGB PNG
-// that records its resolution. poppler's own PNG writer crashes when the file cannot be opened.
-bool savePng(const poppler::image& image, const std::string& path, double dpi) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+
+// An opaque page image (poppler's argb32: B, G, R, A in memory) as the bytes of an RGB
+// PNG that records its resolution.
+bool encodePng(const poppler::image& image, double dpi, std::string& bytes) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &bytes, appendBytes, nullptr);
         png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         auto perMetre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
@@ -39,8 +42,6 @@ bool savePng(const poppler::image& image, const std::string& path, double dpi) {
         ok = true;
     }
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::remove(path.c_str());
     return ok;
 }
 
@@ -64,6 +65,9 @@ std::string renderPdfPage(const std::string& pdf, int page, double dpi, const st
     poppler::image image = renderer.render_page(p.get(), dpi, dpi);
     if (!image.is_valid()) return "page " + std::to_string(page) + " of " + pdf + " could not be rendered";
     if (image.format() != poppler::image::format_argb32) return "unexpected image format from the renderer";
-    if (!savePng(image, png, dpi)) return "cannot write " + png;
+    std::string bytes, error;
+    if (!encodePng(image, dpi, bytes)) return "cannot encode the page as PNG";
+    // A picture that cannot be written whole leaves the old one as it was.
+    if (!writeFileAtomic(png, bytes, error)) return "cannot write " + png + ": " + error;
     return "";
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <random>
 #include <thread>
 
-#include "qwtestproc.h"
-#include "ummio.h"
+#include "qwviewer.h"
 
 using namespace qwtest;
 using Clock = std::chrono::steady_clock;
@@ -25,14 +25,14 @@ struct THeader {
 };
 
 THeader headerOf(const std::string& ring) {
-    std::string bytes = readFile("/dev/shm/" + ring + "Quenwick");
+    std::string bytes = readFile(ringFile(ring));
     THeader h{};
     std::memcpy(&h, bytes.data() + 256, sizeof h);
     return h;
 }
 
 std::string messageAt(const std::string& ring, int buffer) {
-    std::string bytes = readFile("/dev/shm/" + ring + "Quenwick");
+    std::string bytes = readFile(ringFile(ring));
     const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes.data()) + 268 + buffer * mmBufferSize;
     uint8_t kind = 0;
     std::string_view payload;
@@ -54,10 +54,10 @@ TEST(Tmmio, SharedObjectsArePrivateAndSized) {
     Tmmio ring(r.name);
     for (const char* suffix : {"Quenwick", "", "DataReady"}) {
         struct stat st {};
-        ASSERT_EQ(stat(("/dev/shm/" + r.name + suffix).c_str(), &st), 0) << suffix;
+        ASSERT_EQ(stat(ringFile(r.name, suffix).c_str(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
-    EXPECT_EQ(std::filesystem::file_size("/dev/shm/" + r.name + "Quenwick"), 1638668u);
+    EXPECT_EQ(std::filesystem::file_size(ringFile(r.name)), 1638668u);
 }
 
 TEST(Tmmio, FirstReserveIsBufferZeroAndReadableOnlyAfterTheNext) {
@@ -195,4 +195,237 @@ TEST(Tmmio, BadRingNamesAreRefused) {
     TRingName r;
     r.name = uniqueName(std::string(200 - 20, 'r')).substr(0, 200);
     EXPECT_NO_THROW(Tmmio ring(r.name));
+}
+
+namespace {
+
+// Runs `f` in a child process; returns its id once the child has written to the pipe.
+template <class F>
+pid_t childThatSignals(F f) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        try {
+            f([&] { (void)!write(fds[1], "x", 1); });
+        } catch (...) {
+            _exit(2);  // never back into the test runner
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char c = 0;
+    (void)!read(fds[0], &c, 1);
+    close(fds[0]);
+    return child;
+}
+
+// A reader in another process that took one buffer and stays with it.
+pid_t readerHoldingABuffer(const std::string& ring) {
+    return childThatSignals([&](auto ready) {
+        Tmmio reader(ring);
+        reader.mmWaitforRead();
+        ready();
+        pause();
+    });
+}
+
+void killNow(pid_t child) {
+    kill(child, SIGKILL);
+    waitExit(child, 5000);
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+// A process killed while it waited on the event leaves nothing that blocks the others.
+TEST(Tmmio, AWaiterKilledInItsWaitLeavesTheRingUsable) {
+    TRingName r;
+    Tmmio keep(r.name);
+    for (int round = 0; round < 3; ++round) {
+        pid_t waiter = childThatSignals([&](auto ready) {
+            Tmmio reader(r.name);
+            ready();
+            try {
+                for (;;) reader.mmWaitforRead();
+            } catch (...) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        killNow(waiter);
+    }
+    Tmmio writer(r.name);
+    mmPutMessage(writer.mmWaitforWrite(), mk_document, "0");
+    mmPutMessage(writer.mmWaitforWrite(), mk_document, "1");
+    // The new reader has the reader's side before the writer fills the ring.
+    pid_t reader = childThatSignals([&](auto ready) {
+        Tmmio ring(r.name);
+        bool inOrder = messageIn(ring.mmWaitforRead()) == "2:0";
+        ready();
+        for (int i = 1; i < 1000 && inOrder; ++i) inOrder = messageIn(ring.mmWaitforRead()) == "2:" + std::to_string(i);
+        if (!inOrder) _exit(1);
+    });
+    auto start = Clock::now();
+    for (int i = 2; i < 1000; ++i) mmPutMessage(writer.mmWaitforWrite(), mk_document, std::to_string(i));
+    writer.mmWaitforWrite();
+    EXPECT_EQ(waitExit(reader, 20000), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+}
+
+// A writer on a full ring whose reader died hears of it instead of waiting forever.
+TEST(Tmmio, WriterOnAFullRingWhoseReaderDiedIsTold) {
+    TRingName r;
+    Tmmio writer(r.name);
+    writer.mmTimeout(100);
+    mmPutMessage(writer.mmWaitforWrite(), mk_document, "one");
+    writer.mmWaitforWrite();
+    pid_t reader = readerHoldingABuffer(r.name);
+    for (int i = 0; i < 6; ++i) writer.mmWaitforWrite();
+    killNow(reader);
+    auto start = Clock::now();
+    EXPECT_THROW(writer.mmWaitforWrite(), EViewerGone);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+// A writer killed half-way through a message never has it read: its buffer reads as
+// empty, the whole ones before it arrive, and the next writer goes on.
+TEST(Tmmio, AWriterKilledHalfWayPublishesNothingTorn) {
+    TRingName r;
+    Tmmio reader(r.name);
+    pid_t dead = childThatSignals([&](auto ready) {
+        Tmmio writer(r.name);
+        mmPutMessage(writer.mmWaitforWrite(), mk_document, "whole");
+        uint8_t* b = writer.mmWaitforWrite();
+        std::memcpy(b + mmMessageHeader, "torn", 4);  // killed inside the copy
+        ready();
+        pause();
+    });
+    killNow(dead);
+    Tmmio writer(r.name);
+    mmPutMessage(writer.mmWaitforWrite(), mk_document, "after");
+    writer.mmWaitforWrite();
+    EXPECT_EQ(messageIn(reader.mmWaitforRead()), "2:whole");
+    EXPECT_EQ(messageIn(reader.mmWaitforRead()), "0:");
+    EXPECT_EQ(messageIn(reader.mmWaitforRead()), "2:after");
+}
+
+// The reader notices a dead writer and makes its last whole message readable.
+TEST(Tmmio, TheLastMessageOfADeadWriterIsRead) {
+    TRingName r;
+    Tmmio reader(r.name);
+    reader.mmTimeout(20);
+    pid_t dead = childThatSignals([&](auto ready) {
+        Tmmio writer(r.name);
+        mmPutMessage(writer.mmWaitforWrite(), mk_lastDocument, "last words");
+        ready();
+        pause();
+    });
+    killNow(dead);
+    EXPECT_EQ(messageIn(reader.mmWaitforRead()), "4:last words");
+}
+
+// A reader killed before it finished with a buffer: the next reader gets it first.
+TEST(Tmmio, AReaderKilledWithABufferLeavesItToTheNext) {
+    TRingName r;
+    Tmmio writer(r.name);
+    for (const char* m : {"one", "two"}) mmPutMessage(writer.mmWaitforWrite(), mk_document, m);
+    writer.mmWaitforWrite();
+    killNow(readerHoldingABuffer(r.name));
+    Tmmio reader(r.name);
+    EXPECT_EQ(messageIn(reader.mmWaitforRead()), "2:one");
+    reader.mmReadDone();
+    EXPECT_EQ(messageIn(reader.mmWaitforRead()), "2:two");
+}
+
+// The names go with the last user, as named objects do; a ring whose users all died
+// is made afresh.
+TEST(Tmmio, NamesVanishWithTheLastUser) {
+    TRingName r;
+    const std::string files[] = {ringFile(r.name), ringFile(r.name, ""), ringFile(r.name, "DataReady")};
+    {
+        Tmmio a(r.name);
+        {
+            Tmmio b(r.name);
+            mmPutMessage(b.mmWaitforWrite(), mk_document, "kept");
+        }
+        for (const auto& f : files) EXPECT_TRUE(exists(f)) << f;
+        EXPECT_EQ(headerOf(r.name).inUse, 1);
+    }
+    for (const auto& f : files) EXPECT_FALSE(exists(f)) << f;
+    pid_t crashed = fork();
+    if (crashed == 0) {
+        Tmmio ring(r.name);
+        ring.mmWaitforWrite();
+        ring.mmNote("stale");
+        _exit(0);  // no destructor: the names stay
+    }
+    EXPECT_EQ(waitExit(crashed, 5000), 0);
+    EXPECT_TRUE(exists(files[0]));
+    Tmmio fresh(r.name);
+    EXPECT_EQ(headerOf(r.name).inUse, 0);
+    EXPECT_EQ(fresh.mmNote(), "");
+}
+
+// Every user has names of their own; an object another user made under ours is never used.
+TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+    const uid_t other = 65534;
+    TRingName r;
+    Tmmio mine(r.name);
+    pid_t child = childThatSignals([&](auto ready) {
+        if (setgid(other) != 0 || setuid(other) != 0) _exit(10);
+        Tmmio theirs(r.name);  // the same ring name, another user: no clash
+        mmPutMessage(theirs.mmWaitforWrite(), mk_document, "theirs");
+        // Squats root's name for a ring root has not opened yet.
+        close(shm_open(("/quenwick-0-" + r.name + "x").c_str(), O_RDWR | O_CREAT, 0600));
+        ready();
+        pause();
+    });
+    std::string theirFile = "/dev/shm/quenwick-65534-" + r.name + "Quenwick";
+    struct stat st {};
+    ASSERT_EQ(stat(theirFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(headerOf(r.name).inUse, 0);  // theirs did not reach ours
+    try {
+        Tmmio squatted(r.name + "x");
+        ADD_FAILURE() << "a squatted object was used";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("another user"), std::string::npos) << e.what();
+    }
+    killNow(child);
+    shm_unlink(("/quenwick-0-" + r.name + "x").c_str());
+    for (const char* suffix : {"Quenwick", "", "DataReady"})
+        shm_unlink(("/quenwick-65534-" + r.name + suffix).c_str());
+}
+
+// /tmp/quenwick-UID held by another user: the pipes go to a fresh private folder that
+// every program of the user finds the same way.
+TEST(pipeFolder, AForeignSharedFolderLeadsToAFreshPrivateOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+    const uid_t other = 65534;
+    const std::string base = "/tmp/quenwick-" + std::to_string(other);
+    std::filesystem::remove_all(base);
+    std::filesystem::remove_all(base + ".1");
+    ASSERT_EQ(mkdir(base.c_str(), 0755), 0);  // made by root, not by the user
+    pid_t child = fork();
+    if (child == 0) {
+        unsetenv("XDG_RUNTIME_DIR");
+        if (setgid(other) != 0 || setuid(other) != 0) _exit(10);
+        try {
+            std::string first = pipeFolder();
+            _exit(first == base + ".1/pipe" && pipeFolder() == first ? 0 : 12);
+        } catch (...) {
+            _exit(11);
+        }
+    }
+    EXPECT_EQ(waitExit(child, 5000), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((base + ".1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::filesystem::remove_all(base);
+    std::filesystem::remove_all(base + ".1");
 }

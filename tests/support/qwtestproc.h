@@ -35,8 +35,8 @@ inline std::string readFile(const std::filesystem::path& p) {
 // A folder of its own for one test, removed afterwards.
 struct TScratch {
     std::filesystem::path dir;
-    TScratch() {
-        dir = std::filesystem::temp_directory_path() / uniqueName("qwtest");
+    explicit TScratch(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        dir = base / uniqueName("qwtest");
         std::filesystem::create_directories(dir);
     }
     ~TScratch() {
@@ -44,6 +44,15 @@ struct TScratch {
         std::filesystem::remove_all(dir, ec);
     }
 };
+
+// In a forked child: becomes `program` with `args`, or ends with 127.
+[[noreturn]] inline void execProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
 
 struct TRun {
     int exitCode = -1;
@@ -64,11 +73,7 @@ inline TRun runProgram(const std::string& program, const std::vector<std::string
         dup2(err, 2);
         int out = outFile.empty() ? open("/dev/null", O_WRONLY) : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execProgram(program, args);
     }
     close(err);
     int status = 0;
@@ -80,6 +85,28 @@ inline TRun runProgram(const std::string& program, const std::vector<std::string
     if (!outFile.empty()) r.out = readFile(outFile);
     return r;
 }
+
+// A program running beside the test, its standard output and error in files.
+struct TProc {
+    pid_t pid = 0;
+    std::string outFile, errFile;
+
+    TProc(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& logs,
+          const std::string& tag) {
+        outFile = (logs / (tag + ".out")).string();
+        errFile = (logs / (tag + ".err")).string();
+        pid = fork();
+        if (pid == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            execProgram(program, args);
+        }
+    }
+    std::string out() const { return readFile(outFile); }
+    std::string err() const { return readFile(errFile); }
+};
 
 // Waits for child `pid` to end within `ms`; its exit code, or -1 (then it is killed).
 inline int waitExit(pid_t pid, int ms) {

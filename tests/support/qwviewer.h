@@ -12,6 +12,11 @@
 
 namespace qwtest {
 
+// Where one of a ring's objects appears in the file system.
+inline std::string ringFile(const std::string& ring, const char* suffix = "Quenwick") {
+    return "/dev/shm" + ringObjectName(ring, suffix);
+}
+
 struct TViewer {
     TScratch scratch;
     std::string pipe = uniqueName("pipe");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "qwfullfs.h"
 #include "qwtestproc.h"
 
 using namespace qwtest;
@@ -99,4 +100,31 @@ TEST(lumetraRender, FailuresEndNonZeroWithOneLine) {
         EXPECT_EQ(r.err.back(), '\n');
     }
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST(lumetraRender, FullDiskLeavesTheOldPictureAndNoTemporary) {
+    TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    TScratch s;
+    std::string pdf = (s.dir / "two.pdf").string(), png = (full.dir / "page.png").string();
+    std::ofstream(pdf, std::ios::binary) << twoPagePdf();
+    std::ofstream(png, std::ios::binary) << "the old picture";
+    full.fill();
+    TRun r = lumetra(renderArgs(pdf, "2", png));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot write " + png), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(readFile(png), "the old picture");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(full.dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".fill", "page.png"}));
+}
+
+TEST(lumetra, VersionOnStandardOutput) {
+    TScratch s;
+    TRun r = runProgram(LUMETRA_PATH, {"--version"}, (s.dir / "out").string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("lumetra ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
 }

@@ -64,7 +64,7 @@ std::vector<std::string> readable(const std::string& ring) {
 }
 
 int32_t buffersInUse(const std::string& ring) {
-    std::string bytes = readFile("/dev/shm/" + ring + "Quenwick");
+    std::string bytes = readFile(ringFile(ring));
     int32_t n = -1;
     if (bytes.size() > 268) std::memcpy(&n, bytes.data() + 264, 4);
     return n;
@@ -151,6 +151,7 @@ TEST(tarvikViewer, WithoutAViewerPipeFunctionsReplyPipeDoesNotExist) {
 
 TEST(tarvikHtml, DocumentBecomesReadableWithTheNextWriteAndTheLastAtOnce) {
     TScriptRun s;
+    Tmmio view(s.ring);  // as a viewer's view, keeps the ring between runs
     ASSERT_EQ(s.run(std::string(markerTemplate) + R"(html(t, {x = "A&B\n<"}, cmd.str2))").exitCode, 0);
     EXPECT_EQ(buffersInUse(s.ring), 1);
     EXPECT_TRUE(readable(s.ring).empty());
@@ -162,6 +163,7 @@ TEST(tarvikHtml, DocumentBecomesReadableWithTheNextWriteAndTheLastAtOnce) {
 
 TEST(tarvikHtml, PageFieldsCarryMarkupAndTemplatesComeFromFiles) {
     TScriptRun s;
+    Tmmio view(s.ring);  // as a viewer's view, keeps the ring between runs
     std::ofstream(s.scratch.dir / "t.html") << R"(<div class="PAGE" id="PAGE1"><a data-lmfield="n">n</a></div>)";
     ASSERT_EQ(s.run(R"(
 local file = cmd.str3 .. "/t.html"
@@ -197,12 +199,13 @@ TEST(tarvikHtml, FailuresShowAMessageReturnFalseAndReserveNothing) {
         TRun r = s.run(std::string("print(") + c.call + ")");
         EXPECT_EQ(r.out, "false\n") << c.call << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.call << r.err;
-        EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + s.ring + "Quenwick")) << c.call;
+        EXPECT_FALSE(std::filesystem::exists(ringFile(s.ring))) << c.call;
     }
 }
 
 TEST(tarvikHtml, LargestDocumentThatFitsIsSent) {
     TScriptRun s;
+    Tmmio view(s.ring);  // as a viewer's view, keeps the ring between runs
     TRun r = s.run(std::string(markerTemplate) + R"(print(html(t, {x = string.rep("y", 204788)}, cmd.str2)); html("", nil, cmd.str2))");
     EXPECT_EQ(r.out, "true\n") << r.err;
     auto got = readable(s.ring);
