@@ -5,6 +5,7 @@ ASAN      ?= build-asan
 BENCHDIR  ?= build-bench
 FUZZDIR   ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 STRESS_SECONDS ?= 180
 CCACHE    := $(shell command -v ccache 2>/dev/null)
 LAUNCHER  := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
@@ -41,7 +42,7 @@ fuzz: deps
 	@cmake -S . -B $(FUZZDIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZDIR) -j $(JOBS)
-	@tools/fuzz.sh $(FUZZDIR) $(FUZZ_SECONDS)
+	@tools/fuzz.sh $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Viewers and writers killed and restarted on one ring for minutes (not in CI).
 stress: build

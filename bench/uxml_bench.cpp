@@ -1,4 +1,5 @@
-// Tokenize + parse of a 4 MiB interchange document, beside pugixml loading the same bytes.
+// Tokenize + parse of a 4 MiB interchange document, beside pugixml loading the same bytes;
+// then the attribute look-ups of every open tag.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -108,6 +109,23 @@ void BM_uxml_parse(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
 }
 BENCHMARK(BM_uxml_parse)->Unit(benchmark::kMillisecond);
+
+// The reader's attribute look-ups: every open tag's class and id through its own collection.
+void BM_uxml_attributes(benchmark::State& state) {
+    TqwkXML xml(document());
+    if (!xml.parse()) state.SkipWithError("document does not parse");
+    for (auto _ : state) {
+        size_t found = 0;
+        for (int i = 0; i < xml.count(); ++i) {
+            if (xml.elements[size_t(i)].elementType != tt_opennode) continue;
+            TattributeCollection attrs(xml, i);
+            found += attrs.value("class").size() + attrs.value("id").size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_uxml_attributes)->Unit(benchmark::kMillisecond);
 
 void BM_pugixml_load(benchmark::State& state) {
     const std::string& doc = document();

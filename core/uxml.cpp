@@ -63,6 +63,7 @@ void TqwkXML::tokenize() {
     size_t tags = 0;
     for (const char* p = b; (p = static_cast<const char*>(memchr(p, '<', b + size - p))); ++p) ++tags;
     elements.reserve(tags + tags / 2 + 2);
+    attributeStore.reserve(tags);
 
     TElement start;
     start.elementType = tt_start;
@@ -151,9 +152,13 @@ void TqwkXML::addTag(size_t lt, size_t gt) {
 
     TElement& added = elements.back();
     if (added.elementType == tt_opennode || added.elementType == tt_emptynode) {
+        size_t first = attributeStore.size();
+        added.attributesOk = scanAttributes(added.id, attributeStore);
+        if (!added.attributesOk) flocus = added.id;
+        added.firstAttribute = int32_t(first);
+        added.attributeCount = int32_t(attributeStore.size() - first);
         TattributeCollection attrs(*this, added.id);
         added.elementAttributeList.emplace(attrs.list());
-        added.attributesOk = attrs.scanOk();
         added.elementStyle = styleOf(attrs);
     }
 }
@@ -170,29 +175,32 @@ const TCStyle* TqwkXML::styleOf(TattributeCollection& attrs) {
 }
 
 bool TqwkXML::scanAttributes(int n) {
-    const TElement& e = element(n);
     fAttributes.clear();
+    if (scanAttributes(n, fAttributes)) return true;
+    flocus = n;
+    return false;
+}
+
+bool TqwkXML::scanAttributes(int n, std::vector<TAttribute>& out) const {
+    const TElement& e = element(n);
+    const size_t base = out.size();
     const char* b = ms.data();
     // The last "<" at or before the ">" (position 0 when there is none).
     const void* open = e.closeBracket > 0 ? memrchr(b, '<', size_t(e.closeBracket) + 1) : nullptr;
     int32_t lt = open ? int32_t(static_cast<const char*>(open) - b) : 0;
-    if (b[lt] != '<' || e.closeBracket <= 0) {
-        flocus = n;
-        return false;
-    }
+    if (b[lt] != '<' || e.closeBracket <= 0) return false;
 
     std::string name;
     bool inQuote = false, ok = false, stopped = false;
     char quote = 0;
     int equals = 0;
     auto addName = [&] {
-        size_t s = 0, t = name.size();
-        while (s < t && isBlankByte(name[s])) ++s;
-        while (t > s && isBlankByte(name[t - 1])) --t;
-        if (t > s) fAttributes.push_back({lowerAscii(std::string_view(name).substr(s, t - s)), -1});
+        std::string_view trimmed = trimView(name);
+        if (!trimmed.empty()) out.push_back({lowerAscii(trimmed), -1});
         name.clear();
     };
-    auto namesMatch = [&] { return int(fAttributes.size()) == equals + 1; };
+    auto names = [&] { return out.size() - base; };
+    auto namesMatch = [&] { return names() == size_t(equals) + 1; };
 
     for (int32_t p = lt + 1; p <= e.closeBracket && !stopped; ++p) {
         if (inQuote) {
@@ -211,12 +219,12 @@ bool TqwkXML::scanAttributes(int n) {
         if (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '=') {
             addName();
             if (c == '=') {
-                if (fAttributes.size() == 1) break;
+                if (names() == 1) break;
                 ++equals;
             }
         } else if (quote != 0 && c == quote) {
             if (!namesMatch()) break;
-            fAttributes.back().quote = p;
+            out.back().quote = p;
             inQuote = true;
         } else if (c == '/') {
             ok = true;
@@ -233,13 +241,9 @@ bool TqwkXML::scanAttributes(int n) {
             break;
         }
     }
-    if (inQuote) ok = false;
-    if (ok) {
-        if (!fAttributes.empty()) fAttributes.erase(fAttributes.begin());
-        return true;
-    }
-    flocus = n;
-    return false;
+    if (inQuote || !ok) return false;
+    if (names() > 0) out.erase(out.begin() + ptrdiff_t(base));
+    return true;
 }
 
 int32_t TqwkXML::matchElement(int32_t start) {
@@ -259,7 +263,10 @@ int32_t TqwkXML::matchElement(int32_t start) {
         int32_t top = open.back();
         switch (e.elementType) {
         case tt_opennode:
-            if (!e.attributesOk && !scanAttributes(i)) return xe_badAttributes;
+            if (!e.attributesOk) {
+                flocus = i;
+                return xe_badAttributes;
+            }
             if (!enter(i)) return xe_badTagName;
             ++i;
             continue;
@@ -311,7 +318,7 @@ bool TqwkXML::parse() {
             }
             ++depth;
         } else if (e.elementType == tt_emptynode) {
-            if (!e.attributesOk && !scanAttributes(i)) {
+            if (!e.attributesOk) {
                 fclosingElement = xe_badAttributes;
                 flocus = i;
                 break;

@@ -46,12 +46,15 @@ struct TElement {
     int32_t firstByte = 0;
     // Bytes the template filler puts in place of the element; none after tokenizing.
     std::optional<std::string> replacement;
-    // The attribute scan's result when tokenized; parse rescans only tags that failed,
-    // so that a failure leaves the same locus.
+    // The attribute scan's result when tokenized (open and empty tags): its names in
+    // TqwkXML::attributeStore from firstAttribute on, so that every collection answers
+    // for its own element.
     bool attributesOk = false;
+    int32_t firstAttribute = 0;
+    int32_t attributeCount = 0;
 };
 
-struct TScratchAttribute {
+struct TAttribute {
     std::string name;     // lower-case
     int32_t quote = -1;   // byte position of the value's opening quote; -1 without a value
 };
@@ -62,9 +65,11 @@ public:
     int32_t flocusOrigin = 0;
     int32_t fclosingElement = 0;
     bool fparsed = false;
-    std::vector<TScratchAttribute> fAttributes;
+    // Left by the last scanAttributes call; collections read attributeStore instead.
+    std::vector<TAttribute> fAttributes;
     const std::string ms;
     std::vector<TElement> elements;
+    std::vector<TAttribute> attributeStore;  // every open and empty tag's names, in order
     std::deque<TCStyle> stylePool;  // the records elementStyle points to
     std::unordered_map<std::string_view, const TCStyle*> styleCache;
 
@@ -89,6 +94,8 @@ public:
         return e.elementType == tt_opennode && e.elementNext > n ? e.elementNext + 1 : n + 1;
     }
     bool scanAttributes(int n);
+    // The scan's names appended to out (the tag name dropped when it passes); flocus untouched.
+    bool scanAttributes(int n, std::vector<TAttribute>& out) const;
 
 private:
     void tokenize();
@@ -112,13 +119,17 @@ public:
     int indexOfname(std::string_view attribute) const;
     TStringList list() const;
 
-private:
-    std::string rawValue(int index) const;
-public:
     // The value's bytes in the document (no copy).
     std::string_view valueView(int index) const;
+
 private:
+    const TAttribute& at(int index, const char* what) const;
+
     TqwkXML* xml;
+    // Tags scanned when tokenized are read from the document's store; other entries
+    // are scanned into own.
+    std::vector<TAttribute> own;
+    int32_t first = 0;
     int32_t fCount = 0;
     bool fScanOk = false;
 };

@@ -2,27 +2,31 @@
 #include <charconv>
 
 #include "uxml.h"
+#include "ustr.h"
 
 // ---- attributes
 
 TattributeCollection::TattributeCollection(TqwkXML& qwkXML, int index) : xml(&qwkXML) {
-    fScanOk = xml->scanAttributes(index);
-    fCount = int32_t(xml->fAttributes.size());
+    const TElement& e = xml->element(index);
+    if (e.elementType == tt_opennode || e.elementType == tt_emptynode) {
+        first = e.firstAttribute;
+        fCount = e.attributeCount;
+        fScanOk = e.attributesOk;
+    } else {
+        fScanOk = xml->scanAttributes(index, own);
+        fCount = int32_t(own.size());
+    }
 }
 
-// The scratch list may have been refilled for another element since: never read past it.
-static void checkIndex(int index, int count, size_t scratch, const char* what) {
-    if (index < 0 || index >= count || size_t(index) >= scratch) throw ERangeError(std::string(what) + " - index out of range");
+const TAttribute& TattributeCollection::at(int index, const char* what) const {
+    if (index < 0 || index >= fCount) throw ERangeError(std::string(what) + " - index out of range");
+    return own.empty() ? xml->attributeStore[size_t(first + index)] : own[size_t(index)];
 }
 
-std::string TattributeCollection::name(int index) const {
-    checkIndex(index, fCount, xml->fAttributes.size(), "Name");
-    return xml->fAttributes[index].name;
-}
+std::string TattributeCollection::name(int index) const { return at(index, "Name").name; }
 
 std::string_view TattributeCollection::valueView(int index) const {
-    checkIndex(index, fCount, xml->fAttributes.size(), "Value");
-    int32_t q = xml->fAttributes[index].quote;
+    int32_t q = at(index, "Value").quote;
     if (q < 0) return {};
     std::string_view ms = xml->ms;
     size_t end = ms.find(ms[size_t(q)], size_t(q) + 1);
@@ -30,28 +34,19 @@ std::string_view TattributeCollection::valueView(int index) const {
     return ms.substr(size_t(q) + 1, end - size_t(q) - 1);
 }
 
-std::string TattributeCollection::rawValue(int index) const { return std::string(valueView(index)); }
-
-std::string TattributeCollection::value(int index) const {
-    checkIndex(index, fCount, xml->fAttributes.size(), "Value");
-    return rawValue(index);
-}
+std::string TattributeCollection::value(int index) const { return std::string(valueView(index)); }
 
 int TattributeCollection::indexOfname(std::string_view attribute) const {
-    size_t s = 0, t = attribute.size();
-    while (s < t && (unsigned char)attribute[s] <= ' ') ++s;
-    while (t > s && (unsigned char)attribute[t - 1] <= ' ') --t;
-    std::string want = lowerAscii(attribute.substr(s, t - s));
-    int n = std::min<int>(fCount, int(xml->fAttributes.size()));
-    for (int k = 0; k < n; ++k)
-        if (xml->fAttributes[k].name == want) return k;  // names are stored lower-case
+    std::string want = lowerAscii(trimView(attribute));
+    for (int k = 0; k < fCount; ++k)
+        if (at(k, "Name").name == want) return k;  // names are stored lower-case
     return -1;
 }
 
 std::string TattributeCollection::value(std::string_view attributeNname) const {
     int k = indexOfname(attributeNname);
     if (k < 0) return {};
-    std::string v = rawValue(k);
+    std::string v = value(k);
     return attributeNname == "src" ? v : lowerAscii(v);
 }
 
@@ -59,8 +54,8 @@ TStringList TattributeCollection::list() const {
     TStringList r;
     r.reserve(size_t(fCount));
     for (int k = 0; k < fCount; ++k) {
-        const std::string& n = xml->fAttributes[k].name;
-        std::string v = rawValue(k);
+        const std::string& n = at(k, "Name").name;
+        std::string_view v = valueView(k);
         std::string line;
         line.reserve(n.size() + 1 + v.size());
         line.append(n).append(1, '=').append(v);

@@ -14,7 +14,6 @@ void walk(const TelementCollection& view, int depth, std::string& path) {
         if (view.nodeID(i) != view.index(i)) abort();
         (void)view.nodeContent(i);
         (void)view.nodeStyle(i);
-        if (const TStringList* list = view.nodeAttributeList(i)) (void)list->size();
         auto attrs = view.nodeAttributes(i);
         for (int k = 0; k < attrs->count(); ++k) (void)(attrs->name(k) + attrs->value(k));
         (void)attrs->value("style");
@@ -22,6 +21,9 @@ void walk(const TelementCollection& view, int depth, std::string& path) {
         if (view.nodeType(i) == tt_opennode && depth < 4 && int(path.size()) < 200 && !name.empty())
             path += (path.empty() ? "" : "/") + name + "[0]";
         if (auto children = view.getChildren(i)) walk(*children, depth + 1, path);
+        // Collections made for the children since must not have changed this one.
+        const TStringList* list = view.nodeAttributeList(i);
+        if (list && *list != attrs->list()) abort();
     }
 }
 

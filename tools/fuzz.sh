@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target in BUILD_DIR/fuzz for SECONDS each, seeded from a scratch
 # copy of fuzz/corpus/<target> (the committed corpus never grows). Fails when one crashes.
+# Naming targets after SECONDS runs only those.
 set -euo pipefail
-build=${1:?usage: tools/fuzz.sh BUILD_DIR [SECONDS]}
+build=${1:?usage: tools/fuzz.sh BUILD_DIR [SECONDS [TARGET...]]}
 seconds=${2:-60}
+shift $(($# < 2 ? $# : 2))
+only=" $* "
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -13,6 +16,7 @@ found=0
 for exe in "$build"/fuzz/*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
+  [ "$only" = "  " ] || [[ "$only" == *" $name "* ]] || continue
   found=1
   mkdir -p "$scratch/$name/corpus" "$scratch/$name/artifacts"
   [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$scratch/$name/corpus/"

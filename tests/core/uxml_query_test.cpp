@@ -161,13 +161,48 @@ TEST(Attributes, QuotingAndValuelessNames) {
     EXPECT_EQ(*x->elements[2].elementAttributeList, a.list());
 }
 
-TEST(Attributes, AnOlderCollectionAnswersForTheNewerElement) {
-    auto x = parsed("<r><a p=\"1\" q=\"2\"></a><b z=\"9\"></b></r>");
+TEST(Attributes, AnOlderCollectionKeepsAnsweringForItsOwnElement) {
+    auto x = parsed("<r><a p=\"1\" Q='2'></a><b z=\"9\"></b><br x=\"5\"/></r>");
     TattributeCollection a(*x, 2);
     TattributeCollection b(*x, 4);
+    TattributeCollection br(*x, 6);
+    ASSERT_TRUE(x->scanAttributes(6));  // a direct scan in between changes nothing either
     EXPECT_EQ(a.count(), 2);
-    EXPECT_EQ(a.name(0), "z");
-    EXPECT_THROW(a.name(1), Exception);  // never past the shared list
+    EXPECT_EQ(a.list(), (TStringList{"p=1", "q=2"}));
+    EXPECT_EQ(a.value("q"), "2");
+    EXPECT_EQ(a.indexOfname("z"), -1);
+    EXPECT_THROW(a.name(2), Exception);
+    EXPECT_EQ(b.list(), (TStringList{"z=9"}));
+    EXPECT_EQ(br.list(), (TStringList{"x=5"}));
+    // Views hand out collections that stay right after later ones are made.
+    auto top = TelementCollection::create(*x);
+    auto kids = top->getChildren(1);
+    ASSERT_TRUE(kids);
+    auto first = kids->nodeAttributes(0);
+    auto second = kids->nodeAttributes(2);
+    EXPECT_EQ(first->value("p"), "1");
+    EXPECT_EQ(second->value("z"), "9");
+}
+
+TEST(Attributes, EntriesOtherThanOpenAndEmptyTags) {
+    struct Case {
+        const char* doc;
+        int element;
+        TStringList list;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"<r><meta charset=\"utf-8\"></r>", 2, {"charset=utf-8"}, true},
+        {"<r>text</r>", 2, {}, false},
+        {"<r><a></a></r>", 3, {}, false},  // a close tag
+        {"<r><!-- c=\"1\" --></r>", 2, {}, false},
+    };
+    for (const Case& c : cases) {
+        auto x = TqwkXML::loadfromStream(c.doc);
+        TattributeCollection a(*x, c.element);
+        EXPECT_EQ(a.list(), c.list) << c.doc;
+        EXPECT_EQ(a.scanOk(), c.ok) << c.doc;
+    }
 }
 
 TEST(Content, Decoding) {
