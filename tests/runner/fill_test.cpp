@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "tarvik_run.h"
+#include "../support/qwfullfs.h"
 
 namespace {
 
@@ -143,23 +143,17 @@ TEST(MemoryStream, SavedFileReplacesTheOldOneAndFilenameSetsTheCaption) {
 
 // A full disk: the run fails, the old file stays as it was and no temporary is left.
 TEST(MemoryStream, FullDiskKeepsTheOldFile) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    qwtest::TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
     TempDir dir;
-    const std::string disk = dir.file("disk");
-    std::filesystem::create_directory(disk);
-    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
-    struct Unmount {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{disk};
-    dir.write("disk/doc.html", "the old document");
+    const std::string disk = full.dir.string();
+    std::ofstream(full.dir / "doc.html", std::ios::binary) << "the old document";
     dir.write("big.lua", "local s = QWmemoryStream{}\nQWsaveString(s, string.rep('x', 1000000))\n"
                          "QWsaveToStream(s, cmd.str2)\nprint('not reached')\n");
     TarvikRun r = runTarvik({"big.lua", disk + "/doc.html"}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "EFCreateError: Cannot write file \"" + disk + "/doc.html\". No space left on device\n");
-    EXPECT_EQ(dir.read("disk/doc.html"), "the old document");
+    EXPECT_EQ(qwtest::readFile(full.dir / "doc.html"), "the old document");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(disk)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"doc.html"});
