@@ -1,0 +1,59 @@
+// The page painter: draws pages (background, overlay picture, guides, grid,
+// page numbers, shadow) and every column and graphic in z-order onto any
+// QPainter. The window, --render, PDF output and the viewer all draw through
+// here; the window adds only its handles, caret and rubber band on top.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <vector>
+
+#include "u4defs.h"
+#include "utextlayout.h"
+
+// One text layout per column of a shown document, owned by whoever shows it.
+class TcolumnLayouts {
+public:
+    // The layout of column i, made when missing; the tables may be stale.
+    TcolumnLayout& at(TDocument& doc, int i);
+    // Lays out, justifies and renders column i when its work image is stale.
+    void refresh(TDocument& doc, int i);
+    // Lays out, justifies and renders column i now (after an edit).
+    void relayout(TDocument& doc, int i);
+    void clear() { entries.clear(); }
+
+private:
+    std::vector<TcolumnLayout> entries;
+    std::vector<bool> rendered;
+};
+
+// Page k (1-based) in window pixels at the view's scroll positions.
+struct TpageRect {
+    int32_t x0 = 0, y0 = 0, pw = 0, ph = 0;
+};
+TpageRect pageRect(const TDocument& doc, int page);
+
+// Every grip's and sizer's window position from the absolute positions and the
+// view's scroll positions, as the scroll handlers place them.
+void placeHandles(TDocument& doc);
+
+struct TpaintOptions {
+    bool grid = false;         // Align to grid: dots at gridStep
+    bool pageNumbers = true;   // the numbers beside each page
+    QRect clip;                // window area to paint; empty: everything
+};
+
+// The window's paint handler without the window-only parts.
+void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const TpaintOptions& options);
+void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i);
+void drawsvg(QPainter& p, const TDocument& doc, int ni);
+
+// Handle shapes, each in its own 10 x 10 (16 x 16 for a point) coordinates.
+void paintGripShape(QPainter& p, const TDIV& column, bool hasUserId);
+void paintResizeShape(QPainter& p);
+void paintMarginShape(QPainter& p);
+
+// Page (1-based) painted alone, as the window paints it without handles,
+// for a document read at doc's screenDPI. Null image for a page out of range.
+QImage renderPage(TDocument& doc, int page);
