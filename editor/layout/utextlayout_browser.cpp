@@ -135,9 +135,13 @@ void TcolumnLayout::shapeText() {
         ++suffix;
     const bool changed = prefix != n || n != old;
     if (changed) {
+        // A cut holds when the last shaping could be cut there and, next to the
+        // change, the new text is cut there too (its stretch starts there).
+        auto safeBefore = [&](int32_t i) { return i >= old || fShapedSafe[size_t(i)]; };
+        auto startsStretch = [&](int32_t i) { return i >= n || fKeys[size_t(i)].stretchStart; };
         int32_t from = prefix, to = n - suffix;
-        while (from > 0 && !fKeys[size_t(from)].stretchStart && !(from < prefix && fShapedSafe[size_t(from)])) --from;
-        while (to < n && !fKeys[size_t(to)].stretchStart && !(to > n - suffix && fShapedSafe[size_t(to - n + old)])) ++to;
+        while (from > 0 && !(safeBefore(from) && (from < prefix || startsStretch(from)))) --from;
+        while (to < n && !(safeBefore(to - n + old) && (to > n - suffix || startsStretch(to)))) ++to;
         fAdvance.resize(size_t(n));
         fSafe.resize(size_t(n));
         std::copy(fShapedAdvance.begin(), fShapedAdvance.begin() + from, fAdvance.begin());
