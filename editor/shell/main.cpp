@@ -17,6 +17,7 @@ const char* const usage =
     "usage: folant --check FILE\n"
     "       folant --resave IN OUT\n"
     "       folant --dump-layout FILE\n"
+    "       folant --render FILE --page N --out PNG [--dpi D]\n"
     "       folant --help | --version\n"
     "(the editor window is not part of this build yet)\n";
 

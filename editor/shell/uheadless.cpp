@@ -10,7 +10,10 @@
 #include "u4defs.h"
 #include "ufile.h"
 #include "ureader.h"
+#include "upaint.h"
 #include "utextlayout.h"
+
+#include <QBuffer>
 
 namespace {
 
@@ -103,6 +106,43 @@ int dump(const std::vector<std::string>& a, std::string& subject) {
     return 0;
 }
 
+// A whole decimal number within [low, high]; false otherwise.
+bool wholeNumber(const std::string& s, int low, int high, int& out) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= low && out <= high;
+}
+
+// --render FILE --page N --out PNG [--dpi D]
+int render(const std::vector<std::string>& a, std::string& subject) {
+    if (a.size() < 2 || a.size() % 2) return -1;
+    std::map<std::string, std::string> o;
+    for (size_t k = 2; k < a.size(); k += 2) o[a[k]] = a[k + 1];
+    int page = 0, dpi = 96;
+    for (const auto& [name, value] : o)
+        if (name != "--page" && name != "--out" && name != "--dpi" && name != "--metrics") return -1;
+    if (!o.count("--page") || !o.count("--out")) return -1;
+    subject = a[1];
+    if (!wholeNumber(o["--page"], 1, INT32_MAX, page)) throw Exception("Page is not a number: " + o["--page"]);
+    if (o.count("--dpi") && !wholeNumber(o["--dpi"], 24, 1200, dpi))
+        throw Exception("Resolution is not a number from 24 to 1200: " + o["--dpi"]);
+    TDocument doc;
+    doc.view().screenDPI = dpi;
+    doc.view().gridStep = dpi / 4;
+    load(doc, a[1]);
+    if (page > doc.pages)
+        throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
+    const QImage image = renderPage(doc, page);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    subject = o["--out"];
+    if (!image.save(&buffer, "PNG")) throw Exception("Could not encode the page as PNG");
+    std::string error;
+    if (!writeFileAtomic(subject, std::string_view(png.constData(), size_t(png.size())), error))
+        throw Exception("Could not write: " + error);
+    return 0;
+}
+
 }  // namespace
 
 std::string dumpLayout(TDocument& doc) {
@@ -120,7 +160,7 @@ std::string dumpLayout(TDocument& doc) {
 
 int runHeadless(const std::vector<std::string>& args) {
     static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
-        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}};
+        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}};
     const auto c = commands.find(args[0]);
     if (c == commands.end()) return -1;
     std::string subject;
