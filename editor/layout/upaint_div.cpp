@@ -73,10 +73,11 @@ Qt::PenStyle dashOf(TborderStyle st) {
     return st == bsDotted ? Qt::DotLine : st == bsDashed ? Qt::DashLine : Qt::SolidLine;
 }
 
-// One side, anti-aliased, on GDI+ pixel centres.
+// One side, anti-aliased.
 void side(QPainter& p, const TDocument& doc, const TBorder& b, QPointF from, QPointF to) {
-    p.setPen(linePen(b.bColor, doc.dimToPixels(b.bWidth), dashOf(b.bStyle)));
-    p.drawLine(from, to);
+    const int width = doc.dimToPixels(b.bWidth);
+    p.setPen(linePen(b.bColor, width, dashOf(b.bStyle)));
+    p.drawLine(onPixels(from, width), onPixels(to, width));
 }
 
 void imageBorders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect& r) {
@@ -123,7 +124,6 @@ void textBorders(QPainter& p, const TDocument& doc, const TDIV& d) {
 void borders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect* imageBorderBox) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.translate(0.5, 0.5);
     if (imageBorderBox)
         imageBorders(p, doc, d, *imageBorderBox);
     else

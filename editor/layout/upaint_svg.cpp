@@ -57,7 +57,7 @@ private:
         const Qt::PenStyle dash = g.dashStyle == 1 ? Qt::DashLine : g.dashStyle == 2 ? Qt::DotLine : Qt::SolidLine;
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(linePen(g.stroke, sw, dash));
-        p.drawLine(QPointF(a) + QPointF(0.5, 0.5), QPointF(b) + QPointF(0.5, 0.5));
+        p.drawLine(onPixels(a, sw), onPixels(b, sw));
     }
 
     void circle() {
