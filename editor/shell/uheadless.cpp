@@ -1,5 +1,6 @@
 #include "uheadless.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -17,9 +18,13 @@
 
 namespace {
 
+// The layout profile of this run's documents (--metrics).
+TlayoutProfile metrics = TlayoutProfile::browser;
+
 // Open as the editor opens a file: New, read, set the page count. Content
 // the model cannot keep refuses the file when whole is asked for.
 void load(TDocument& doc, const std::string& path, bool whole = true) {
+    doc.view().layoutProfile = metrics;
     doc.newDocument();
     doc.filename = path;
     const int result = readDocument(doc, path);
@@ -161,11 +166,24 @@ std::string dumpLayout(TDocument& doc) {
 int runHeadless(const std::vector<std::string>& args) {
     static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
         {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}};
-    const auto c = commands.find(args[0]);
+    // "--metrics browser|gdi" may stand anywhere; the command sees the rest.
+    std::vector<std::string> rest = args;
+    const auto m = std::find(rest.begin(), rest.end(), "--metrics");
+    if (m != rest.end()) {
+        const auto profile = m + 1 == rest.end() ? std::nullopt : layoutProfileFromText(*(m + 1));
+        if (!profile) {
+            std::fprintf(stderr, "folant: --metrics takes browser or gdi\n");
+            return 2;
+        }
+        metrics = *profile;
+        rest.erase(m, m + 2);
+    }
+    if (rest.empty()) return -1;
+    const auto c = commands.find(rest[0]);
     if (c == commands.end()) return -1;
     std::string subject;
     try {
-        return c->second(args, subject);
+        return c->second(rest, subject);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folant: %s: %s\n", subject.c_str(), e.what());
         return 1;
