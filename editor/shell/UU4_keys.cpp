@@ -66,7 +66,8 @@ constexpr char16_t ctrl(char c) { return char16_t(c - 'A' + 1); }
 
 // ---------------------------------------------------------------- columns and the caret
 
-bool TForm1::focusOnPlaceHolder() const { return placeHolder && placeHolder->hasFocus(); }
+// The status bar is the window's focus widget, also while a closing dialog hands activation back.
+bool TForm1::focusOnPlaceHolder() const { return placeHolder && focusWidget() == placeHolder; }
 
 TDIV* TForm1::editedColumn() {
     const int f = doc.focusedDiv;
@@ -539,7 +540,9 @@ void TForm1::findText(bool ask) {
         findDialog->Edit1->clear();
         findDialog->setWindowTitle("Find - " + QString::fromStdString(d->identification + d->userId));
         findDialog->offsetBy = 0;
-        if (findDialog->exec() != QDialog::Accepted) return;
+        const int result = findDialog->exec();
+        placeHolder->setFocus();
+        if (result != QDialog::Accepted) return;
     }
     QString pattern = findDialog->Edit1->text();
     if (pattern.isEmpty()) return;

@@ -25,7 +25,7 @@ protected:
         form->view.downX = x;
         form->view.downY = y;
         form->newDivClick();
-        ASSERT_TRUE(form->placeHolder->hasFocus());
+        ASSERT_TRUE(form->focusOnPlaceHolder());
     }
 
     TDIV& col() { return form->doc.divs[size_t(form->doc.focusedDiv)]; }
