@@ -258,6 +258,23 @@ public:
     // The clipboard's HTML when it carries the maker's mark; empty otherwise.
     std::string clipboardHTML() const;
     bool focusOnPlaceHolder() const;
+    // The current column when it takes typing (a text column, not a point); null otherwise.
+    TDIV* editedColumn();
+    // Column divIndex's layout tables, laid out again when they are stale.
+    TcolumnLayout& tablesOf(int divIndex);
+    int lineOfLetter(int divIndex, int k);
+    void showCaret(const QRect& r);
+    void clearSelection(int divIndex);
+    void extendSelection(bool right);
+    void typeLetter(TDIV& d, char16_t key);
+    void typeText(const QString& text);
+    // Ctrl+F (ask) or F3.
+    void findText(bool ask);
+    void selectFace(const QString& name);
+    QString askFace();
+    void ruleThickness(TDIV& d);
+    // Set while pasted text is typed: the column is laid out once at the end.
+    bool batchTyping = false;
 
     // --- UU4_columns.cpp: new columns
     void newDivClick();
@@ -270,6 +287,9 @@ public:
     void makegripHistory(const std::string& reason, int divIndex);
     void undoHistory(bool redoing);
     void clearHistory();
+    // One flash of the caption and task bar entry: nothing to undo or redo.
+    void flashWindow();
+    int flashes = 0;
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);
