@@ -32,6 +32,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
@@ -311,6 +312,14 @@ public:
     // Index of the visible column under window point (x, y), or -1.
     int hitTest(int x, int y, bool pointsCount) const;
     void placeMarginMarkers();
+    // The Create menu at a drawing-area point, its header added on first use.
+    void popupCreateMenu(QPoint at);
+    QWidgetAction* createHeader = nullptr;
+    // Caret at the focused column's insertion point, shown and blinking, keys to the status bar.
+    void showCaretAtIP();
+    // Scrolls toward a dragged grip that has left the drawing area.
+    void autoScroll(int px, int py);
+    void focusColumn(int tag);
 
 protected:
     void closeEvent(QCloseEvent*) override;
