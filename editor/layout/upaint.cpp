@@ -48,7 +48,7 @@ void placeHandles(TDocument& doc) {
 
 void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const TpaintOptions& options) {
     p.save();
-    for (int k = 1; k <= doc.pages; ++k) {
+    for (int k = 1; options.guides && k <= doc.pages; ++k) {
         const TpageRect r = pageRect(doc, k);
         p.setPen(QColor(192, 192, 192));
         p.setBrush(Qt::NoBrush);
@@ -58,18 +58,23 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
         if (z.ZO == ZO_SVG)
             drawsvg(p, doc, z.entry);
         else
-            drawdiv(p, doc, layouts, z.entry);
+            drawdivWith(p, doc, layouts, z.entry, options.vectorText);
     }
     p.restore();
-    (void)options;
 }
 
-void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) {
+void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) { drawdivWith(p, doc, layouts, i, false); }
+
+void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText) {
     if (i < 0 || size_t(i) >= doc.divs.size()) return;
     TDIV& d = doc.divs[size_t(i)];
     if (d.visibility != visibility_visible || d.down) return;
     layouts.refresh(doc, i);
-    p.drawImage(QPoint(d.grip.left + d.grip.width, d.grip.top + d.grip.height), d.xbmp);
+    const QPoint o(d.grip.left + d.grip.width, d.grip.top + d.grip.height);
+    if (vectorText && d.url.empty())
+        layouts.at(doc, i).paintText(p, o);
+    else
+        p.drawImage(o, d.xbmp);
 }
 
 void drawsvg(QPainter&, const TDocument&, int) {}
