@@ -10,6 +10,7 @@
 #include "qwerror.h"
 #include "u4defs.h"
 #include "ufile.h"
+#include "updf.h"
 #include "ureader.h"
 #include "upaint.h"
 #include "utextlayout.h"
@@ -148,6 +149,32 @@ int render(const std::vector<std::string>& a, std::string& subject) {
     return 0;
 }
 
+// A page range "A-B" (or "A") within 1..pages; raises when malformed.
+std::pair<int, int> pageRange(const std::string& s, int pages) {
+    const std::string bad = "Page range is not A-B within 1-" + std::to_string(pages) + ": " + s;
+    int a = 0, b = 0;
+    const char* end = s.data() + s.size();
+    auto r = std::from_chars(s.data(), end, a);
+    if (r.ec != std::errc()) throw Exception(bad);
+    b = a;
+    if (r.ptr != end && *r.ptr == '-') r = std::from_chars(r.ptr + 1, end, b);
+    if (r.ec != std::errc() || r.ptr != end || a < 1 || b < a || b > pages) throw Exception(bad);
+    return {a, b};
+}
+
+// --pdf IN OUT [--pages A-B]
+int pdf(const std::vector<std::string>& a, std::string& subject) {
+    if (a.size() != 3 && !(a.size() == 5 && a[3] == "--pages")) return -1;
+    subject = a[1];
+    TDocument doc;
+    load(doc, a[1]);
+    const auto [first, last] = a.size() == 5 ? pageRange(a[4], doc.pages) : std::pair(1, int(doc.pages));
+    subject = a[2];
+    std::string error;
+    if (!writePdf(doc, a[2], first, last, error)) throw Exception("Could not write: " + error);
+    return 0;
+}
+
 }  // namespace
 
 std::string dumpLayout(TDocument& doc) {
@@ -165,7 +192,7 @@ std::string dumpLayout(TDocument& doc) {
 
 int runHeadless(const std::vector<std::string>& args) {
     static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
-        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}};
+        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}, {"--pdf", pdf}};
     // "--metrics browser|gdi" may stand anywhere; the command sees the rest.
     std::vector<std::string> rest = args;
     const auto m = std::find(rest.begin(), rest.end(), "--metrics");
