@@ -12,6 +12,9 @@
 #include "ubrowsershape.h"
 #include "u4defs.h"
 
+class QPainter;
+class QPointF;
+
 // A word run (non-space letters sharing font, colour and tag) or a space run.
 struct Trun {
     bool isSpace = false;
@@ -53,6 +56,9 @@ public:
     // Sizes the column's work image from height and draws the text into it at
     // the view's resolution; lays out, justifies and places as needed.
     void render(double height);
+    // Draws the text as text (for PDF and printing) with the column's content
+    // box at origin, letters exactly where render puts them in the work image.
+    void paintText(QPainter& p, QPointF origin);
     // Whether the tables describe the column as it is now.
     bool current() const;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "utextlayout.h"
 #include "utextlayout_box.h"
@@ -26,6 +27,16 @@ TbrowserFace* browserFace(const std::string& family, bool bold, bool italic) {
         face = slot.get();
     }
     return face;
+}
+
+// The same through the letter's metric, which names one family and style.
+TbrowserFace* browserFace(const Tletter& l) {
+    static std::unordered_map<const THTMLmetric*, TbrowserFace*> byMetric;
+    auto face = [&] { return browserFace(l.face, l.features.has(ffBold), l.features.has(ffItalic)); };
+    if (!l.fontMetric) return face();
+    TbrowserFace*& f = byMetric[l.fontMetric];
+    if (!f) f = face();
+    return f;
 }
 
 // A CSS length in LayoutUnits; lengths that went through inches come back a hair short.
@@ -96,7 +107,7 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         if (l.fontMetric != metric || l.pointSize != metricSize || !l.fontMetric) {
             metric = l.fontMetric;
             metricSize = l.pointSize;
-            const TshapeKey next{browserFace(l.face, l.features.has(ffBold), l.features.has(ffItalic)), size26(l.pointSize)};
+            const TshapeKey next{browserFace(l), size26(l.pointSize)};
             // Chromium shapes a span together with the next only when their fonts
             // are described alike: the same face under another family name is apart.
             stretchBreak |= next.face != font.face || next.size26 != font.size26 || !family || *family != l.face;

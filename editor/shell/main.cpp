@@ -1,8 +1,10 @@
 // folant: the editor. Headless commands run on the offscreen platform.
+#include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 
+#include "UU4.h"
 #include "uheadless.h"
 
 namespace {
@@ -17,8 +19,10 @@ const char* const usage =
     "usage: folant --check FILE\n"
     "       folant --resave IN OUT\n"
     "       folant --dump-layout FILE\n"
+    "       folant --render FILE --page N --out PNG [--dpi D]\n"
+    "       folant --pdf IN OUT [--pages A-B]\n"
     "       folant --help | --version\n"
-    "(the editor window is not part of this build yet)\n";
+    "       folant [FILE]          the editor window\n";
 
 }  // namespace
 
@@ -35,6 +39,14 @@ int main(int argc, char** argv) {
         const int code = runHeadless(args);
         if (code >= 0) return code;
     }
-    std::fputs(usage, stderr);
-    return 2;
+    if (args.size() > 1 || (!args.empty() && args[0].rfind("--", 0) == 0)) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QStringList files;
+    for (const std::string& a : args) files << QString::fromLocal8Bit(a.c_str());
+    TForm1 form(files);
+    form.show();
+    return app.exec();
 }

@@ -1,0 +1,430 @@
+// The main window: its widgets, the command table, painting and scrolling.
+#include "UU4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Windows colour values (0x00BBGGRR) offered by the colour box, as its standard colours.
+struct TnamedColor {
+    const char* name;
+    TColor value;
+};
+constexpr TnamedColor standardColors[] = {
+    {"Black", 0x000000}, {"Maroon", 0x000080}, {"Green", 0x008000},  {"Olive", 0x008080},
+    {"Navy", 0x800000},  {"Purple", 0x800080}, {"Teal", 0x808000},   {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},   {"Lime", 0x00FF00},   {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},  {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
+};
+
+QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- TpageArea
+
+TpageArea::TpageArea(TForm1& f) : QWidget(&f), form(f) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TpageArea::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    form.FormPaint(p, e->rect());
+}
+
+void TpageArea::mousePressEvent(QMouseEvent* e) {
+    pressed = true;
+    form.FormMouseDown(e);
+}
+
+void TpageArea::mouseMoveEvent(QMouseEvent* e) { form.FormMouseMove(e); }
+
+void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
+    form.FormMouseUp(e);
+    // A click is a press and release on the area; the right button already clicked on its press.
+    if (pressed && rect().contains(e->position().toPoint()) && e->button() != Qt::RightButton) form.FormClick();
+    pressed = false;
+}
+
+void TpageArea::resizeEvent(QResizeEvent*) { form.FormResize(); }
+
+void TpageArea::wheelEvent(QWheelEvent* e) {
+    const int steps = e->angleDelta().y() / 120;
+    if (steps && form.Vscroll) form.Vscroll->setValue(form.Vscroll->value() - steps * form.Vscroll->singleStep());
+}
+
+// ---------------------------------------------------------------- ThandleWidget
+
+ThandleWidget::ThandleWidget(TForm1& f, ThandleKind kind, int tag)
+    : QWidget(f.area), form(f), fKind(kind), fTag(tag) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    switch (kind) {
+    case ThandleKind::grip: setCursor(Qt::SizeAllCursor); resize(10, 10); break;
+    case ThandleKind::sizer: setCursor(Qt::SizeHorCursor); resize(10, 10); break;
+    case ThandleKind::margin: setCursor(Qt::SizeHorCursor); resize(16, 16); break;
+    }
+}
+
+void ThandleWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    switch (fKind) {
+    case ThandleKind::grip:
+        if (size_t(fTag) < form.doc.divs.size()) {
+            const TDIV& d = form.doc.divs[size_t(fTag)];
+            paintGripShape(p, d, !d.userId.empty() && d.userId[0] != '_');
+        }
+        break;
+    case ThandleKind::sizer: paintResizeShape(p); break;
+    case ThandleKind::margin: paintMarginShape(p); break;
+    }
+}
+
+void ThandleWidget::mousePressEvent(QMouseEvent* e) {
+    switch (fKind) {
+    case ThandleKind::grip: form.gripMouseDown(fTag, e); break;
+    case ThandleKind::sizer: form.sizerMouseDown(fTag, e); break;
+    case ThandleKind::margin: form.marginMouseDown(fTag, e); break;
+    }
+}
+
+void ThandleWidget::mouseMoveEvent(QMouseEvent* e) {
+    switch (fKind) {
+    case ThandleKind::grip: form.gripMouseMove(fTag, e); break;
+    case ThandleKind::sizer: form.sizerMouseMove(fTag, e); break;
+    case ThandleKind::margin: form.marginMouseMove(fTag, e); break;
+    }
+}
+
+void ThandleWidget::mouseReleaseEvent(QMouseEvent* e) {
+    switch (fKind) {
+    case ThandleKind::grip: form.gripMouseUp(fTag, e); break;
+    case ThandleKind::sizer: form.sizerMouseUp(fTag, e); break;
+    case ThandleKind::margin: form.marginMouseUp(fTag, e); break;
+    }
+}
+
+// ---------------------------------------------------------------- TForm1
+
+TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle("Folant II");
+    resize(900, 700);
+    // The drawing area starts below a strip that holds the margin markers.
+    view.clientTopMemo = 16;
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    area = new TpageArea(*this);
+    Vscroll = new QScrollBar(Qt::Vertical, central);
+    Vscroll->setSingleStep(200);
+    Vscroll->setPageStep(400);
+    row->addWidget(area, 1);
+    row->addWidget(Vscroll);
+    outer->addLayout(row, 1);
+    Panel1 = new QWidget(central);
+    auto* hrow = new QHBoxLayout(Panel1);
+    hrow->setContentsMargins(0, 0, 0, 0);
+    Hscroll = new QScrollBar(Qt::Horizontal, Panel1);
+    hrow->addWidget(Hscroll);
+    outer->addWidget(Panel1);
+    setCentralWidget(central);
+    connect(Vscroll, &QScrollBar::valueChanged, this, [this] { VscrollChange(); });
+    connect(Hscroll, &QScrollBar::valueChanged, this, [this] { HscrollChange(); });
+
+    placeHolder = new QStatusBar(this);
+    placeHolder->setObjectName("placeHolder");
+    placeHolder->setFocusPolicy(Qt::StrongFocus);
+    placeHolder->setSizeGripEnabled(true);
+    const int widths[4] = {80, 250, 250, 50};
+    for (int i = 0; i < 4; ++i) {
+        panels[i] = new QLabel(placeHolder);
+        panels[i]->setFixedWidth(widths[i]);
+        placeHolder->addWidget(panels[i]);
+    }
+    setStatusBar(placeHolder);
+    placeHolder->installEventFilter(this);
+
+    cursorTimer = new QTimer(this);
+    cursorTimer->setInterval(500);
+    connect(cursorTimer, &QTimer::timeout, this, [this] { cursorTimerTimer(); });
+    launcher = new QTimer(this);
+    launcher->setInterval(10);
+    launcher->setSingleShot(true);
+    connect(launcher, &QTimer::timeout, this, [this] { launcherTimer(); });
+
+    buildMenus();
+    buildToolBars();
+    leftmarginmarker = new ThandleWidget(*this, ThandleKind::margin, 0);
+    rightMarginmarker = new ThandleWidget(*this, ThandleKind::margin, 1);
+    FormCreate(args);
+}
+
+TForm1::~TForm1() = default;
+
+// The command table: every menu command with its caption, shortcut and handler.
+void TForm1::buildMenus() {
+    struct Tcommand {
+        QMenu* TForm1::*menu;
+        const char* caption;  // null: the Reopen submenu
+        const char* shortcut;
+        void (*run)(TForm1&);
+        QAction* TForm1::*keep = nullptr;
+    };
+    fileMenu = menuBar()->addMenu("&File");
+    editMenu = menuBar()->addMenu("Edit");
+    viewMenu = menuBar()->addMenu("&View");
+    createMenu = new QMenu("Create", this);
+    // Edit commands carry the character code of their Ctrl key and go through the key handler.
+#define QW_KEY(code) [](TForm1& f) { f.FormKeyPress(code, QApplication::keyboardModifiers()); }
+    const Tcommand commands[] = {
+        {&TForm1::fileMenu, "New", "", [](TForm1& f) { f.New1Click(); }},
+        {&TForm1::fileMenu, "Open", "", [](TForm1& f) { f.Open1Click(); }},
+        {&TForm1::fileMenu, nullptr, "", nullptr},
+        {&TForm1::fileMenu, "Save", "", [](TForm1& f) { f.Save1click(); }},
+        {&TForm1::fileMenu, "Save as ..", "", [](TForm1& f) { f.Saveas1Click(); }},
+        {&TForm1::fileMenu, "E&xit", "", [](TForm1& f) { f.Exit1Click(); }},
+        {&TForm1::editMenu, "Undo", "Ctrl+Z", QW_KEY(26)},
+        {&TForm1::editMenu, "Cut", "Ctrl+X", QW_KEY(24)},
+        {&TForm1::editMenu, "Copy", "Ctrl+C", QW_KEY(3)},
+        {&TForm1::editMenu, "Paste", "Ctrl+V", QW_KEY(22)},
+        {&TForm1::editMenu, "Select all", "Ctrl+A", QW_KEY(1)},
+        {&TForm1::editMenu, "Find", "Ctrl+F", QW_KEY(6)},
+        {&TForm1::editMenu, "Find next", "F3", [](TForm1& f) { f.findNext(); }},
+        {&TForm1::editMenu, "Align to grid", "", [](TForm1& f) { f.gridClick(); }, &TForm1::gridAction},
+        {&TForm1::editMenu, "Insert non-breaking space", "Ctrl+Space",
+         [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
+        {&TForm1::editMenu, "Insert bullet", "", [](TForm1& f) { f.Insertbullet1Click(); }},
+        {&TForm1::editMenu, "Insert Horizontal Rule", "F5", [](TForm1& f) { f.i1Click(); }},
+        {&TForm1::viewMenu, "Source", "", [](TForm1& f) { f.Notepad1Click(); }},
+        {&TForm1::createMenu, "Text column", "", [](TForm1& f) { f.xnewDivClick(); }},
+        {&TForm1::createMenu, "Image . . .", "", [](TForm1& f) { f.addNewImageClick(); }},
+        {&TForm1::createMenu, "Reference point", "", [](TForm1& f) { f.Point1Click(); }},
+    };
+#undef QW_KEY
+    for (const Tcommand& c : commands) {
+        QMenu* menu = this->*c.menu;
+        if (!c.caption) {
+            reopenMenu = menu->addMenu("Reopen");
+            continue;
+        }
+        QAction* a = menu->addAction(c.caption);
+        if (*c.shortcut) {
+            a->setShortcut(QKeySequence(c.shortcut));
+            // Keys reach the key hook first while a column is edited; the menu shows the key.
+            a->setShortcutContext(Qt::WidgetShortcut);
+        }
+        const auto run = c.run;
+        connect(a, &QAction::triggered, this, [this, run] { run(*this); });
+        if (c.keep) this->*c.keep = a;
+    }
+    gridAction->setCheckable(true);
+    connect(editMenu, &QMenu::aboutToShow, this, [this] { Edit1Click(); });
+}
+
+void TForm1::buildToolBars() {
+    ToolBar2 = addToolBar("Font");
+    ToolBar2->setObjectName("ToolBar2");
+    Fontlist = new QComboBox(ToolBar2);
+    Fontlist->setObjectName("Fontlist");
+    Fontlist->setMinimumContentsLength(14);
+    pointSizeBox = new QComboBox(ToolBar2);
+    pointSizeBox->setObjectName("pointSizeBox");
+    pointSizeBox->setEditable(true);
+    for (const char* s : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
+        pointSizeBox->addItem(s);
+    pointSizeBox->setCurrentText("12");
+    ToolBar2->addWidget(Fontlist);
+    ToolBar2->addWidget(pointSizeBox);
+    const auto checkButton = [this](const char* text, const char* name) {
+        auto* b = new QToolButton(ToolBar2);
+        b->setText(text);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        ToolBar2->addWidget(b);
+        return b;
+    };
+    boldButton = checkButton("B", "boldButton");
+    italicButton = checkButton("I", "italicButton");
+    underscoreButton = checkButton("U", "underscoreButton");
+    ColorBox1 = new QComboBox(ToolBar2);
+    ColorBox1->setObjectName("ColorBox1");
+    for (const TnamedColor& c : standardColors) {
+        QPixmap swatch(12, 12);
+        swatch.fill(qcolor(c.value));
+        ColorBox1->addItem(QIcon(swatch), c.name, QVariant::fromValue(uint(c.value)));
+    }
+    ToolBar2->addWidget(ColorBox1);
+    fillModeGroup = new QButtonGroup(this);
+    fillModeGroup->setExclusive(true);
+    leftjustifyButton = checkButton("Left", "leftjustifyButton");
+    centerJustifyButton = checkButton("Center", "centerJustifyButton");
+    fillButton = checkButton("Fill", "fillButton");
+    RightjustifyButton = checkButton("Right", "RightjustifyButton");
+    fillModeGroup->addButton(leftjustifyButton, 1);
+    fillModeGroup->addButton(centerJustifyButton, 2);
+    fillModeGroup->addButton(fillButton, 3);
+    fillModeGroup->addButton(RightjustifyButton, 4);
+    leftjustifyButton->setChecked(true);
+    for (QToolButton* b : {leftjustifyButton, centerJustifyButton, fillButton, RightjustifyButton})
+        connect(b, &QToolButton::clicked, this, [this] { leftjustifyButtonClick(); });
+    connect(Fontlist, &QComboBox::activated, this, [this] { fontlistChange(); });
+    connect(pointSizeBox, &QComboBox::activated, this, [this] { fontlistChange(); });
+    connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { fontlistChange(); });
+    for (QToolButton* b : {boldButton, italicButton, underscoreButton})
+        connect(b, &QToolButton::clicked, this, [this] { fontlistChange(); });
+    connect(ColorBox1, &QComboBox::activated, this, [this] { fontlistChange(); });
+}
+
+TColor TForm1::selectedColor() const {
+    const QVariant v = ColorBox1->currentData();
+    return v.isValid() ? TColor(v.toUInt()) : 0;
+}
+
+void TForm1::selectColor(TColor c) {
+    int i = ColorBox1->findData(QVariant::fromValue(uint(c)));
+    if (i < 0) {
+        QPixmap swatch(12, 12);
+        swatch.fill(qcolor(c));
+        ColorBox1->addItem(QIcon(swatch), QString::asprintf("#%06X", unsigned(c)), QVariant::fromValue(uint(c)));
+        i = ColorBox1->count() - 1;
+    }
+    ColorBox1->setCurrentIndex(i);
+}
+
+tFillMode TForm1::fillModeOfButtons() const {
+    switch (fillModeGroup->checkedId()) {
+    case 2: return fmCJ;
+    case 3: return fmFill;
+    case 4: return fmRJ;
+    default: return fmLJ;
+    }
+}
+
+int TForm1::hpos() const { return Panel1->isVisible() ? Hscroll->value() : 0; }
+
+void TForm1::setCaption() {
+    setWindowTitle(doc.filename.empty() ? QString("Folant II")
+                                        : "Folant II - " + QString::fromStdString(doc.filename));
+}
+
+void TForm1::repaint() {
+    syncHandles();
+    area->update();
+}
+
+void TForm1::syncHandles() {
+    const auto sync = [this](std::vector<QPointer<ThandleWidget>>& list, ThandleKind kind, size_t i,
+                             const THandleBox& box) {
+        if (list.size() <= i) list.resize(i + 1);
+        if (!list[i]) list[i] = new ThandleWidget(*this, kind, int(i));
+        ThandleWidget* w = list[i];
+        const QRect r(box.left, box.top, box.width, box.height);
+        if (w->geometry() != r) w->setGeometry(r);
+        const QString hint = QString::fromStdString(box.hint);
+        if (w->toolTip() != hint) w->setToolTip(hint);
+        if (w->isVisible() != box.visible) w->setVisible(box.visible);
+        if (kind == ThandleKind::grip && !box.hint.empty() && w->cursor().shape() != Qt::UpArrowCursor)
+            w->setCursor(Qt::UpArrowCursor);
+        w->update();
+    };
+    for (size_t i = 0; i < doc.divs.size(); ++i) {
+        sync(grips, ThandleKind::grip, i, doc.divs[i].grip);
+        sync(sizers, ThandleKind::sizer, i, doc.divs[i].sizer);
+    }
+    // Columns gone with New lose their handles.
+    for (auto* list : {&grips, &sizers}) {
+        for (size_t i = doc.divs.size(); i < list->size(); ++i) delete (*list)[i].data();
+        if (list->size() > doc.divs.size()) list->resize(doc.divs.size());
+    }
+    placeMarginMarkers();
+}
+
+void TForm1::placeMarginMarkers() {
+    const int top = view.clientTopMemo - 6;
+    leftmarginmarker->move(doc.dimToPixels(view.leftMargin) - hpos() + 2, top);
+    rightMarginmarker->move(doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin) - hpos() + 3, top);
+    leftmarginmarker->raise();
+    rightMarginmarker->raise();
+}
+
+void TForm1::FormPaint(QPainter& p, const QRect& clip) {
+    p.fillRect(clip, Qt::white);
+    TpaintOptions options;
+    options.grid = gridAction && gridAction->isChecked();
+    options.clip = clip;
+    paintDocument(p, doc, layouts, options);
+    if (cursVisible) p.fillRect(curs, cursColor);
+    if (focusRectVisible) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(xfr.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TForm1::VscrollChange() {
+    const int delta = Vscroll->value() - view.vScrollPos;
+    view.vScrollPos = Vscroll->value();
+    placeHandles(doc);
+    curs.translate(0, -delta);
+    repaint();
+    placeHolder->setFocus();
+}
+
+void TForm1::HscrollChange() {
+    const int now = hpos();
+    const int delta = now - view.hScrollPos;
+    view.hScrollPos = now;
+    placeHandles(doc);
+    curs.translate(-delta, 0);
+    repaint();
+    placeHolder->setFocus();
+}
+
+void TForm1::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TForm1::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (FormCloseQuery())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == placeHolder && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (MsgHandler(k)) return true;
+        const QString text = k->text();
+        for (QChar c : text) FormKeyPress(c.unicode(), k->modifiers());
+        return !text.isEmpty();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

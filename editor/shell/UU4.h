@@ -1,0 +1,333 @@
+// The editor's main window: owns the open document, its view, the column
+// layouts and the undo history. Each concern lives in its own file:
+// UU4.cpp (window, tool bars, painting, scrolling), UU4_settings.cpp (settings,
+// start, reload, close), UU4_files.cpp (New, Open, Save), UU4_keys.cpp
+// (keyboard, caret, clipboard, find, fonts), UU4_columns.cpp (new columns),
+// UU4_undo.cpp (history), UU4_mouse.cpp (clicks and drags).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "u4defs.h"
+#include "upaint.h"
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QFileSystemWatcher;
+class QLabel;
+class QLocalServer;
+class QMenu;
+class QMouseEvent;
+class QScrollBar;
+class QSettings;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidgetAction;
+class TFind;
+class TForm1;
+class TForm6;
+
+enum Tkim { kmInsert, kmOverwrite };
+
+// One undo snapshot of one column: its letters, or its place for "grip..." reasons.
+class THistoryElement {
+public:
+    THistoryElement(const TForm1& form, const std::string& reason, int divIndex);
+    bool isPosition() const { return HE_reason.rfind("grip", 0) == 0; }
+
+    int32_t HE_VSCROLL = 0;
+    int32_t HE_WIDTH = 0;
+    int32_t HE_AbsoluteX = 0;
+    int32_t HE_absoluteY = 0;
+    int32_t HE_focus = 0;
+    int32_t HE_ip = 0;
+    std::string HE_reason;
+    std::vector<Tletter> HE_content;
+};
+
+// The drawing area: pages through the page painter, then the window-only parts.
+class TpageArea : public QWidget {
+public:
+    explicit TpageArea(TForm1& form);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+
+private:
+    TForm1& form;
+    bool pressed = false;
+};
+
+enum class ThandleKind { grip, sizer, margin };
+
+// A grip, sizer or margin marker: a small child widget of the drawing area
+// made from the model's numbers; its mouse events go to the window.
+class ThandleWidget : public QWidget {
+public:
+    ThandleWidget(TForm1& form, ThandleKind kind, int tag);
+    ThandleKind kind() const { return fKind; }
+    int tag() const { return fTag; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    TForm1& form;
+    ThandleKind fKind;
+    int fTag;
+};
+
+class TForm1 : public QMainWindow {
+public:
+    // args: the command line after the program name; the first names a file to open.
+    explicit TForm1(const QStringList& args, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- the document and how it is shown
+    TView view;
+    TDocument doc{view};
+    TcolumnLayouts layouts;
+
+    // --- typing style and editing state
+    TfontFeatures features;
+    std::string face = "Arial";
+    int pointSize = 12;
+    Tkim insertMode = kmInsert;
+    bool spacePressed = false;
+    double xspaceWidth = 0;
+    QStringList installedFonts;
+    int hrAnimation = 0;
+    bool isHR = false;
+    bool extras = false;
+    // The caret shape `curs` in drawing-area pixels.
+    QRect curs{0, 0, 3, 10};
+    bool cursVisible = false;
+    QColor cursColor{Qt::blue};
+
+    // --- mouse state
+    int XUP = 0, YUP = 0;
+    Qt::MouseButton xButton = Qt::NoButton;
+    Qt::KeyboardModifiers Shift;
+    bool marginTracking = false;
+    int marginDownX = 0, marginDownY = 0;
+    bool focusRectVisible = false;
+    QRect xfr;
+
+    // --- files, settings, automation
+    QString inifileDir;
+    QStringList mru;
+    int threadToken = 0;
+
+    // --- undo history
+    std::vector<std::unique_ptr<THistoryElement>> history;
+    int history_index = 0;
+    std::string history_event = "start";
+
+    // --- widgets
+    TpageArea* area = nullptr;
+    QToolBar* ToolBar1 = nullptr;  // the menus as buttons
+    QToolBar* ToolBar2 = nullptr;  // fonts, colour, fill modes
+    QComboBox* Fontlist = nullptr;
+    QComboBox* pointSizeBox = nullptr;
+    QToolButton* boldButton = nullptr;
+    QToolButton* italicButton = nullptr;
+    QToolButton* underscoreButton = nullptr;
+    QComboBox* ColorBox1 = nullptr;
+    QToolButton* leftjustifyButton = nullptr;
+    QToolButton* centerJustifyButton = nullptr;
+    QToolButton* fillButton = nullptr;
+    QToolButton* RightjustifyButton = nullptr;
+    QButtonGroup* fillModeGroup = nullptr;
+    QScrollBar* Vscroll = nullptr;
+    QScrollBar* Hscroll = nullptr;
+    QWidget* Panel1 = nullptr;  // holds Hscroll; hidden when the page fits
+    QStatusBar* placeHolder = nullptr;
+    QLabel* panels[4] = {};
+    QTimer* cursorTimer = nullptr;
+    QTimer* launcher = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* editMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QMenu* reopenMenu = nullptr;
+    QMenu* createMenu = nullptr;
+    QAction* gridAction = nullptr;    // Edit, Align to grid (checkable)
+    QAction* pasteHTMLAction = nullptr;
+    std::vector<QPointer<ThandleWidget>> grips, sizers;
+    ThandleWidget* leftmarginmarker = nullptr;
+    ThandleWidget* rightMarginmarker = nullptr;
+    TFind* findDialog = nullptr;
+    TForm6* faceDialog = nullptr;
+    QLocalServer* server = nullptr;
+    QFileSystemWatcher* watcher = nullptr;
+
+    // --- UU4.cpp: window, painting, scrolling
+    // Repaints the drawing area after making handle widgets match the model.
+    void repaint();
+    void syncHandles();
+    // The page strip as the paint handler draws it, then caret and rubber band.
+    void FormPaint(QPainter& p, const QRect& clip);
+    // Scroll bar handlers: handles follow the scroll positions.
+    void VscrollChange();
+    void HscrollChange();
+    // hpos as painting and dragging use it: 0 while Panel1 is hidden.
+    int hpos() const;
+    void setCaption();
+    // Colour selected in ColorBox1 as a Windows colour value.
+    TColor selectedColor() const;
+    void selectColor(TColor c);
+    // The fill mode of the button that is down.
+    tFillMode fillModeOfButtons() const;
+
+    // --- UU4_settings.cpp: settings file, start, reload, close
+    // Opens the settings file for one access (nothing is cached).
+    std::unique_ptr<QSettings> settings() const;
+    // Every message to the user goes through here; tests set onMessage to read them.
+    void showMessage(const QString& caption, const QString& text);
+    std::function<void(const QString& caption, const QString& text)> onMessage;
+    void FormCreate(const QStringList& args);
+    void launcherTimer();
+    void wmUser();
+    void FormResize();
+    void updatePanel(int i);
+    // False when the user cancels closing.
+    bool FormCloseQuery();
+    void Exit1Click();
+    std::string FilePathTorelativeURL(const std::string& path) const;
+    void startFileWatch();
+    // View, Source: the system's text editor on the file, then a file watch.
+    void Notepad1Click();
+    // Listens on a local socket private to this user and writes its name as automation/handle.
+    void publishHandle();
+    // A4 portrait, or the page size the settings name.
+    void readPaperDefaults();
+    // Loads path into the open document; sets pages, runs FormResize.
+    void loadFile(const std::string& path, const std::string* stream = nullptr);
+
+    // --- UU4_files.cpp: File menu
+    void New1Click();
+    void Open1Click();
+    void mruClick(int index);
+    // False when nothing was written (cancelled or failed).
+    bool Save1click();
+    bool Saveas1Click();
+    void rebuildReopenMenu();
+    // The open or save dialog; start names the file shown first. Empty when cancelled.
+    QString fileDialog(bool forSave, const QString& filter, const QString& start = {});
+    // Loads path as the document named target (a backup loads as its main file).
+    void loadAs(const std::string& target, const std::string& path);
+
+    // --- UU4_keys.cpp: keyboard, caret, clipboard, find, fonts
+    // Key-down hook; true when handled.
+    bool MsgHandler(QKeyEvent* e);
+    void FormKeyPress(char16_t key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void deleteSelection();
+    void setInsertMode(Tkim im);
+    void toggleInsertMode();
+    void validateMenu();
+    void fontlistChange();
+    void leftjustifyButtonClick();
+    void cursorTimerTimer();
+    void displayCursoratIP();
+    bool locateInsertionPoint(int divIndex, int x, int y);
+    bool nextCaretRect(int divIndex, QRect& r);
+    void relayout(int divIndex);
+    void Insertnonbreakingspace1Click();
+    void Insertbullet1Click();
+    void i1Click();  // horizontal rule
+    void findNext();  // F3
+    void Edit1Click();
+    bool isHTML() const;
+    // The clipboard's HTML when it carries the maker's mark; empty otherwise.
+    std::string clipboardHTML() const;
+    bool focusOnPlaceHolder() const;
+    // The current column when it takes typing (a text column, not a point); null otherwise.
+    TDIV* editedColumn();
+    // Column divIndex's layout tables, laid out again when they are stale.
+    TcolumnLayout& tablesOf(int divIndex);
+    int lineOfLetter(int divIndex, int k);
+    void showCaret(const QRect& r);
+    void clearSelection(int divIndex);
+    void extendSelection(bool right);
+    void typeLetter(TDIV& d, char16_t key);
+    void typeText(const QString& text);
+    // Ctrl+F (ask) or F3.
+    void findText(bool ask);
+    void selectFace(const QString& name);
+    QString askFace();
+    void ruleThickness(TDIV& d);
+    // Set while pasted text is typed: the column is laid out once at the end.
+    bool batchTyping = false;
+
+    // --- UU4_columns.cpp: new columns
+    void newDivClick();
+    void xnewDivClick();
+    void addNewImageClick();
+    void sampleText();
+
+    // --- UU4_undo.cpp
+    void makeHistory(const std::string& reason);
+    void makegripHistory(const std::string& reason, int divIndex);
+    void undoHistory(bool redoing);
+    void clearHistory();
+    // One flash of the caption and task bar entry: nothing to undo or redo.
+    void flashWindow();
+    int flashes = 0;
+
+    // --- UU4_mouse.cpp: clicks and drags
+    void FormMouseDown(QMouseEvent* e);
+    void FormMouseMove(QMouseEvent* e);
+    void FormMouseUp(QMouseEvent* e);
+    void FormClick();
+    void gripMouseDown(int tag, QMouseEvent* e);
+    void gripMouseMove(int tag, QMouseEvent* e);
+    void gripMouseUp(int tag, QMouseEvent* e);
+    void sizerMouseDown(int tag, QMouseEvent* e);
+    void sizerMouseMove(int tag, QMouseEvent* e);
+    void sizerMouseUp(int tag, QMouseEvent* e);
+    void marginMouseDown(int tag, QMouseEvent* e);
+    void marginMouseMove(int tag, QMouseEvent* e);
+    void marginMouseUp(int tag, QMouseEvent* e);
+    void gridClick();
+    void Point1Click();
+    void moveGroup(int tag, int xDelta, int yDelta);
+    // Index of the visible column under window point (x, y), or -1.
+    int hitTest(int x, int y, bool pointsCount) const;
+    void placeMarginMarkers();
+    // The Create menu at a drawing-area point, its header added on first use.
+    void popupCreateMenu(QPoint at);
+    QWidgetAction* createHeader = nullptr;
+    // Caret at the focused column's insertion point, shown and blinking, keys to the status bar.
+    void showCaretAtIP();
+    // Scrolls toward a dragged grip that has left the drawing area.
+    void autoScroll(int px, int py);
+    void focusColumn(int tag);
+
+protected:
+    void closeEvent(QCloseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+};
