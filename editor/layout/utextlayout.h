@@ -77,8 +77,15 @@ private:
         int32_t size26 = 0;  // CSS px in 1/64
         char16_t ch = 0;
         bool stretchStart = false;
+        bool paragraphStart = false;
         bool operator==(const TshapeKey&) const = default;
     };
+    struct TfontBox {
+        TbrowserFace* face;
+        int32_t size26;
+        TbrowserBoxHeight box;
+    };
+    enum : uint8_t { newSpan = 1, newParagraph = 2 };
     // A line of the browser profile: letters [start, end) of the text.
     struct TtextLine {
         int32_t start, end, width;  // width in LayoutUnits, hanging spaces left out
@@ -110,6 +117,7 @@ private:
     void breakText(int32_t avail);
     void placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, int32_t avail);
     void lineBoxes(const std::vector<Tletter>& L);
+    TbrowserBoxHeight boxOf(const TshapeKey& key);
 
     TDocument* doc = nullptr;
     Tkey key;
@@ -123,13 +131,15 @@ private:
     // with the advances of the last shaping, kept to reshape only what changed.
     std::u16string fText;
     std::vector<int32_t> fTextOf;      // per letter: its place in fText, or -1
+    std::vector<uint8_t> fFlags;       // per letter: newSpan, newParagraph
     std::vector<int32_t> fSpan;        // per text letter: the span (run of the writer) it belongs to
     std::vector<int32_t> fParagraphs;  // text start of each paragraph
     std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
     std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
     std::vector<TshapeKey> fKeys, fShapedKeys;
     std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;
-    std::vector<uint8_t> fSafe, fShapedSafe, fPieceSafe, fBreaks, fPieceBreaks;
+    std::vector<uint8_t> fSafe, fShapedSafe, fPieceSafe, fBreaks, fShapedBreaks, fPieceBreaks;
+    std::vector<TfontBox> fBoxes;
     std::vector<TbrowserLine> fBreaker;
     std::vector<TtextLine> fTextLines;
     std::vector<int32_t> fRuleLine;  // per line: 1 + the index of its rule letter, or 0

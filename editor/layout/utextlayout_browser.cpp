@@ -76,7 +76,8 @@ std::optional<TlayoutProfile> layoutProfileFromText(std::string_view text) {
 bool TcolumnLayout::browserProfile() const { return doc && doc->view().layoutProfile == TlayoutProfile::browser; }
 
 // The text as the browser keeps it: line breaks and hidden letters left out,
-// runs of spaces collapsed to one, none at a paragraph's start.
+// runs of spaces collapsed to one, none at a paragraph's start. Each letter's
+// flags say whether it starts a paragraph and whether it starts a span.
 void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     fText.clear();
     fKeys.clear();
@@ -84,7 +85,8 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     fParagraphs.assign(1, 0);
     fSolid.assign(1, 0);
     fTextOf.resize(L.size());
-    bool lastSpace = true, stretchBreak = true;
+    fFlags.resize(L.size());
+    bool lastSpace = true, stretchBreak = true, paragraphStart = true;
     int32_t span = 0;
     const THTMLmetric* metric = nullptr;
     const std::string* family = nullptr;
@@ -92,13 +94,19 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     TshapeKey font;
     for (size_t k = 0; k < L.size(); ++k) {
         const Tletter& l = L[k];
+        uint8_t flags = 0;
         fTextOf[k] = -1;
-        if (k > 0 && !(sameRun(l, L[k - 1]) && l.justification == L[k - 1].justification)) ++span;
+        if (k > 0 && !(sameRun(l, L[k - 1]) && l.justification == L[k - 1].justification)) {
+            ++span;
+            flags |= newSpan;
+        }
         if (startsParagraph(L, k)) {
             fParagraphs.push_back(int32_t(fText.size()));
             fSolid.push_back(0);
-            lastSpace = stretchBreak = true;
+            lastSpace = stretchBreak = paragraphStart = true;
+            flags |= newParagraph;
         }
+        fFlags[k] = flags;
         if (l.isLineBreak() || isRule(l)) fSolid.back() = 1;
         if (l.isLineBreak() || isHidden(l)) continue;
         const char16_t ch = l.letter == u'\t' ? u' ' : l.letter;
@@ -116,9 +124,9 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         }
         fTextOf[k] = int32_t(fText.size());
         fText.push_back(ch);
-        fKeys.push_back({font.face, font.size26, ch, stretchBreak});
+        fKeys.push_back({font.face, font.size26, ch, stretchBreak, paragraphStart});
         fSpan.push_back(span);
-        stretchBreak = false;
+        stretchBreak = paragraphStart = false;
     }
 }
 
@@ -163,13 +171,22 @@ void TcolumnLayout::shapeText() {
         std::swap(fAdvance, fShapedAdvance);
         std::swap(fSafe, fShapedSafe);
         fShapedKeys = fKeys;
-        // Break opportunities look at a paragraph's whole text.
+        // Break opportunities look at a paragraph's whole text: only a paragraph
+        // the change reaches is looked at again.
         fBreaks.resize(size_t(n));
         for (size_t p = 0; p < fParagraphs.size(); ++p) {
             const int32_t start = fParagraphs[p], end = p + 1 < fParagraphs.size() ? fParagraphs[p + 1] : n;
-            browserBreakOpportunities(std::u16string_view(fText).substr(size_t(start), size_t(end - start)), fPieceBreaks);
-            std::copy(fPieceBreaks.begin(), fPieceBreaks.end(), fBreaks.begin() + start);
+            if (end < prefix) {
+                std::copy(fShapedBreaks.begin() + start, fShapedBreaks.begin() + end, fBreaks.begin() + start);
+            } else if (start >= n - suffix && start > 0) {
+                std::copy(fShapedBreaks.begin() + (start - n + old), fShapedBreaks.begin() + (end - n + old),
+                          fBreaks.begin() + start);
+            } else {
+                browserBreakOpportunities(std::u16string_view(fText).substr(size_t(start), size_t(end - start)), fPieceBreaks);
+                std::copy(fPieceBreaks.begin(), fPieceBreaks.end(), fBreaks.begin() + start);
+            }
         }
+        std::swap(fBreaks, fShapedBreaks);
     }
 }
 
@@ -190,7 +207,8 @@ void TcolumnLayout::breakText(int32_t avail) {
         fFirstLine.push_back(int32_t(fTextLines.size()));
         fBreaker.clear();
         const std::u16string_view text = std::u16string_view(fText).substr(size_t(start), size_t(end - start));
-        browserBreakLines(text, fShapedAdvance.data() + start, fSpan.data() + start, fBreaks.data() + start, avail, fBreaker);
+        browserBreakLines(text, fShapedAdvance.data() + start, fSpan.data() + start, fShapedBreaks.data() + start, avail,
+                          fBreaker);
         for (size_t k = 0; k < fBreaker.size(); ++k) {
             const int32_t from = start + fBreaker[k].start, to = k + 1 < fBreaker.size() ? start + fBreaker[k + 1].start : end;
             int32_t trimmed = to, opportunities = 0;
@@ -209,56 +227,55 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
     fRuleLine.assign(fTextLines.size(), 0);
     for (int32_t k = 0; k <= fLineCount; ++k) startLine(k, -1);
     const int32_t contentLeft = units(box.borderLeft) + units(box.padLeft);
-    int32_t line = 0, paragraph = 0, runStart = 0, runLine = 0, done = 0, lastSpan = -1;
-    double runX = 0, expansion = 0, piece = 0;
-    auto startLineAt = [&](int32_t index, tFillMode mode) {
-        line = index;
-        const TtextLine& t = fTextLines[size_t(line)];
-        const int32_t space = std::max(avail - t.width, 0);
-        expansion = mode == fmFill && !t.lastOfParagraph && t.opportunities > 0 ? double(space) / perPixel / t.opportunities : 0;
-        done = contentLeft + (mode == fmRJ ? space : mode == fmCJ ? space / 2 : 0);
-        piece = 0;
-        lastSpan = -1;
-    };
-    auto close = [&](int32_t end) {
-        if (end == runStart) return;
-        const bool space = L[size_t(runStart)].isSpace();
-        const int32_t index = fRunCount;
-        closeRun(L, end, end - runStart, space);
-        Trun& r = fRuns[size_t(index)];
-        r.line = runLine;
-        r.x = runX;
-        Tline& ln = fLines[size_t(runLine)];
-        if (ln.firstRun < 0) ln.firstRun = index;
-        if (space)
-            ++ln.spaceRuns;
-        else
-            ln.lastWordRun = index;
-        runStart = end;
-    };
-    startLineAt(0, L[0].justification);
+    int32_t line = -1, paragraph = 0, done = 0, lastSpan = -1;
+    double expansion = 0, piece = 0;
+    Trun* run = nullptr;
     for (int32_t k = 0; k < int32_t(L.size()); ++k) {
         Tletter& l = L[size_t(k)];
         const int32_t t = fTextOf[size_t(k)];
-        int32_t to = line;
-        if (startsParagraph(L, size_t(k)) && fFirstLine[size_t(++paragraph)] >= 0) to = fFirstLine[size_t(paragraph)];
+        const uint8_t flags = fFlags[size_t(k)];
+        int32_t to = std::max(line, 0);
+        if ((flags & newParagraph) && fFirstLine[size_t(++paragraph)] >= 0) to = fFirstLine[size_t(paragraph)];
         if (t >= 0)
             while (size_t(to) + 1 < fTextLines.size() && fTextLines[size_t(to) + 1].start <= t) ++to;
+        const bool space = l.isSpace();
+        bool opens = !run || space != run->isSpace || (!space && (flags & newSpan));
         if (to != line) {
-            close(k);
-            startLineAt(to, l.justification);
+            // Where the line starts, as its alignment puts it.
+            line = to;
+            const TtextLine& tl = fTextLines[size_t(line)];
+            const int32_t room = std::max(avail - tl.width, 0);
+            const tFillMode mode = l.justification;
+            expansion = mode == fmFill && !tl.lastOfParagraph && tl.opportunities > 0 ? double(room) / perPixel / tl.opportunities : 0;
+            done = contentLeft + (mode == fmRJ ? room : mode == fmCJ ? room / 2 : 0);
+            piece = 0;
+            lastSpan = -1;
+            opens = true;
         }
-        if (k > runStart && (l.isSpace() != L[size_t(runStart)].isSpace() || (!l.isSpace() && !sameRun(l, L[size_t(k - 1)]))))
-            close(k);
         // Each span's piece of a line is placed at whole LayoutUnits.
         if (t >= 0 && fSpan[size_t(t)] != lastSpan) {
             done += ceilUnits(piece);
             piece = 0;
             lastSpan = fSpan[size_t(t)];
         }
-        if (k == runStart) {
-            runLine = line;
-            runX = 100 * (done / double(perPixel) + piece);
+        if (opens) {
+            if (run) run->count = k - run->start;
+            const int32_t index = fRunCount++;
+            run = &grow(fRuns, index);
+            *run = Trun{};
+            run->isSpace = space;
+            run->start = k;
+            run->line = line;
+            run->x = 100 * (done / double(perPixel) + piece);
+            run->tag = space ? 0 : l.tagNumber;
+            Tline& ln = fLines[size_t(line)];
+            if (ln.firstRun < 0) ln.firstRun = index;
+            if (space) {
+                ++ln.spaceRuns;
+                run->width = l.width;
+            } else {
+                ln.lastWordRun = index;
+            }
         }
         if (isRule(l)) fRuleLine[size_t(line)] = k + 1;
         if (t >= 0) {
@@ -267,9 +284,17 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
         } else if (!l.isLineBreak()) {
             l.width = 0;
         }
+        if (space) {
+            // A space run is as wide as its first space, or a line break.
+            if (l.isLineBreak() && run->breaks++ == 0) run->width = lineBreakWidth;
+            else if (opens) run->width = l.width;
+        } else {
+            run->width += l.width;
+        }
+        l.element = fRunCount - 1;
         l.line = line;
     }
-    close(int32_t(L.size()));
+    if (run) run->count = int32_t(L.size()) - run->start;
     for (int32_t k = 0; k <= fLineCount; ++k) {
         Tline& ln = fLines[size_t(k)];
         if (ln.firstRun < 0) ln.firstRun = std::max(fRunCount - 1, 0);
@@ -277,24 +302,31 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
     }
 }
 
+// The inline box of a font, from a few kept: a column has few fonts.
+TbrowserBoxHeight TcolumnLayout::boxOf(const TshapeKey& key) {
+    for (const TfontBox& b : fBoxes)
+        if (b.face == key.face && b.size26 == key.size26) return b.box;
+    const TbrowserBoxHeight box = browserInlineBox(key.face->fontHeight(key.size26 / double(perPixel)), -1);
+    if (fBoxes.size() >= 16) fBoxes.clear();
+    fBoxes.push_back({key.face, key.size26, box});
+    return box;
+}
+
 // Line boxes: the strut, every font with a letter on the line, and the font of
 // a span that begins the next line, whose box opens at this line's end. A rule
 // is a line as high as the rule.
 void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
     const TbrowserBoxHeight strut = strutBox();
-    TshapeKey font;
     TbrowserBoxHeight box;
     TbrowserLineBox before, lb;
     for (int32_t k = 0; k <= fLineCount; ++k) {
         const TtextLine& t = fTextLines[size_t(k)];
         lb = TbrowserLineBox{};
         lb.add(strut);
+        // The font changes only where a stretch starts.
         for (int32_t i = t.start; i < t.end; ++i) {
-            const TshapeKey& key = fKeys[size_t(i)];
-            if (key.face != font.face || key.size26 != font.size26) {
-                font = key;
-                box = browserInlineBox(font.face->fontHeight(font.size26 / double(perPixel)), -1);
-            }
+            if (i != t.start && !fKeys[size_t(i)].stretchStart) continue;
+            box = boxOf(fKeys[size_t(i)]);
             lb.add(box);
             if (i == t.start && k > 0 && !fTextLines[size_t(k - 1)].lastOfParagraph && fSpan[size_t(i)] != fSpan[size_t(i - 1)])
                 before.add(box);
