@@ -278,10 +278,12 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
             }
         }
         if (isRule(l)) fRuleLine[size_t(line)] = k + 1;
+        // Letters are written only where they change: a relayout stays a read of the column.
         if (t >= 0) {
-            l.width = 100 * fShapedAdvance[size_t(t)];
+            const double width = 100 * fShapedAdvance[size_t(t)];
+            if (l.width != width) l.width = width;
             piece += fShapedAdvance[size_t(t)] + (isOpportunity(l.letter) ? expansion : 0);
-        } else if (!l.isLineBreak()) {
+        } else if (!l.isLineBreak() && l.width != 0) {
             l.width = 0;
         }
         if (space) {
@@ -291,8 +293,8 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
         } else {
             run->width += l.width;
         }
-        l.element = fRunCount - 1;
-        l.line = line;
+        if (l.element != fRunCount - 1) l.element = fRunCount - 1;
+        if (l.line != line) l.line = line;
     }
     if (run) run->count = int32_t(L.size()) - run->start;
     for (int32_t k = 0; k <= fLineCount; ++k) {
