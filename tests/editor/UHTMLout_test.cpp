@@ -81,6 +81,19 @@ TEST_F(Writer, TextColumnLinesParagraphsAndRuns) {
               "    </div><!-- id=\"PAGE1COLUMN1\" -->\r\n\r\n");
 }
 
+// A line end is written only after a space, where the browser collapses it:
+// written after "well-", it would show as a space inside the word.
+TEST_F(Writer, LineEndsOnlyAfterSpaces) {
+    const int d = textColumn(doc, 1, 1, 1, u"so well-known a word", 0.5);
+    const std::vector<Tletter>& L = doc.divs[size_t(d)].content;
+    ASSERT_GT(L[8].line, L[7].line);  // the browser profile breaks after the hyphen
+    const std::string text = between(savetomemory(doc), "id=\"TEXT1\">", "</span>");
+    EXPECT_NE(text.find("well-known"), std::string::npos) << text;
+    EXPECT_NE(text.find(" \r\n"), std::string::npos) << text;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1))
+        EXPECT_EQ(text[at - 1], ' ') << text;
+}
+
 TEST_F(Writer, SpecialLettersAndLineBreaks) {
     const int d = textColumn(doc, 1, 1, 1, u"a<&>\u00A0\rb\r");
     std::vector<Tletter>& L = doc.divs[size_t(d)].content;
