@@ -32,6 +32,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
@@ -258,6 +259,23 @@ public:
     // The clipboard's HTML when it carries the maker's mark; empty otherwise.
     std::string clipboardHTML() const;
     bool focusOnPlaceHolder() const;
+    // The current column when it takes typing (a text column, not a point); null otherwise.
+    TDIV* editedColumn();
+    // Column divIndex's layout tables, laid out again when they are stale.
+    TcolumnLayout& tablesOf(int divIndex);
+    int lineOfLetter(int divIndex, int k);
+    void showCaret(const QRect& r);
+    void clearSelection(int divIndex);
+    void extendSelection(bool right);
+    void typeLetter(TDIV& d, char16_t key);
+    void typeText(const QString& text);
+    // Ctrl+F (ask) or F3.
+    void findText(bool ask);
+    void selectFace(const QString& name);
+    QString askFace();
+    void ruleThickness(TDIV& d);
+    // Set while pasted text is typed: the column is laid out once at the end.
+    bool batchTyping = false;
 
     // --- UU4_columns.cpp: new columns
     void newDivClick();
@@ -270,6 +288,9 @@ public:
     void makegripHistory(const std::string& reason, int divIndex);
     void undoHistory(bool redoing);
     void clearHistory();
+    // One flash of the caption and task bar entry: nothing to undo or redo.
+    void flashWindow();
+    int flashes = 0;
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);
@@ -291,6 +312,14 @@ public:
     // Index of the visible column under window point (x, y), or -1.
     int hitTest(int x, int y, bool pointsCount) const;
     void placeMarginMarkers();
+    // The Create menu at a drawing-area point, its header added on first use.
+    void popupCreateMenu(QPoint at);
+    QWidgetAction* createHeader = nullptr;
+    // Caret at the focused column's insertion point, shown and blinking, keys to the status bar.
+    void showCaretAtIP();
+    // Scrolls toward a dragged grip that has left the drawing area.
+    void autoScroll(int px, int py);
+    void focusColumn(int tag);
 
 protected:
     void closeEvent(QCloseEvent*) override;
