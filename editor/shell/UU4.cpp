@@ -105,7 +105,7 @@ void ThandleWidget::paintEvent(QPaintEvent*) {
         }
         break;
     case ThandleKind::sizer: paintResizeShape(p); break;
-    case ThandleKind::margin: paintMarginShape(p); break;
+    case ThandleKind::margin: paintMarginShape(p, form.smallDown); break;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
@@ -78,6 +79,7 @@ void TForm1::FormCreate(const QStringList& args) {
         showMessage(QString::fromStdString(caption), QString::fromStdString(text));
     };
 
+    makeGlyphs();
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty()) configHome = QDir::homePath() + "/.config";
     const QString folder = configHome + "/quenwick/folant";
@@ -142,6 +144,18 @@ void TForm1::FormCreate(const QStringList& args) {
     } else {
         repaint();
     }
+}
+
+void TForm1::makeGlyphs() {
+    const qreal ratio = devicePixelRatioF();
+    smallDown = QImage(QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+    smallDown.setDevicePixelRatio(ratio);
+    smallDown.fill(Qt::transparent);
+    QPainter p(&smallDown);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    p.drawPolygon(QPolygonF({{3, 5}, {13, 5}, {8, 12}}));
 }
 
 void TForm1::readPaperDefaults() {
@@ -238,8 +252,7 @@ void TForm1::FormResize() {
     if (!Vscroll || !area || !Panel1) return;
     const double inchesHigh = convertDimension(doc.paper.height, ut_inch);
     const int total = toPixels((inchesHigh * view.screenDPI + 20) * doc.pages + 20);
-    // A scroll bar's maximum is where its page ends, as Windows counts it.
-    Vscroll->setPageStep(std::max(1, area->height()));
+    // The last position shows the strip's end; a page step stays 400 pixels.
     Vscroll->setRange(0, std::max(0, total - area->height()));
     const int w = doc.dimToPixels(doc.paper.width) + 20;
     const int room = area->width();

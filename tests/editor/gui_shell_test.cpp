@@ -86,7 +86,9 @@ TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     EXPECT_EQ(form->windowTitle(), "Folant II");
     ASSERT_EQ(form->view.screenDPI, 96);
     // (11.69 in x 96 + 20) x 3 pages + 20 = 3446.72, rounded: the whole strip.
-    EXPECT_EQ(form->Vscroll->maximum() + form->Vscroll->pageStep(), 3447);
+    EXPECT_EQ(form->Vscroll->maximum() + form->area->height(), 3447);
+    EXPECT_EQ(form->Vscroll->singleStep(), 200);
+    EXPECT_EQ(form->Vscroll->pageStep(), 400);
     // Page 814 pixels wide (794 + 20) fits: no horizontal scroll bar.
     EXPECT_FALSE(form->Panel1->isVisible());
     QStringList items;
