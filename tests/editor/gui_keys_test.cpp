@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -321,4 +322,35 @@ TEST_F(ColumnTest, CaretFollowsTypingAndClicks) {
     EXPECT_EQ(col().divCursor.screenX, mid);
     EXPECT_FALSE(form->locateInsertionPoint(form->doc.focusedDiv, X0 - 1, Y0 + 5));
     EXPECT_FALSE(form->locateInsertionPoint(form->doc.focusedDiv, X0 + 1, Y0 + 500));
+}
+
+TEST_F(ColumnTest, ImageColumnFromAPictureFile) {
+    QImage picture(48, 24, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = home.path() + "/red.png";
+    ASSERT_TRUE(picture.save(path));
+    form->view.downX = 200;
+    form->view.downY = 300;
+    onModal([path](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    form->addNewImageClick();
+    const TDIV& d = col();
+    EXPECT_EQ(d.url, path.toStdString());
+    EXPECT_EQ(d.xbmp.size(), QSize(48, 24));
+    EXPECT_EQ(d.width.v, 0.5);  // 48 px at 96 per inch
+    EXPECT_EQ(d.sizer.left, 200 + 10 + 48);
+    EXPECT_EQ(d.identification, "PAGE1IMAGE1");
+    // Keys do not reach a picture.
+    type("x");
+    EXPECT_TRUE(d.content.empty());
+
+    const size_t columns = form->doc.divs.size();
+    onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    EXPECT_FALSE(form->addImageColumn(home.path() + "/missing.png"));
+    onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    EXPECT_FALSE(form->addImageColumn("https://example.org/a.png"));
+    EXPECT_EQ(form->doc.divs.size(), columns);
 }
