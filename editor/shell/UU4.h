@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
@@ -198,6 +200,9 @@ public:
     // --- UU4_settings.cpp: settings file, start, reload, close
     // Opens the settings file for one access (nothing is cached).
     std::unique_ptr<QSettings> settings() const;
+    // Every message to the user goes through here; tests set onMessage to read them.
+    void showMessage(const QString& caption, const QString& text);
+    std::function<void(const QString& caption, const QString& text)> onMessage;
     void FormCreate(const QStringList& args);
     void launcherTimer();
     void wmUser();
@@ -208,6 +213,12 @@ public:
     void Exit1Click();
     std::string FilePathTorelativeURL(const std::string& path) const;
     void startFileWatch();
+    // View, Source: the system's text editor on the file, then a file watch.
+    void Notepad1Click();
+    // Listens on a local socket private to this user and writes its name as automation/handle.
+    void publishHandle();
+    // A4 portrait, or the page size the settings name.
+    void readPaperDefaults();
     // Loads path into the open document; sets pages, runs FormResize.
     void loadFile(const std::string& path, const std::string* stream = nullptr);
 
@@ -219,6 +230,10 @@ public:
     bool Save1click();
     bool Saveas1Click();
     void rebuildReopenMenu();
+    // The open or save dialog; start names the file shown first. Empty when cancelled.
+    QString fileDialog(bool forSave, const QString& filter, const QString& start = {});
+    // Loads path as the document named target (a backup loads as its main file).
+    void loadAs(const std::string& target, const std::string& path);
 
     // --- UU4_keys.cpp: keyboard, caret, clipboard, find, fonts
     // Key-down hook; true when handled.
@@ -299,6 +314,14 @@ public:
     // Index of the visible column under window point (x, y), or -1.
     int hitTest(int x, int y, bool pointsCount) const;
     void placeMarginMarkers();
+    // The Create menu at a drawing-area point, its header added on first use.
+    void popupCreateMenu(QPoint at);
+    QWidgetAction* createHeader = nullptr;
+    // Caret at the focused column's insertion point, shown and blinking, keys to the status bar.
+    void showCaretAtIP();
+    // Scrolls toward a dragged grip that has left the drawing area.
+    void autoScroll(int px, int py);
+    void focusColumn(int tag);
 
 protected:
     void closeEvent(QCloseEvent*) override;

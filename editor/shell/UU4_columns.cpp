@@ -1,7 +1,6 @@
 // New text columns, image columns and the sample text.
 #include <QFileDialog>
 #include <QImageReader>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -38,13 +37,13 @@ void TForm1::addNewImageClick() {
 bool TForm1::addImageColumn(const QString& name) {
     if (name.startsWith("http://", Qt::CaseInsensitive) || name.startsWith("https://", Qt::CaseInsensitive)) {
         // Web pictures come with the web reader dialog, which is not part of the window yet.
-        QMessageBox::information(this, "Folant", "?Pictures from the web are not supported yet: choose a picture file");
+        showMessage("Folant", "?Pictures from the web are not supported yet: choose a picture file");
         return false;
     }
     QImageReader reader(name);
     QImage picture;
     if (!reader.read(&picture)) {
-        QMessageBox::information(this, "Folant", "?Could not read picture " + name + "\n" + reader.errorString());
+        showMessage("Folant", "?Could not read picture " + name + "\n" + reader.errorString());
         return false;
     }
     newDivClick();
@@ -67,7 +66,7 @@ static const char sampleSentence[] = "Now is the time for all good men to come t
 void TForm1::sampleText() {
     const int f = doc.focusedDiv;
     if (f < 0 || size_t(f) >= doc.divs.size() || !doc.divs[size_t(f)].url.empty()) {
-        QMessageBox::information(this, "Folant", "Focus or create a new column container");
+        showMessage("Folant", "Focus or create a new column container");
         return;
     }
     makeHistory("debug");
