@@ -284,6 +284,8 @@ public:
     void newDivClick();
     void xnewDivClick();
     void addNewImageClick();
+    // A new image column showing the picture file name; false, after saying why, when unreadable.
+    bool addImageColumn(const QString& name);
     void sampleText();
 
     // --- UU4_undo.cpp
