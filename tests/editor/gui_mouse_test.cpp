@@ -235,6 +235,27 @@ TEST_F(MouseTest, GripDragShowsTheBandAndScrollsPastTheBottom) {
     EXPECT_TRUE(grip(c)->isVisible());
 }
 
+// On a display the hidden handle gets no more events; the drawing area holds the mouse and passes them on.
+TEST_F(MouseTest, DragsGoOnThroughTheDrawingArea) {
+    setGrid(false);
+    const int c = column(200, 100, u"aaaa");
+    QTest::mousePress(grip(c), Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(form->area, {300, 150});
+    EXPECT_EQ(form->xfr.topLeft(), QPoint(310, 160));
+    QTest::mouseRelease(form->area, Qt::LeftButton, {}, {300, 150});
+    EXPECT_EQ(div(c).grip.left, 300);
+    EXPECT_EQ(div(c).grip.top, 150);
+    EXPECT_FALSE(div(c).down);
+    EXPECT_FALSE(form->createMenu->isVisible());
+
+    QTest::mousePress(sizer(c), Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(form->area, {300 + 100, 155});
+    QTest::mouseRelease(form->area, Qt::LeftButton, {}, {300 + 100, 155});
+    EXPECT_EQ(div(c).sizer.left, 300 + 100 + 10);
+    EXPECT_FALSE(div(c).sizerDown);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST_F(MouseTest, LeftMarginMarkerStopsSixteenPixelsLeftOfTheRightOne) {
     QWidget* left = form->leftmarginmarker;
     QWidget* right = form->rightMarginmarker;
