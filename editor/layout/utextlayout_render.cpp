@@ -239,3 +239,15 @@ void TcolumnLayout::render(double height) {
     walkRuns(*div, *this, canPaint ? &painter : nullptr, dpi);
     placed = true;
 }
+
+void TcolumnLayout::paintText(QPainter& p, QPointF origin) {
+    TDIV* div = column();
+    if (!div || !div->url.empty() || div->content.empty()) return;
+    if (!current() || !justified) justify();
+    p.save();
+    p.translate(origin);
+    p.setBackgroundMode(Qt::TransparentMode);
+    walkRuns(*div, *this, &p, doc->screenDPI());
+    p.restore();
+    placed = true;
+}

@@ -192,6 +192,7 @@ void TForm1::buildMenus() {
     };
     fileMenu = menuBar()->addMenu("&File");
     editMenu = menuBar()->addMenu("Edit");
+    viewMenu = menuBar()->addMenu("&View");
     createMenu = new QMenu("Create", this);
     // Edit commands carry the character code of their Ctrl key and go through the key handler.
 #define QW_KEY(code) [](TForm1& f) { f.FormKeyPress(code, QApplication::keyboardModifiers()); }
@@ -214,6 +215,7 @@ void TForm1::buildMenus() {
          [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
         {&TForm1::editMenu, "Insert bullet", "", [](TForm1& f) { f.Insertbullet1Click(); }},
         {&TForm1::editMenu, "Insert Horizontal Rule", "F5", [](TForm1& f) { f.i1Click(); }},
+        {&TForm1::viewMenu, "Source", "", [](TForm1& f) { f.Notepad1Click(); }},
         {&TForm1::createMenu, "Text column", "", [](TForm1& f) { f.xnewDivClick(); }},
         {&TForm1::createMenu, "Image . . .", "", [](TForm1& f) { f.addNewImageClick(); }},
         {&TForm1::createMenu, "Reference point", "", [](TForm1& f) { f.Point1Click(); }},
