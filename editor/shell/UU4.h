@@ -325,6 +325,8 @@ public:
     // Scrolls toward a dragged grip that has left the drawing area.
     void autoScroll(int px, int py);
     void focusColumn(int tag);
+    // Passes the drawing area's mouse events to the grip or sizer being dragged; false when none is.
+    bool forwardDrag(QMouseEvent* e);
 
 protected:
     void closeEvent(QCloseEvent*) override;
