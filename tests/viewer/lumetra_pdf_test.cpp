@@ -49,4 +49,29 @@ print(QWsend(p, "EXIT"))
     EXPECT_EQ(std::distance(fs::directory_iterator(pdfs), fs::directory_iterator()), 100);
 }
 
+// With a display lumetra shows a window (here on the offscreen platform); the pipe,
+// inbox and PDFs work as without one, and "EXIT" still ends it.
+TEST(lumetraPdf, WithADisplayTheWindowDoesNotChangeWhatIsFiled) {
+    TScriptRun s;
+    const fs::path pdfs = s.scratch.dir / "pdf";
+    setenv("DISPLAY", ":quenwick-test", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const TRun r = s.run(R"(
+local p = QWPipe{Name = "P"}
+for i = 1, 3 do html(")" EXAMPLES R"(/invoice.html", {}, cmd.str2) end
+html("", nil, cmd.str2)
+print(QWsend(p, "EXIT"))
+)",
+                         "--pdf " + pdfs.string());
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "OK\n");
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(pdfPages(pdfs / numbered(n, "pdf")), 1) << n;
+    EXPECT_TRUE(eventually([&] { return !fs::exists(pipeSocketPath("P")); }, 5000));
+    // "BUSY" while documents were still being written, then the end.
+    const std::string log = s.pipeLog();
+    EXPECT_TRUE(log.ends_with("EXIT\tOK\n")) << log;
+}
+
 }  // namespace
