@@ -2,6 +2,7 @@
 // share a font, lines broken where Chromium breaks them, its line boxes and
 // its alignment, written into the same run, line and letter tables as the
 // GDI rules so that editing, writing and painting do not care which ran.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -39,8 +40,14 @@ TbrowserFace* browserFace(const Tletter& l) {
     return f;
 }
 
-// A CSS length in LayoutUnits; lengths that went through inches come back a hair short.
-int32_t units(double px) { return fromLength(px + 1e-9); }
+// A CSS length in LayoutUnits, truncated as Chromium does (lengths that went
+// through inches come back a hair short). Absurd lengths are held where the
+// sum of a box's few lengths stays within range.
+int32_t units(double px) {
+    constexpr double limit = double(1 << 27);
+    const double u = std::trunc((px + 1e-9) * perPixel);
+    return u == u ? int32_t(std::clamp(u, -limit, limit)) : 0;
+}
 double centipixels(double units) { return units * 100.0 / perPixel; }
 
 // Chromium's computed size of a point size, in 1/64 px as its fonts are cut.
