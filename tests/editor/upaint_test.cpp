@@ -32,6 +32,7 @@ protected:
 
     void SetUp() override {
         doc.newDocument();
+        doc.view().layoutProfile = TlayoutProfile::gdi;  // the pixel figures below are the GDI rules'
         doc.paper.width = {8.267, ut_inch};
         doc.paper.height = {11.69, ut_inch};
         doc.pages = 3;
