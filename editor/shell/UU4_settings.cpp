@@ -75,6 +75,7 @@ void TForm1::showMessage(const QString& caption, const QString& text) {
 void TForm1::FormCreate(const QStringList& args) {
     doc.overlays.clear();
     for (int i = 1; i <= 3; ++i) doc.overlays.emplace_back(i);
+    previousNotice = readerNotice;
     readerNotice = [this](const std::string& text, const std::string& caption) {
         showMessage(QString::fromStdString(caption), QString::fromStdString(text));
     };

@@ -62,6 +62,22 @@ TEST_F(GuiTest, OpensTheFileNamedOnTheCommandLine) {
     EXPECT_TRUE(form->windowTitle().startsWith("Folant II - /"));
 }
 
+TEST_F(GuiTest, TwoPageDocumentOnTheCommandLine) {
+    const QString file = home.path() + "/two pages.html";
+    {
+        TDocument d;
+        d.newDocument();
+        d.overlays.emplace_back(2);
+        writeAll(file, QByteArray::fromStdString(savetomemory(d)));
+    }
+    auto form = start({file});
+    EXPECT_EQ(form->doc.pages, 2);
+    EXPECT_EQ(form->windowTitle(), "Folant II - " + file);
+    // (11.69 in x 96 + 20) x 2 pages + 20 = 2304.48, rounded.
+    EXPECT_EQ(form->Vscroll->maximum() + form->area->height(), 2304);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
 TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     ASSERT_FALSE(QFileInfo::exists(home.path() + "/config"));
     auto form = start();
