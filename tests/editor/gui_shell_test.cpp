@@ -111,6 +111,7 @@ TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     for (int i = 0; i < form->Fontlist->count(); ++i) items << form->Fontlist->itemText(i);
     EXPECT_EQ(items, QStringList({"Arial", "Times New Roman", "..."}));
     EXPECT_FALSE(form->installedFonts.isEmpty());
+    EXPECT_EQ(form->panels[0]->text(), "Insert");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
@@ -137,15 +138,15 @@ TEST_F(GuiTest, WindowAndGridValuesReadBack) {
         {"5,6", "on", {5, 6, 200, 200}, true},
         {"30,40,500,450", "off", {30, 40, 500, 450}, false},
         {"x,7,wide,250", "yes", {10, 7, 200, 250}, true},
+        {"\"11,12,300,310\"", "off", {11, 12, 300, 310}, false},  // as QSettings writes it
         {"", "Off", {0, 0, 900, 700}, true},  // only "off" exactly turns it off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
-        QFile::remove(settingsFile());
-        presetSettings([&c](QSettings& ini) {
-            if (*c.window) ini.setValue("default/window", c.window);
-            ini.setValue("default/grid", c.grid);
-        });
+        // Written by hand, as a person edits the file.
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        writeAll(settingsFile(), QByteArray("[default]\n") + (*c.window ? "window=" + QByteArray(c.window) + "\n" : "") +
+                                     "grid=" + c.grid + "\n");
         auto form = start();
         if (*c.window) EXPECT_EQ(form->pos(), c.placement.topLeft());
         EXPECT_EQ(form->size(), c.placement.size());
