@@ -286,6 +286,8 @@ public:
     void newDivClick();
     void xnewDivClick();
     void addNewImageClick();
+    // A new image column showing the picture file name; false, after saying why, when unreadable.
+    bool addImageColumn(const QString& name);
     void sampleText();
 
     // --- UU4_undo.cpp
@@ -325,6 +327,8 @@ public:
     // Scrolls toward a dragged grip that has left the drawing area.
     void autoScroll(int px, int py);
     void focusColumn(int tag);
+    // Passes the drawing area's mouse events to the grip or sizer being dragged; false when none is.
+    bool forwardDrag(QMouseEvent* e);
 
 protected:
     void closeEvent(QCloseEvent*) override;
