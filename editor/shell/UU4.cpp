@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ureader.h"
+
 namespace {
 
 // Windows colour values (0x00BBGGRR) offered by the colour box, as its standard colours.
@@ -191,7 +193,10 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     FormCreate(args);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The reader must not report to a window that is gone.
+    readerNotice = std::move(previousNotice);
+}
 
 // The command table: every menu command with its caption, shortcut and handler.
 void TForm1::buildMenus() {

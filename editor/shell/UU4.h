@@ -137,6 +137,8 @@ public:
     int threadToken = 0;
     // The margin markers' glyph, drawn at the screen's pixel ratio.
     QImage smallDown;
+    // The reader's notice handler before this window took it over.
+    std::function<void(const std::string&, const std::string&)> previousNotice;
 
     // --- undo history
     std::vector<std::unique_ptr<THistoryElement>> history;

@@ -33,9 +33,15 @@
 
 namespace {
 
+// A value as the text the file holds: QSettings reads an unquoted "5,6" as a list.
+QString iniText(QSettings& ini, const QString& key, const QString& fallback = {}) {
+    const QVariant v = ini.value(key, fallback);
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString();
+}
+
 // A length from the settings; the parser keeps `d` when the text is empty.
 TDimension readLength(QSettings& ini, const char* key, const char* fallback, TDimension d) {
-    textToDimension(ini.value(key, fallback).toString().toStdString(), d);
+    textToDimension(iniText(ini, key, fallback).toStdString(), d);
     return d;
 }
 
@@ -75,6 +81,7 @@ void TForm1::showMessage(const QString& caption, const QString& text) {
 void TForm1::FormCreate(const QStringList& args) {
     doc.overlays.clear();
     for (int i = 1; i <= 3; ++i) doc.overlays.emplace_back(i);
+    previousNotice = readerNotice;
     readerNotice = [this](const std::string& text, const std::string& caption) {
         showMessage(QString::fromStdString(caption), QString::fromStdString(text));
     };
@@ -90,10 +97,10 @@ void TForm1::FormCreate(const QStringList& args) {
     QStringList stored;
     {
         auto ini = settings();
-        window = ini->value("default/window").toString();
+        window = iniText(*ini, "default/window");
         ini->beginGroup("mru");
         for (const QString& key : numericOrder(ini->childKeys()))
-            stored << ini->value(key).toString();
+            stored << iniText(*ini, key);
     }
     for (const QString& path : stored)
         if (!path.isEmpty() && QFileInfo(path).isFile()) mru << path;
@@ -108,7 +115,7 @@ void TForm1::FormCreate(const QStringList& args) {
         auto ini = settings();
         view.leftMargin = readLength(*ini, "default/Left-margin", "0.25in", view.leftMargin);
         view.rightMargin = readLength(*ini, "default/Right-margin", "0.25in", view.rightMargin);
-        gridAction->setChecked(ini->value("default/grid", "off").toString() != "off");
+        gridAction->setChecked(iniText(*ini, "default/grid", "off") != "off");
         // The layout profile (`default/metrics`, gdi|browser) is read here.
     }
 
@@ -125,6 +132,7 @@ void TForm1::FormCreate(const QStringList& args) {
     Fontlist->clear();
     Fontlist->addItems({"Arial", "Times New Roman", "..."});
     doc.focusedDiv = -1;
+    setInsertMode(kmInsert);
 
     if (!window.isEmpty()) {
         const QStringList f = (window + ",,,,").split(',');

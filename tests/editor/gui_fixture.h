@@ -24,7 +24,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 class GuiTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
-    // Messages shown to the user, as "caption: text".
+    // Messages shown to the user, as "caption: text", when captured; otherwise they are boxes.
+    bool captureMessages = false;
     QStringList messages;
 
     void SetUp() override {
@@ -35,7 +36,8 @@ protected:
     // The window as a person starts it: `folant` or `folant FILE`.
     std::unique_ptr<TForm1> start(const QStringList& args = {}) {
         auto form = std::make_unique<TForm1>(args);
-        form->onMessage = [this](const QString& caption, const QString& text) { messages << caption + ": " + text; };
+        if (captureMessages)
+            form->onMessage = [this](const QString& caption, const QString& text) { messages << caption + ": " + text; };
         form->show();
         if (!args.isEmpty()) QTest::qWait(50);  // the launcher opens the file after 10 ms
         QApplication::processEvents();

@@ -54,6 +54,12 @@ QByteArray halfReadable() {
 
 }  // namespace
 
+// Messages are read from onMessage instead of boxes.
+class ShellTest : public GuiTest {
+protected:
+    ShellTest() { captureMessages = true; }
+};
+
 TEST_F(GuiTest, OpensTheFileNamedOnTheCommandLine) {
     auto form = start({EXAMPLES "/invoice.html"});
     EXPECT_EQ(form->doc.filename, QFileInfo(EXAMPLES "/invoice.html").absoluteFilePath().toStdString());
@@ -62,7 +68,23 @@ TEST_F(GuiTest, OpensTheFileNamedOnTheCommandLine) {
     EXPECT_TRUE(form->windowTitle().startsWith("Folant II - /"));
 }
 
-TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
+TEST_F(ShellTest, TwoPageDocumentOnTheCommandLine) {
+    const QString file = home.path() + "/two pages.html";
+    {
+        TDocument d;
+        d.newDocument();
+        d.overlays.emplace_back(2);
+        writeAll(file, QByteArray::fromStdString(savetomemory(d)));
+    }
+    auto form = start({file});
+    EXPECT_EQ(form->doc.pages, 2);
+    EXPECT_EQ(form->windowTitle(), "Folant II - " + file);
+    // (11.69 in x 96 + 20) x 2 pages + 20 = 2304.48, rounded.
+    EXPECT_EQ(form->Vscroll->maximum() + form->area->height(), 2304);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(ShellTest, FirstStartWithoutSettingsFile) {
     ASSERT_FALSE(QFileInfo::exists(home.path() + "/config"));
     auto form = start();
     ASSERT_TRUE(QFileInfo(settingsFile()).isFile());
@@ -95,10 +117,11 @@ TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     for (int i = 0; i < form->Fontlist->count(); ++i) items << form->Fontlist->itemText(i);
     EXPECT_EQ(items, QStringList({"Arial", "Times New Roman", "..."}));
     EXPECT_FALSE(form->installedFonts.isEmpty());
+    EXPECT_EQ(form->panels[0]->text(), "Insert");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
-TEST_F(GuiTest, DamagedSettingsFileGivesTheDefaults) {
+TEST_F(ShellTest, DamagedSettingsFileGivesTheDefaults) {
     QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
     writeAll(settingsFile(), QByteArray("[default\n\xff\xfe\x00window=\x01,\n=grid\n[[mru]\nfile0=/nonexistent\n", 58));
     auto form = start();
@@ -110,7 +133,7 @@ TEST_F(GuiTest, DamagedSettingsFileGivesTheDefaults) {
     EXPECT_TRUE(form->reopenMenu->actions().isEmpty());
 }
 
-TEST_F(GuiTest, WindowAndGridValuesReadBack) {
+TEST_F(ShellTest, WindowAndGridValuesReadBack) {
     struct Case {
         const char* window;
         const char* grid;
@@ -121,15 +144,15 @@ TEST_F(GuiTest, WindowAndGridValuesReadBack) {
         {"5,6", "on", {5, 6, 200, 200}, true},
         {"30,40,500,450", "off", {30, 40, 500, 450}, false},
         {"x,7,wide,250", "yes", {10, 7, 200, 250}, true},
+        {"\"11,12,300,310\"", "off", {11, 12, 300, 310}, false},  // as QSettings writes it
         {"", "Off", {0, 0, 900, 700}, true},  // only "off" exactly turns it off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
-        QFile::remove(settingsFile());
-        presetSettings([&c](QSettings& ini) {
-            if (*c.window) ini.setValue("default/window", c.window);
-            ini.setValue("default/grid", c.grid);
-        });
+        // Written by hand, as a person edits the file.
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        writeAll(settingsFile(), QByteArray("[default]\n") + (*c.window ? "window=" + QByteArray(c.window) + "\n" : "") +
+                                     "grid=" + c.grid + "\n");
         auto form = start();
         if (*c.window) EXPECT_EQ(form->pos(), c.placement.topLeft());
         EXPECT_EQ(form->size(), c.placement.size());
@@ -137,7 +160,7 @@ TEST_F(GuiTest, WindowAndGridValuesReadBack) {
     }
 }
 
-TEST_F(GuiTest, ResizeWritesThePlacement) {
+TEST_F(ShellTest, ResizeWritesThePlacement) {
     auto form = start();
     form->move(12, 34);
     form->resize(640, 480);
@@ -147,7 +170,7 @@ TEST_F(GuiTest, ResizeWritesThePlacement) {
     EXPECT_TRUE(form->Panel1->isVisible());
 }
 
-TEST_F(GuiTest, MarginsAndPageSizeFromTheSettings) {
+TEST_F(ShellTest, MarginsAndPageSizeFromTheSettings) {
     presetSettings([](QSettings& ini) {
         ini.setValue("default/Left-margin", "0.5in");
         ini.setValue("default/Right-margin", "2.54cm");
@@ -164,7 +187,7 @@ TEST_F(GuiTest, MarginsAndPageSizeFromTheSettings) {
     EXPECT_EQ(form->rightMarginmarker->x(), 387);
 }
 
-TEST_F(GuiTest, StatusPanelShowsTheUserIdInDisplayForm) {
+TEST_F(ShellTest, StatusPanelShowsTheUserIdInDisplayForm) {
     auto form = start();
     const int i = form->doc.newColumn(100, 100);
     form->doc.validateIDs();
@@ -178,7 +201,7 @@ TEST_F(GuiTest, StatusPanelShowsTheUserIdInDisplayForm) {
     }
 }
 
-TEST_F(GuiTest, ScrollingMovesHandlesAndCaret) {
+TEST_F(ShellTest, ScrollingMovesHandlesAndCaret) {
     auto form = start();
     form->resize(600, 500);
     QApplication::processEvents();
@@ -199,7 +222,7 @@ TEST_F(GuiTest, ScrollingMovesHandlesAndCaret) {
     EXPECT_EQ(form->leftmarginmarker->x(), -4);
 }
 
-TEST_F(GuiTest, BackupRingOverSixSaves) {
+TEST_F(ShellTest, BackupRingOverSixSaves) {
     auto form = start();
     const QString file = home.path() + "/a.html";
     form->doc.filename = file.toStdString();
@@ -221,7 +244,7 @@ TEST_F(GuiTest, BackupRingOverSixSaves) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
-TEST_F(GuiTest, SaveWithAllFourBackupsOverwritesTheFirst) {
+TEST_F(ShellTest, SaveWithAllFourBackupsOverwritesTheFirst) {
     auto form = start();
     const QString file = home.path() + "/a.html";
     writeAll(file, "current");
@@ -234,7 +257,7 @@ TEST_F(GuiTest, SaveWithAllFourBackupsOverwritesTheFirst) {
     EXPECT_EQ(readAll(file + "~3"), "backup 3");
 }
 
-TEST_F(GuiTest, OpeningABackupSavesTheMainFile) {
+TEST_F(ShellTest, OpeningABackupSavesTheMainFile) {
     auto form = start();
     const QString file = home.path() + "/a.html";
     writeAll(file, "the main file");
@@ -251,7 +274,7 @@ TEST_F(GuiTest, OpeningABackupSavesTheMainFile) {
     EXPECT_EQ(backupsOf(file), QStringList({"0", "2"}));
 }
 
-TEST_F(GuiTest, OpenCancelledLeavesAnEmptyDocument) {
+TEST_F(ShellTest, OpenCancelledLeavesAnEmptyDocument) {
     auto form = start({invoice});
     ASSERT_FALSE(form->doc.divs.empty());
     chooseFile({});
@@ -261,7 +284,7 @@ TEST_F(GuiTest, OpenCancelledLeavesAnEmptyDocument) {
     EXPECT_EQ(form->windowTitle(), "Folant II");
 }
 
-TEST_F(GuiTest, SavedAndReopenedFileIsWhatTheWriterMakes) {
+TEST_F(ShellTest, SavedAndReopenedFileIsWhatTheWriterMakes) {
     const QString file = home.path() + "/copy.html";
     auto form = start({invoice});
     form->doc.filename = file.toStdString();
@@ -278,7 +301,7 @@ TEST_F(GuiTest, SavedAndReopenedFileIsWhatTheWriterMakes) {
     EXPECT_EQ(readAll(file + "~0"), expected);
 }
 
-TEST_F(GuiTest, ReopenListKeepsOneEntryPerFileAndTwelveKeys) {
+TEST_F(ShellTest, ReopenListKeepsOneEntryPerFileAndTwelveKeys) {
     auto form = start();
     const QString a = home.path() + "/a.html";
     form->doc.filename = a.toStdString();
@@ -316,7 +339,7 @@ TEST_F(GuiTest, ReopenListKeepsOneEntryPerFileAndTwelveKeys) {
     EXPECT_EQ(next->mru[1], files[2]);
 }
 
-TEST_F(GuiTest, SaveThatFailsLosesNothing) {
+TEST_F(ShellTest, SaveThatFailsLosesNothing) {
     enum Fault { readOnly, fullBeforeBackup, fullAfterBackup };
     struct Case {
         Fault fault;
@@ -364,7 +387,7 @@ TEST_F(GuiTest, SaveThatFailsLosesNothing) {
     }
 }
 
-TEST_F(GuiTest, UnreadableCommandLineFileLeavesAnEmptyPage) {
+TEST_F(ShellTest, UnreadableCommandLineFileLeavesAnEmptyPage) {
     const QString broken = home.path() + "/broken.html";
     writeAll(broken, halfReadable());
     const QString missing = home.path() + "/missing.html";
@@ -383,7 +406,7 @@ TEST_F(GuiTest, UnreadableCommandLineFileLeavesAnEmptyPage) {
     }
 }
 
-TEST_F(GuiTest, ReloadRequestOverTheLocalSocket) {
+TEST_F(ShellTest, ReloadRequestOverTheLocalSocket) {
     const QString file = home.path() + "/doc.html";
     const QString other = home.path() + "/other.html";
     writeAll(file, writerBytes(invoice));
@@ -420,7 +443,7 @@ TEST_F(GuiTest, ReloadRequestOverTheLocalSocket) {
     }
 }
 
-TEST_F(GuiTest, SourceViewWatchesTheFileUntilTheNextSave) {
+TEST_F(ShellTest, SourceViewWatchesTheFileUntilTheNextSave) {
     qputenv("VISUAL", "true");  // an editor that exits at once
     const QString file = home.path() + "/doc.html";
     const QString other = home.path() + "/other.html";
@@ -460,7 +483,7 @@ TEST_F(GuiTest, SourceViewWatchesTheFileUntilTheNextSave) {
     qunsetenv("VISUAL");
 }
 
-TEST_F(GuiTest, ClosingWithUnsavedChangesAsks) {
+TEST_F(ShellTest, ClosingWithUnsavedChangesAsks) {
     struct Case {
         QMessageBox::StandardButton answer;
         bool closes;
@@ -484,7 +507,7 @@ TEST_F(GuiTest, ClosingWithUnsavedChangesAsks) {
     }
 }
 
-TEST_F(GuiTest, ClosingAnUnnamedDocumentWithTheSaveDialogCancelled) {
+TEST_F(ShellTest, ClosingAnUnnamedDocumentWithTheSaveDialogCancelled) {
     auto form = start();
     form->doc.changed = true;
     QString seen;
