@@ -135,6 +135,8 @@ public:
     QString inifileDir;
     QStringList mru;
     int threadToken = 0;
+    // The margin markers' glyph, drawn at the screen's pixel ratio.
+    QImage smallDown;
 
     // --- undo history
     std::vector<std::unique_ptr<THistoryElement>> history;
@@ -219,6 +221,7 @@ public:
     void publishHandle();
     // A4 portrait, or the page size the settings name.
     void readPaperDefaults();
+    void makeGlyphs();
     // Loads path into the open document; sets pages, runs FormResize.
     void loadFile(const std::string& path, const std::string* stream = nullptr);
 
@@ -322,6 +325,8 @@ public:
     // Scrolls toward a dragged grip that has left the drawing area.
     void autoScroll(int px, int py);
     void focusColumn(int tag);
+    // Passes the drawing area's mouse events to the grip or sizer being dragged; false when none is.
+    bool forwardDrag(QMouseEvent* e);
 
 protected:
     void closeEvent(QCloseEvent*) override;

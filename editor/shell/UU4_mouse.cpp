@@ -79,7 +79,27 @@ void TForm1::showCaretAtIP() {
     area->update();
 }
 
+// A hidden grip or sizer gets no more mouse events, so while one is dragged the
+// drawing area holds the mouse and hands the events on in the handle's coordinates.
+bool TForm1::forwardDrag(QMouseEvent* e) {
+    for (size_t i = 0; i < doc.divs.size(); ++i) {
+        const TDIV& d = doc.divs[i];
+        if (!d.down && !d.sizerDown) continue;
+        const THandleBox& box = d.down ? d.grip : d.sizer;
+        QMouseEvent local(e->type(), e->position() - QPointF(box.left, box.top), e->globalPosition(), e->button(),
+                          e->buttons(), e->modifiers());
+        const bool release = e->type() == QEvent::MouseButtonRelease;
+        if (d.down)
+            release ? gripMouseUp(int(i), &local) : gripMouseMove(int(i), &local);
+        else
+            release ? sizerMouseUp(int(i), &local) : sizerMouseMove(int(i), &local);
+        return true;
+    }
+    return false;
+}
+
 void TForm1::FormMouseMove(QMouseEvent* e) {
+    if (forwardDrag(e)) return;
     XUP = int(e->position().x());
     YUP = int(e->position().y());
     const int hit = hitTest(XUP, YUP, false);
@@ -110,6 +130,7 @@ void TForm1::FormMouseDown(QMouseEvent* e) {
 }
 
 void TForm1::FormMouseUp(QMouseEvent* e) {
+    if (forwardDrag(e)) return;
     XUP = int(e->position().x());
     YUP = int(e->position().y());
 }
@@ -180,6 +201,7 @@ void TForm1::gripMouseDown(int tag, QMouseEvent* e) {
     cursorTimer->stop();
     d.grip.visible = false;
     repaint();
+    area->grabMouse();
 }
 
 // Keeps the dragged point in view by scrolling toward it.
@@ -219,6 +241,7 @@ void TForm1::gripMouseMove(int tag, QMouseEvent* e) {
 void TForm1::gripMouseUp(int tag, QMouseEvent* e) {
     TDIV& d = doc.divAt(tag);
     if (!d.down) return;
+    area->releaseMouse();
     focusRectVisible = false;
     const TgripPlace old{d.grip.left, d.grip.top};
     absoluteFromGrip(doc, d);
@@ -284,6 +307,7 @@ void TForm1::sizerMouseDown(int tag, QMouseEvent* e) {
     cursorTimer->stop();
     d.sizer.visible = false;
     repaint();
+    area->grabMouse();
 }
 
 void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {
@@ -307,6 +331,7 @@ void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {
 void TForm1::sizerMouseUp(int tag, QMouseEvent*) {
     TDIV& d = doc.divAt(tag);
     if (!d.sizerDown) return;
+    area->releaseMouse();
     d.sizerDown = false;
     focusRectVisible = false;
     const int bandWidth = std::max(xfr.width(), 30);

@@ -191,6 +191,71 @@ TEST_F(MouseTest, SizerDragKeepsThirtyPixelsAndSnapsToTheRightMargin) {
     EXPECT_EQ(form->layouts.at(form->doc, c).lineCount(), 2);
 }
 
+TEST_F(MouseTest, ImageSizerScalesThePicture) {
+    const int c = column(100, 100);
+    div(c).url = "picture.png";
+    div(c).xbmp = QImage(96, 48, QImage::Format_RGB32);
+    div(c).dpadding_Left = {0.25, ut_inch};
+    // Content 240 pixels = 2.5 in, less 0.25 in of padding: 2.25 in for a picture 1 in wide.
+    drag(sizer(c), {3, 3}, {100 + 240 - div(c).sizer.left, 3});
+    EXPECT_EQ(div(c).sizer.left, 350);
+    EXPECT_DOUBLE_EQ(div(c).width.v, 2.5);
+    EXPECT_DOUBLE_EQ(div(c).scale, 2.25);
+    EXPECT_DOUBLE_EQ(div(c).xheight, 48 * 2.25 * 100);
+
+    // Clicking an image focuses it with the caret at the grip's corner, 18 high.
+    form->doc.focusedDiv = -1;
+    QTest::mouseClick(form->area, Qt::LeftButton, {}, {150, 120});
+    EXPECT_EQ(form->doc.focusedDiv, c);
+    EXPECT_EQ(form->curs, QRect(110, 110, 3, 18));
+    EXPECT_TRUE(form->cursVisible);
+    EXPECT_FALSE(form->createMenu->isVisible());
+}
+
+TEST_F(MouseTest, GripDragShowsTheBandAndScrollsPastTheBottom) {
+    setGrid(false);
+    const int c = column(100, 100, u"aaaa");
+    const QSize bitmap = div(c).xbmp.size();
+    ASSERT_FALSE(bitmap.isEmpty());
+    QTest::mousePress(grip(c), Qt::LeftButton, {}, {3, 3});
+    EXPECT_FALSE(grip(c)->isVisible());
+    QTest::mouseMove(grip(c), {50, 60});
+    EXPECT_TRUE(form->focusRectVisible);
+    EXPECT_EQ(form->xfr, QRect(QPoint(160, 170), bitmap));
+    ASSERT_EQ(form->Vscroll->value(), 0);
+    // Below the drawing area the view scrolls 30 pixels a move, and the grip with it.
+    const int below = form->area->height() + 5 - 100;
+    QTest::mouseMove(grip(c), {50, below});
+    EXPECT_EQ(form->Vscroll->value(), 30);
+    EXPECT_EQ(div(c).grip.top, 70);
+    // The drop takes the last move's point on the grip where it now is: 70 + below.
+    QTest::mouseRelease(grip(c), Qt::LeftButton, {}, {50, below + 30});
+    EXPECT_EQ(div(c).grip.top, form->area->height() - 25);
+    EXPECT_EQ(div(c).gripAbsoluteY, form->area->height() - 25 - 16 + 30);
+    EXPECT_TRUE(grip(c)->isVisible());
+}
+
+// On a display the hidden handle gets no more events; the drawing area holds the mouse and passes them on.
+TEST_F(MouseTest, DragsGoOnThroughTheDrawingArea) {
+    setGrid(false);
+    const int c = column(200, 100, u"aaaa");
+    QTest::mousePress(grip(c), Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(form->area, {300, 150});
+    EXPECT_EQ(form->xfr.topLeft(), QPoint(310, 160));
+    QTest::mouseRelease(form->area, Qt::LeftButton, {}, {300, 150});
+    EXPECT_EQ(div(c).grip.left, 300);
+    EXPECT_EQ(div(c).grip.top, 150);
+    EXPECT_FALSE(div(c).down);
+    EXPECT_FALSE(form->createMenu->isVisible());
+
+    QTest::mousePress(sizer(c), Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(form->area, {300 + 100, 155});
+    QTest::mouseRelease(form->area, Qt::LeftButton, {}, {300 + 100, 155});
+    EXPECT_EQ(div(c).sizer.left, 300 + 100 + 10);
+    EXPECT_FALSE(div(c).sizerDown);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST_F(MouseTest, LeftMarginMarkerStopsSixteenPixelsLeftOfTheRightOne) {
     QWidget* left = form->leftmarginmarker;
     QWidget* right = form->rightMarginmarker;
