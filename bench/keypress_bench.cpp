@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -59,9 +58,6 @@ Tfigures timeKeystrokes(Press press) {
         cpu.push_back(threadCpuMs() - c0);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    if (getenv("KP_DUMP"))
-        for (int k = 0; k < keystrokes; ++k)
-            if (cpu[size_t(k)] > 5) fprintf(stderr, "%d cpu %.2f wall %.2f\n", k, cpu[size_t(k)], wall[size_t(k)]);
     Tfigures f;
     f.worstAt = int(std::max_element(wall.begin(), wall.end()) - wall.begin());
     std::sort(wall.begin(), wall.end());
@@ -101,7 +97,6 @@ void BM_folant_keypress(benchmark::State& state) {
         state.ResumeTiming();
         f = timeKeystrokes([&](int k) {
             form.FormKeyPress(char16_t(k % 7 == 6 ? ' ' : 'a' + k % 26));
-            if (getenv("NOPAINT")) return;
             QPainter p(&image);
             form.FormPaint(p, form.area->rect());
         });

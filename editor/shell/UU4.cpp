@@ -261,6 +261,7 @@ void TForm1::buildMenus() {
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");
     ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->installEventFilter(this);  // a double click adds the sample text
     Fontlist = new QComboBox(ToolBar2);
     Fontlist->setObjectName("Fontlist");
     Fontlist->setMinimumContentsLength(14);
@@ -442,6 +443,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const QString text = k->text();
         for (QChar c : text) FormKeyPress(c.unicode(), k->modifiers());
         return !text.isEmpty();
+    }
+    if (watched == ToolBar2 && event->type() == QEvent::MouseButtonDblClick) {
+        sampleText();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -152,7 +152,7 @@ bool TForm1::nextCaretRect(int divIndex, QRect& r) {
 bool TForm1::locateInsertionPoint(int divIndex, int x, int y) {
     if (divIndex < 0 || size_t(divIndex) >= doc.divs.size()) return false;
     TDIV& d = doc.divs[size_t(divIndex)];
-    if (isImage(d) || d.visibility != visibility_visible || y < d.grip.top) return false;
+    if (isImage(d) || isPoint(d) || d.visibility != visibility_visible || y < d.grip.top) return false;
     const int X0 = d.grip.left + d.grip.width, Y0 = d.grip.top + d.grip.height;
     if (x < X0) return false;
     TanimateCursor& c = d.divCursor;

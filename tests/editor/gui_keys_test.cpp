@@ -408,7 +408,7 @@ TEST_F(ColumnTest, ClipboardHtmlIsTakenOnlyWithTheMakersMark) {
 
 TEST_F(ColumnTest, SampleTextAppendsFourSentencesInArial12) {
     type("x");
-    form->sampleText();
+    QTest::mouseDClick(form->ToolBar2, Qt::LeftButton, Qt::NoModifier, QPoint(form->ToolBar2->width() - 3, 3));
     const QString sentence = "Now is the time for all good men to come to the aid of the party.";
     EXPECT_EQ(text(), "x" + sentence + " " + sentence + " " + sentence + " " + sentence);
     EXPECT_TRUE(form->extras);
