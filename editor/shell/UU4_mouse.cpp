@@ -71,12 +71,11 @@ static void selectTo(TDIV& d, int e) {
     if (e < d.divCursor.insPos) d.divCursor.insPos = std::max(e, 0);
 }
 
-void TForm1::showCaretAtIP() {
-    displayCursoratIP();
-    cursVisible = true;
+void TForm1::showCaretAtLocated(int divIndex) {
+    const TanimateCursor& c = doc.divAt(divIndex).divCursor;
+    showCaret(QRect(c.screenX, c.screenY, curs.width(), c.screenHeight));
     cursorTimer->start();
     placeHolder->setFocus();
-    area->update();
 }
 
 // A hidden grip or sizer gets no more mouse events, so while one is dragged the
@@ -117,7 +116,7 @@ void TForm1::FormMouseMove(QMouseEvent* e) {
     validateMenu();
     selectTo(d, end);
     relayout(f);
-    showCaretAtIP();
+    showCaretAtLocated(f);
 }
 
 void TForm1::FormMouseDown(QMouseEvent* e) {
@@ -179,7 +178,7 @@ void TForm1::FormClick() {
     d.selectionRange = 0;
     if (releaseHit) selectTo(d, end);
     relayout(hit);
-    showCaretAtIP();
+    showCaretAtLocated(hit);
 }
 
 // ---------------------------------------------------------------- grips

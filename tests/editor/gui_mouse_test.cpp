@@ -344,8 +344,9 @@ TEST_F(MouseTest, CursorFollowsTheColumnUnderTheMouse) {
     EXPECT_EQ(moveTo({115, 115}), Qt::ArrowCursor);
 }
 
-// Arial 10 pt: "a" and "b" are 7 pixels wide, a space 4; the content starts at (110, 110).
-TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
+// Arial (Liberation Sans) at 10 pt = 13.33 px: "a" and "b" advance 1139/2048 em = 7.41 px, a space
+// 569/2048 em = 3.70 px; letter k starts at 7.41 k up to the space, "b" at 33.4. Content from (110, 110).
+TEST_F(MouseTest, ClickPlacesTheInsertionPointAndDragSelects) {
     const int c = column(100, 100, u"aaaa bbbb");
     form->doc.focusedDiv = -1;
     QTest::mouseClick(form->area, Qt::LeftButton, {}, {110 + 14, 115});
@@ -353,8 +354,10 @@ TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
     EXPECT_EQ(div(c).divCursor.insPos, 2);
     EXPECT_EQ(div(c).selectionRange, 0);
     EXPECT_TRUE(form->cursVisible);
+    EXPECT_EQ(form->curs.topLeft(), QPoint(110 + 15, 110));  // 14.83 rounded
+    EXPECT_TRUE(form->placeHolder->hasFocus());
 
-    // Dragging from before letter 1 (x 7) to before letter 5 (x 32) selects four letters.
+    // Dragging from before letter 1 (x 7) to before letter 5 (x 32, nearer 33.4 than 29.7) selects four letters.
     QTest::mousePress(form->area, Qt::LeftButton, {}, {110 + 7, 115});
     QTest::mouseMove(form->area, {110 + 32, 115});
     EXPECT_EQ(div(c).divCursor.insPos, 1);
@@ -362,6 +365,7 @@ TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
     QTest::mouseRelease(form->area, Qt::LeftButton, {}, {110 + 32, 115});
     EXPECT_EQ(div(c).divCursor.insPos, 1);
     EXPECT_EQ(div(c).selectionRange, 4);
+    EXPECT_EQ(form->curs.left(), 110 + 7) << "the caret stays where the drag began";
 
     // Backwards the selection starts where the mouse ends.
     QTest::mousePress(form->area, Qt::LeftButton, {}, {110 + 32, 115});
@@ -371,7 +375,7 @@ TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
     EXPECT_EQ(div(c).selectionRange, 4);
 }
 
-TEST_F(MouseTest, DISABLED_UndoAfterAGripDropPutsTheColumnBack) {
+TEST_F(MouseTest, UndoAfterAGripDropPutsTheColumnBack) {
     setGrid(false);
     const int c = column(200, 100, u"aa");
     dropGrip(c, 300, 250);
