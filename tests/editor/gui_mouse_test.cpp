@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include "gui_fixture.h"
@@ -316,6 +317,37 @@ TEST_F(MouseTest, LeftClickOnEmptyPageAreaOpensTheCreateMenu) {
     QTest::mouseClick(form->area, Qt::LeftButton, {}, {417, 320});
     EXPECT_FALSE(form->createMenu->isVisible());
     EXPECT_EQ(form->doc.focusedDiv, 0);
+}
+
+TEST_F(MouseTest, TextColumnFromTheCreateMenuStartsAtTheClickPoint) {
+    QTest::mouseClick(form->area, Qt::LeftButton, {}, {300, 200});
+    ASSERT_TRUE(form->createMenu->isVisible());
+    form->createMenu->actions().at(1)->trigger();
+    form->createMenu->close();
+    ASSERT_EQ(form->doc.divs.size(), 1u);
+    EXPECT_EQ(div(0).grip.left, 300);
+    EXPECT_EQ(div(0).grip.top, 210);
+    EXPECT_EQ(form->doc.focusedDiv, 0);
+}
+
+TEST_F(MouseTest, ShiftClickOnAColumnOfAnUnnamedDocumentAsksForAName) {
+    const int c = column(100, 100, u"aaaa");
+    for (const bool named : {false, true}) {
+        if (named) form->doc.filename = (home.path() + "/named.html").toStdString();
+        QObject guard;  // cancels the closer when no dialog came
+        QString shown;
+        QTimer::singleShot(0, &guard, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                shown = w->metaObject()->className();
+                w->close();
+            }
+        });
+        QTest::mouseClick(form->area, Qt::LeftButton, Qt::ShiftModifier, {115, 115});
+        EXPECT_EQ(shown, named ? "" : "QFileDialog");
+        EXPECT_EQ(form->doc.focusedDiv, c);
+        EXPECT_EQ(div(c).selectionRange, 0);
+    }
+    EXPECT_EQ(form->doc.filename, (home.path() + "/named.html").toStdString());
 }
 
 TEST_F(MouseTest, AlignToGridIsWrittenToTheSettings) {
