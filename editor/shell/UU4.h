@@ -320,6 +320,7 @@ public:
     // Scrolls toward a dragged grip that has left the drawing area.
     void autoScroll(int px, int py);
     void focusColumn(int tag);
+    void pressHandle(int tag, QMouseEvent* e, bool TDIV::*dragging, THandleBox TDIV::*handle);
     // Passes the drawing area's mouse events to the grip or sizer being dragged; false when none is.
     bool forwardDrag(QMouseEvent* e);
 

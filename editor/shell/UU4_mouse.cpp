@@ -183,25 +183,24 @@ void TForm1::FormClick() {
 
 // ---------------------------------------------------------------- grips
 
-void TForm1::gripMouseDown(int tag, QMouseEvent* e) {
+// A press on a grip or sizer: the right button focuses the column (the properties editor it
+// opens comes with a later issue); the left one starts the drag, hiding the caret and the handle.
+void TForm1::pressHandle(int tag, QMouseEvent* e, bool TDIV::*dragging, THandleBox TDIV::*handle) {
     TDIV& d = doc.divAt(tag);
-    if (e->button() == Qt::RightButton) {
-        // The properties editor it opens comes with a later issue.
-        doc.focusedDiv = tag;
-        doc.validateIDs();
-        updatePanel(tag);
-        return;
-    }
+    if (e->button() == Qt::RightButton) focusColumn(tag);
     if (e->button() != Qt::LeftButton) return;
-    d.down = true;
+    d.*dragging = true;
     d.storX = int(e->position().x());
     d.storY = int(e->position().y());
+    if (dragging == &TDIV::sizerDown) focusColumn(tag);
     cursVisible = false;
     cursorTimer->stop();
-    d.grip.visible = false;
+    (d.*handle).visible = false;
     repaint();
     area->grabMouse();
 }
+
+void TForm1::gripMouseDown(int tag, QMouseEvent* e) { pressHandle(tag, e, &TDIV::down, &TDIV::grip); }
 
 // Keeps the dragged point in view by scrolling toward it.
 void TForm1::autoScroll(int px, int py) {
@@ -279,7 +278,7 @@ void TForm1::moveGroup(int tag, int xDelta, int yDelta) {
 
 // ---------------------------------------------------------------- sizers
 
-// Focuses column tag as a sizer press or release does.
+// Focuses column tag as a right press on a handle or a sizer drag does.
 void TForm1::focusColumn(int tag) {
     doc.focusedDiv = tag;
     doc.validateIDs();
@@ -287,26 +286,9 @@ void TForm1::focusColumn(int tag) {
 }
 
 void TForm1::sizerMouseDown(int tag, QMouseEvent* e) {
-    if (focusRectVisible) {
-        focusRectVisible = false;
-        area->update();
-    }
-    TDIV& d = doc.divAt(tag);
-    if (e->button() == Qt::RightButton) {
-        // The properties editor it opens comes with a later issue.
-        focusColumn(tag);
-        return;
-    }
-    if (e->button() != Qt::LeftButton) return;
-    d.sizerDown = true;
-    d.storX = int(e->position().x());
-    d.storY = int(e->position().y());
-    focusColumn(tag);
-    cursVisible = false;
-    cursorTimer->stop();
-    d.sizer.visible = false;
-    repaint();
-    area->grabMouse();
+    focusRectVisible = false;
+    area->update();
+    pressHandle(tag, e, &TDIV::sizerDown, &TDIV::sizer);
 }
 
 void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {
