@@ -154,10 +154,8 @@ void TForm1::FormClick() {
         doc.focusedDiv = hit;
         placeHolder->setFocus();
         const THandleBox& g = doc.divs[size_t(hit)].grip;
-        curs = QRect(g.left + g.width, g.top + g.height, 3, 18);
-        cursVisible = true;
+        showCaret(QRect(g.left + g.width, g.top + g.height, curs.width(), 18));
         cursorTimer->start();
-        area->update();
     }
     doc.validateIDs();
     updatePanel(hit);
@@ -289,6 +287,9 @@ void TForm1::sizerMouseDown(int tag, QMouseEvent* e) {
     focusRectVisible = false;
     area->update();
     pressHandle(tag, e, &TDIV::sizerDown, &TDIV::sizer);
+    // Released without a move, the column keeps its width, not the last drag's band.
+    const TDIV& d = doc.divAt(tag);
+    if (d.sizerDown) xfr = QRect(d.grip.left + 10, d.grip.top + 10, d.sizer.left - d.grip.left - 10, 10);
 }
 
 void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {

@@ -187,6 +187,15 @@ TEST_F(MouseTest, SizerDragKeepsThirtyPixelsAndSnapsToTheRightMargin) {
         EXPECT_EQ(div(c).width.u, ut_inch);
         EXPECT_TRUE(sizer(c)->isVisible());
     }
+    // A press and release without a move keeps the width, whatever band an earlier drag showed.
+    dropGrip(c, 120, 100);
+    const int other = column(100, 300);
+    drag(sizer(other), {3, 3}, {100 + 200 - div(other).sizer.left, 3});
+    ASSERT_EQ(form->xfr.width(), 200);
+    QTest::mousePress(sizer(c), Qt::LeftButton, {}, {3, 3});
+    QTest::mouseRelease(sizer(c), Qt::LeftButton, {}, {3, 3});
+    EXPECT_EQ(div(c).sizer.left, 120 + 788 - 100);
+    EXPECT_DOUBLE_EQ(div(c).width.v, 678 / 96.0);
     // The text is laid out again at the new width: 30 pixels hold one word per line.
     drag(sizer(c), {3, 3}, {100 + 5 - div(c).sizer.left, 3});
     EXPECT_EQ(form->layouts.at(form->doc, c).lineCount(), 2);
