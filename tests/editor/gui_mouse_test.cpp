@@ -308,6 +308,12 @@ TEST_F(MouseTest, LeftClickOnEmptyPageAreaOpensTheCreateMenu) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) whitish += shot.pixelColor(x, y).red() > 0xE0;
     EXPECT_GT(whitish, 20) << "the caption is white";
+    // The header's "x" closes the menu; it opens again on the next click.
+    QTest::mouseClick(header->defaultWidget(), Qt::LeftButton, {}, {header->defaultWidget()->width() - 8, 5});
+    EXPECT_FALSE(form->createMenu->isVisible());
+    QTest::mouseClick(form->area, Qt::LeftButton, {}, {400, 300});
+    ASSERT_TRUE(form->createMenu->isVisible());
+    EXPECT_EQ(form->createMenu->actions().size(), 4);
 
     // Reference point from the menu: a 16 x 16 grip at the click point, 10 lower.
     items[3]->trigger();
