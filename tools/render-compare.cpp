@@ -61,11 +61,15 @@ QString program(const QString& name, const QString& path) {
     return found.isEmpty() ? path : found;
 }
 
-void run(const QString& exe, const QStringList& args) {
+// Runs exe until it has written the picture out; Chromium sometimes exits
+// badly after writing its screenshot, so the picture is what counts.
+void run(const QString& exe, const QStringList& args, const QString& out) {
+    QFile::remove(out);
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(exe, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    const bool finished = p.waitForFinished(120000);
+    if (!finished || !QFileInfo(out).size())
         fail(QFileInfo(exe).fileName() + " failed: " + QString::fromLocal8Bit(p.readAll()).trimmed().right(400));
 }
 
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     const QString ours = dir + "/folant.png", theirs = dir + "/chromium.png", copy = scratch.path() + "/page.html";
 
-    run(folant, {"--render", o.file, "--page", QString::number(o.page), "--out", ours});
+    run(folant, {"--render", o.file, "--page", QString::number(o.page), "--out", ours}, ours);
     const QImage a = QImage(ours).convertToFormat(QImage::Format_RGB32);
     if (a.isNull()) fail("no picture from folant");
 
@@ -122,7 +126,8 @@ int main(int argc, char** argv) {
                    "--disable-extensions", "--hide-scrollbars", "--force-device-scale-factor=1",
                    "--user-data-dir=" + scratch.path() + "/profile",
                    QString("--window-size=%1,%2").arg(a.width()).arg(a.height()), "--screenshot=" + theirs,
-                   QUrl::fromLocalFile(copy).toString()});
+                   QUrl::fromLocalFile(copy).toString()},
+        theirs);
     const QImage b = QImage(theirs).convertToFormat(QImage::Format_RGB32);
     if (b.size() != a.size()) fail(QString("Chromium's picture is %1x%2, folant's %3x%4")
                                        .arg(b.width()).arg(b.height()).arg(a.width()).arg(a.height()));

@@ -186,5 +186,7 @@ bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, co
     if (d.visibility != visibility_visible || isPoint(d)) return false;
     const QPoint o = contentOrigin(d);
     if (o.y() - 2 > clip.bottom() || o.x() > clip.right()) return false;
+    // A column that starts inside the clip's rows needs no height to know.
+    if (o.y() >= clip.top() && o.x() + doc.dimToPixels(d.width) + 1 >= clip.left()) return true;
     return columnArea(doc, layouts, z.entry).intersects(clip);
 }

@@ -126,6 +126,7 @@ private:
     std::vector<int32_t> fSpan;        // per text letter: the span (run of the writer) it belongs to
     std::vector<int32_t> fParagraphs;  // text start of each paragraph
     std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
+    std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
     std::vector<TshapeKey> fKeys, fShapedKeys;
     std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;
     std::vector<uint8_t> fSafe, fShapedSafe, fPieceSafe, fBreaks, fPieceBreaks;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "utextlayout.h"
 #include "utextlayout_box.h"
@@ -28,6 +29,16 @@ TbrowserFace* browserFace(const std::string& family, bool bold, bool italic) {
     return face;
 }
 
+// The same through the letter's metric, which names one family and style.
+TbrowserFace* browserFace(const Tletter& l) {
+    static std::unordered_map<const THTMLmetric*, TbrowserFace*> byMetric;
+    auto face = [&] { return browserFace(l.face, l.features.has(ffBold), l.features.has(ffItalic)); };
+    if (!l.fontMetric) return face();
+    TbrowserFace*& f = byMetric[l.fontMetric];
+    if (!f) f = face();
+    return f;
+}
+
 // A CSS length in LayoutUnits; lengths that went through inches come back a hair short.
 int32_t units(double px) { return fromLength(px + 1e-9); }
 double centipixels(double units) { return units * 100.0 / perPixel; }
@@ -41,9 +52,9 @@ bool isHidden(const Tletter& l) { return l.letter == zeroWidthSpace || isRule(l)
 bool isOpportunity(char16_t c) { return c == u' ' || c == noBreakSpace; }
 
 // A paragraph ends at a line break and where the fill mode changes (the writer
-// starts a paragraph there).
+// starts a paragraph there); a break that opens a paragraph belongs to the one it ends.
 bool startsParagraph(const std::vector<Tletter>& L, size_t k) {
-    return k > 0 && (L[k - 1].isLineBreak() || L[k].justification != L[k - 1].justification);
+    return k > 0 && (L[k - 1].isLineBreak() || (L[k].justification != L[k - 1].justification && !L[k].isLineBreak()));
 }
 
 // The default font and the writer's line-height: 8px of every paragraph make its strut.
@@ -71,10 +82,12 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     fKeys.clear();
     fSpan.clear();
     fParagraphs.assign(1, 0);
+    fSolid.assign(1, 0);
     fTextOf.resize(L.size());
     bool lastSpace = true, stretchBreak = true;
     int32_t span = 0;
     const THTMLmetric* metric = nullptr;
+    const std::string* family = nullptr;
     int32_t metricSize = -1;
     TshapeKey font;
     for (size_t k = 0; k < L.size(); ++k) {
@@ -83,8 +96,10 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         if (k > 0 && !(sameRun(l, L[k - 1]) && l.justification == L[k - 1].justification)) ++span;
         if (startsParagraph(L, k)) {
             fParagraphs.push_back(int32_t(fText.size()));
+            fSolid.push_back(0);
             lastSpace = stretchBreak = true;
         }
+        if (l.isLineBreak() || isRule(l)) fSolid.back() = 1;
         if (l.isLineBreak() || isHidden(l)) continue;
         const char16_t ch = l.letter == u'\t' ? u' ' : l.letter;
         if (ch == u' ' && lastSpace) continue;
@@ -92,8 +107,11 @@ void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         if (l.fontMetric != metric || l.pointSize != metricSize || !l.fontMetric) {
             metric = l.fontMetric;
             metricSize = l.pointSize;
-            const TshapeKey next{browserFace(l.face, l.features.has(ffBold), l.features.has(ffItalic)), size26(l.pointSize)};
-            stretchBreak |= next.face != font.face || next.size26 != font.size26;
+            const TshapeKey next{browserFace(l), size26(l.pointSize)};
+            // Chromium shapes a span together with the next only when their fonts
+            // are described alike: the same face under another family name is apart.
+            stretchBreak |= next.face != font.face || next.size26 != font.size26 || !family || *family != l.face;
+            family = &l.face;
             font = next;
         }
         fTextOf[k] = int32_t(fText.size());
@@ -128,9 +146,13 @@ void TcolumnLayout::shapeText() {
         ++suffix;
     const bool changed = prefix != n || n != old;
     if (changed) {
+        // A cut holds when the last shaping could be cut there and, next to the
+        // change, the new text is cut there too (its stretch starts there).
+        auto safeBefore = [&](int32_t i) { return i >= old || fShapedSafe[size_t(i)]; };
+        auto startsStretch = [&](int32_t i) { return i >= n || fKeys[size_t(i)].stretchStart; };
         int32_t from = prefix, to = n - suffix;
-        while (from > 0 && !fKeys[size_t(from)].stretchStart && !(from < prefix && fShapedSafe[size_t(from)])) --from;
-        while (to < n && !fKeys[size_t(to)].stretchStart && !(to > n - suffix && fShapedSafe[size_t(to - n + old)])) ++to;
+        while (from > 0 && !(safeBefore(from) && (from < prefix || startsStretch(from)))) --from;
+        while (to < n && !(safeBefore(to - n + old) && (to > n - suffix || startsStretch(to)))) ++to;
         fAdvance.resize(size_t(n));
         fSafe.resize(size_t(n));
         std::copy(fShapedAdvance.begin(), fShapedAdvance.begin() + from, fAdvance.begin());
@@ -151,8 +173,8 @@ void TcolumnLayout::shapeText() {
     }
 }
 
-// Lines of each paragraph; an empty paragraph holds an empty line, unless it
-// is the last one after a line break (a break at the end makes no line).
+// Lines of each paragraph; an empty paragraph holds an empty line when it has
+// a line break or a rule, or is the only one (white space after a last break makes no line).
 void TcolumnLayout::breakText(int32_t avail) {
     fTextLines.clear();
     fFirstLine.clear();
@@ -160,7 +182,7 @@ void TcolumnLayout::breakText(int32_t avail) {
     for (size_t p = 0; p < fParagraphs.size(); ++p) {
         const int32_t start = fParagraphs[p], end = p + 1 < fParagraphs.size() ? fParagraphs[p + 1] : n;
         if (start == end) {
-            const bool trailing = p > 0 && p + 1 == fParagraphs.size();
+            const bool trailing = p > 0 && p + 1 == fParagraphs.size() && !fSolid[p];
             fFirstLine.push_back(trailing ? -1 : int32_t(fTextLines.size()));
             if (!trailing) fTextLines.push_back({start, end, 0, 0, true});
             continue;

@@ -135,6 +135,8 @@ public:
     QString inifileDir;
     QStringList mru;
     int threadToken = 0;
+    // The margin markers' glyph, drawn at the screen's pixel ratio.
+    QImage smallDown;
 
     // --- undo history
     std::vector<std::unique_ptr<THistoryElement>> history;
@@ -219,6 +221,7 @@ public:
     void publishHandle();
     // A4 portrait, or the page size the settings name.
     void readPaperDefaults();
+    void makeGlyphs();
     // Loads path into the open document; sets pages, runs FormResize.
     void loadFile(const std::string& path, const std::string* stream = nullptr);
 
@@ -281,6 +284,8 @@ public:
     void newDivClick();
     void xnewDivClick();
     void addNewImageClick();
+    // A new image column showing the picture file name; false, after saying why, when unreadable.
+    bool addImageColumn(const QString& name);
     void sampleText();
 
     // --- UU4_undo.cpp

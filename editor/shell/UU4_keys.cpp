@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
@@ -25,10 +24,6 @@ namespace {
 
 // Centipixels to screen pixels at the view's resolution.
 int scr(const TDocument& doc, double v) { return toPixels(doc.screenDPI() * v / 9600); }
-
-void message(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text);
-}
 
 // Letters from..from+count-1 leave the column.
 void eraseLetters(TDIV& d, int from, int count) {
@@ -359,7 +354,7 @@ bool TForm1::MsgHandler(QKeyEvent* e) {
     case Qt::Key_F3: findNext(); return true;
     case Qt::Key_F5: i1Click(); return true;
     case Qt::Key_F12:
-        message(this, "Folant", server ? server->serverName() : QString());
+        showMessage("Folant", server ? server->serverName() : QString());
         return true;
     default: return false;
     }
@@ -469,7 +464,7 @@ void TForm1::typeLetter(TDIV& d, char16_t key) {
     try {
         xspaceWidth = addLetter(doc, lmInsert, f, key, face, features, pointSize, selectedColor(), 0);
     } catch (const std::exception& e) {
-        message(this, "Folant", QString::fromUtf8(e.what()));
+        showMessage("Folant", QString::fromUtf8(e.what()));
         return;
     }
     ++P;
@@ -646,7 +641,7 @@ void TForm1::fontlistChange() {
     try {
         for (int k = d->divCursor.insPos; k < end; ++k) setLetterFont(doc, f, k, face, selectedColor(), pointSize, features);
     } catch (const std::exception& e) {
-        message(this, "Folant", QString::fromUtf8(e.what()));
+        showMessage("Folant", QString::fromUtf8(e.what()));
     }
     relayout(f);
     displayCursoratIP();

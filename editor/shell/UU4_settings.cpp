@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
@@ -14,6 +15,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
@@ -44,6 +46,18 @@ bool sameUser(QLocalSocket* s) {
     return getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
+// QSettings rewrites a section sorted by name (file10 before file2): the
+// values count in the order of the numbers in their keys.
+QStringList numericOrder(QStringList keys) {
+    const auto split = [](const QString& key) {
+        qsizetype n = key.size();
+        while (n > 0 && key[n - 1].isDigit()) --n;
+        return std::pair(key.left(n), key.mid(n).toULongLong());
+    };
+    std::stable_sort(keys.begin(), keys.end(), [&split](const QString& a, const QString& b) { return split(a) < split(b); });
+    return keys;
+}
+
 }  // namespace
 
 std::unique_ptr<QSettings> TForm1::settings() const {
@@ -65,6 +79,7 @@ void TForm1::FormCreate(const QStringList& args) {
         showMessage(QString::fromStdString(caption), QString::fromStdString(text));
     };
 
+    makeGlyphs();
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty()) configHome = QDir::homePath() + "/.config";
     const QString folder = configHome + "/quenwick/folant";
@@ -77,7 +92,8 @@ void TForm1::FormCreate(const QStringList& args) {
         auto ini = settings();
         window = ini->value("default/window").toString();
         ini->beginGroup("mru");
-        for (const QString& key : ini->childKeys()) stored << ini->value(key).toString();
+        for (const QString& key : numericOrder(ini->childKeys()))
+            stored << ini->value(key).toString();
     }
     for (const QString& path : stored)
         if (!path.isEmpty() && QFileInfo(path).isFile()) mru << path;
@@ -128,6 +144,18 @@ void TForm1::FormCreate(const QStringList& args) {
     } else {
         repaint();
     }
+}
+
+void TForm1::makeGlyphs() {
+    const qreal ratio = devicePixelRatioF();
+    smallDown = QImage(QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+    smallDown.setDevicePixelRatio(ratio);
+    smallDown.fill(Qt::transparent);
+    QPainter p(&smallDown);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    p.drawPolygon(QPolygonF({{3, 5}, {13, 5}, {8, 12}}));
 }
 
 void TForm1::readPaperDefaults() {
@@ -224,13 +252,12 @@ void TForm1::FormResize() {
     if (!Vscroll || !area || !Panel1) return;
     const double inchesHigh = convertDimension(doc.paper.height, ut_inch);
     const int total = toPixels((inchesHigh * view.screenDPI + 20) * doc.pages + 20);
-    // A scroll bar's maximum is where its page ends, as Windows counts it.
-    Vscroll->setPageStep(std::max(1, area->height()));
+    // The last position shows the strip's end; a page step stays 400 pixels.
     Vscroll->setRange(0, std::max(0, total - area->height()));
     const int w = doc.dimToPixels(doc.paper.width) + 20;
     const int room = area->width();
     Hscroll->setValue(0);
-    if (Panel1->isHidden() == (w < room)) Panel1->setVisible(w >= room);
+    if (Panel1->isHidden() != (w < room)) Panel1->setVisible(w >= room);
     Hscroll->setRange(0, std::max(0, w - room));
     Hscroll->setPageStep(std::max(1, room));
     if (isVisible() && !inifileDir.isEmpty())
@@ -281,10 +308,11 @@ void TForm1::startFileWatch() {
         if (QFileInfo::exists(file) && !watcher->files().contains(file)) watcher->addPath(file);
     };
     arm();
-    const auto changed = [this, token, arm] {
+    const auto changed = [this, token, arm, w = watcher] {
         if (token != threadToken) {
-            watcher->deleteLater();
-            watcher = nullptr;
+            w->blockSignals(true);
+            w->deleteLater();
+            if (watcher == w) watcher = nullptr;
             return;
         }
         arm();

@@ -1,5 +1,7 @@
 #include "Uform6.h"
 
+#include "UU4.h"
+
 #include <QCommandLinkButton>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,7 +79,7 @@ void TForm6::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm6::Button3Click() {
-    if (!startTapboard(Memo1, this)) return;
+    if (!startTapboard(Memo1, parentWidget())) return;
     QTimer::singleShot(1000, this, [this] {
         raise();
         activateWindow();
@@ -88,7 +90,11 @@ void TForm6::Button3Click() {
 bool startTapboard(QWidget* target, QWidget* messageParent) {
     const QString program = QStandardPaths::findExecutable("tapboard");
     if (program.isEmpty()) {
-        QMessageBox::information(messageParent, "Folant", "The on-screen keyboard tapboard is not installed");
+        const QString text = "?The on-screen keyboard tapboard is not installed";
+        if (auto* form = dynamic_cast<TForm1*>(messageParent))
+            form->showMessage("Folant", text);
+        else
+            QMessageBox::information(messageParent, "Folant", text);
         return false;
     }
     return QProcess::startDetached(program, {QString::number(quint64(target->winId()))});

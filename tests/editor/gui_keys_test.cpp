@@ -1,10 +1,16 @@
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QCommandLinkButton>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "Ufind.h"
+#include "Uform6.h"
 #include "gui_keys_fixture.h"
 
 TEST_F(ColumnTest, BackspaceTakesTheWholeSpaceRunBeforeTheCaret) {
@@ -321,4 +327,108 @@ TEST_F(ColumnTest, CaretFollowsTypingAndClicks) {
     EXPECT_EQ(col().divCursor.screenX, mid);
     EXPECT_FALSE(form->locateInsertionPoint(form->doc.focusedDiv, X0 - 1, Y0 + 5));
     EXPECT_FALSE(form->locateInsertionPoint(form->doc.focusedDiv, X0 + 1, Y0 + 500));
+}
+
+TEST_F(ColumnTest, ImageColumnFromAPictureFile) {
+    QImage picture(48, 24, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = home.path() + "/red.png";
+    ASSERT_TRUE(picture.save(path));
+    form->view.downX = 200;
+    form->view.downY = 300;
+    onModal([path](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    form->addNewImageClick();
+    const TDIV& d = col();
+    EXPECT_EQ(d.url, path.toStdString());
+    EXPECT_EQ(d.xbmp.size(), QSize(48, 24));
+    EXPECT_EQ(d.width.v, 0.5);  // 48 px at 96 per inch
+    EXPECT_EQ(d.sizer.left, 200 + 10 + 48);
+    EXPECT_EQ(d.identification, "PAGE1IMAGE1");
+    // Keys do not reach a picture.
+    type("x");
+    EXPECT_TRUE(d.content.empty());
+
+    const size_t columns = form->doc.divs.size();
+    onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    EXPECT_FALSE(form->addImageColumn(home.path() + "/missing.png"));
+    onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    EXPECT_FALSE(form->addImageColumn("https://example.org/a.png"));
+    EXPECT_EQ(form->doc.divs.size(), columns);
+}
+
+TEST_F(ColumnTest, FillModeButtonsSetTheParagraphAtTheCaret) {
+    type("ab");
+    key(Qt::Key_Return);
+    type("cd");
+    key(Qt::Key_Home);
+    key(Qt::Key_Home);
+    ASSERT_EQ(insPos(), 0);
+    QTest::mouseClick(form->centerJustifyButton, Qt::LeftButton);
+    EXPECT_EQ(col().fillMode, fmCJ);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(col().content[size_t(k)].justification, fmCJ) << k;
+    for (int k = 4; k < 7; ++k) EXPECT_EQ(col().content[size_t(k)].justification, fmLJ) << k;
+    EXPECT_GT(col().content[0].hoffs, 0);   // centred in the column
+    EXPECT_EQ(col().content[5].hoffs, 0);   // the next paragraph stays left
+    EXPECT_TRUE(form->focusOnPlaceHolder());
+    // At the end of the text only the mode for the next letters changes.
+    key(Qt::Key_End);
+    key(Qt::Key_End);
+    QTest::mouseClick(form->RightjustifyButton, Qt::LeftButton);
+    EXPECT_EQ(col().fillMode, fmRJ);
+    EXPECT_EQ(col().content[6].justification, fmLJ);
+    type("e");
+    EXPECT_EQ(col().content[7].justification, fmRJ);
+}
+
+TEST_F(ColumnTest, BulletAndNoBreakSpaceFromTheMenu) {
+    form->Insertbullet1Click();
+    form->Insertnonbreakingspace1Click();
+    EXPECT_EQ(text(), QString::fromUtf16(u"\u2022\u00A0"));
+}
+
+TEST_F(ColumnTest, ClipboardHtmlIsTakenOnlyWithTheMakersMark) {
+    auto put = [](const QString& html) {
+        auto* m = new QMimeData;
+        m->setHtml(html);
+        QApplication::clipboard()->setMimeData(m);
+    };
+    put("<p>from elsewhere</p>");
+    EXPECT_TRUE(form->isHTML());
+    EXPECT_EQ(form->clipboardHTML(), "");
+    put("<!-- Quenwick Technology HTML5/CSS3 Folant --><p>ours</p>");
+    EXPECT_NE(form->clipboardHTML().find("<p>ours</p>"), std::string::npos);
+    QApplication::clipboard()->setText("plain");
+    EXPECT_FALSE(form->isHTML());
+    EXPECT_EQ(form->clipboardHTML(), "");
+}
+
+TEST_F(ColumnTest, SampleTextAppendsFourSentencesInArial12) {
+    type("x");
+    form->sampleText();
+    const QString sentence = "Now is the time for all good men to come to the aid of the party.";
+    EXPECT_EQ(text(), "x" + sentence + " " + sentence + " " + sentence + " " + sentence);
+    EXPECT_TRUE(form->extras);
+    EXPECT_EQ(col().content.back().face, "Arial");
+    EXPECT_EQ(col().content.back().pointSize, 12);
+}
+
+TEST(FaceDialog, SampleFollowsTheChosenFaceAtATwelfthOfItsWidth) {
+    TForm6 dialog;
+    dialog.setFaces({"Times New Roman", "Arial", "Courier New"});
+    EXPECT_EQ(dialog.ListBox1->item(0)->text(), "Arial");  // sorted
+    dialog.show();
+    QApplication::processEvents();
+    dialog.ListBox1->setCurrentRow(2);
+    EXPECT_EQ(dialog.chosenFace, "Times New Roman");
+    EXPECT_EQ(dialog.Memo1->font().family(), "Times New Roman");
+    EXPECT_EQ(dialog.Memo1->font().pixelSize(), dialog.Memo1->width() / 12);
+    dialog.resize(dialog.width() + 120, dialog.height());
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.Memo1->font().pixelSize(), dialog.Memo1->width() / 12);
+    EXPECT_EQ(dialog.Memo1->toPlainText(), "1234567890\nABCDEFGHI\nabcdefghi");
+    EXPECT_EQ(dialog.Button3->toolTip(), "Unicode keyboard");
 }

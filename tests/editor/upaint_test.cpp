@@ -252,13 +252,14 @@ TEST(RenderPage, ThePageAloneAtItsSizeAndOutOfRangePagesAreNull) {
     doc.pages = 2;
     const int i = doc.newColumn(96, 1 * 308 + 96);  // page 2, one inch in
     addLetter(doc, lmAppend, i, u'H', "Arial", {}, 20, 0, 0);
+    EXPECT_EQ(count(renderPage(doc, 1), QRect(0, 0, 384, 288), dark), 0);
+    EXPECT_TRUE(doc.divAt(i).xbmp.isNull());  // a column off the page is not rendered
     const QImage img = renderPage(doc, 2);
     ASSERT_EQ(img.size(), QSize(384, 288));
     EXPECT_EQ(count(img, QRect(1, 0, 22, 1), silver), 22);  // its top edge, between the margin guides
     EXPECT_EQ(count(img, QRect(25, 0, 335, 1), silver), 335);
     EXPECT_GT(count(img, QRect(96, 96 + 10, 30, 30), dark), 20);
     EXPECT_EQ(count(img, QRect(0, 0, 90, 288), dark), 0);
-    EXPECT_EQ(count(renderPage(doc, 1), QRect(0, 0, 384, 288), dark), 0);
     EXPECT_TRUE(renderPage(doc, 3).isNull());
     EXPECT_TRUE(renderPage(doc, 0).isNull());
     EXPECT_EQ(doc.view().vScrollPos, 0);  // the view is left as it was
