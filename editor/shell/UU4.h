@@ -322,11 +322,12 @@ public:
     // The Create menu at a drawing-area point, its header added on first use.
     void popupCreateMenu(QPoint at);
     QWidgetAction* createHeader = nullptr;
-    // Caret at the focused column's insertion point, shown and blinking, keys to the status bar.
-    void showCaretAtIP();
+    // Caret where the last located point of the column is, shown and blinking, keys to the status bar.
+    void showCaretAtLocated(int divIndex);
     // Scrolls toward a dragged grip that has left the drawing area.
     void autoScroll(int px, int py);
     void focusColumn(int tag);
+    void pressHandle(int tag, QMouseEvent* e, bool TDIV::*dragging, THandleBox TDIV::*handle);
     // Passes the drawing area's mouse events to the grip or sizer being dragged; false when none is.
     bool forwardDrag(QMouseEvent* e);
 

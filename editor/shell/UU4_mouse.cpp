@@ -71,12 +71,11 @@ static void selectTo(TDIV& d, int e) {
     if (e < d.divCursor.insPos) d.divCursor.insPos = std::max(e, 0);
 }
 
-void TForm1::showCaretAtIP() {
-    displayCursoratIP();
-    cursVisible = true;
+void TForm1::showCaretAtLocated(int divIndex) {
+    const TanimateCursor& c = doc.divAt(divIndex).divCursor;
+    showCaret(QRect(c.screenX, c.screenY, curs.width(), c.screenHeight));
     cursorTimer->start();
     placeHolder->setFocus();
-    area->update();
 }
 
 // A hidden grip or sizer gets no more mouse events, so while one is dragged the
@@ -117,7 +116,7 @@ void TForm1::FormMouseMove(QMouseEvent* e) {
     validateMenu();
     selectTo(d, end);
     relayout(f);
-    showCaretAtIP();
+    showCaretAtLocated(f);
 }
 
 void TForm1::FormMouseDown(QMouseEvent* e) {
@@ -155,10 +154,8 @@ void TForm1::FormClick() {
         doc.focusedDiv = hit;
         placeHolder->setFocus();
         const THandleBox& g = doc.divs[size_t(hit)].grip;
-        curs = QRect(g.left + g.width, g.top + g.height, 3, 18);
-        cursVisible = true;
+        showCaret(QRect(g.left + g.width, g.top + g.height, curs.width(), 18));
         cursorTimer->start();
-        area->update();
     }
     doc.validateIDs();
     updatePanel(hit);
@@ -179,30 +176,29 @@ void TForm1::FormClick() {
     d.selectionRange = 0;
     if (releaseHit) selectTo(d, end);
     relayout(hit);
-    showCaretAtIP();
+    showCaretAtLocated(hit);
 }
 
 // ---------------------------------------------------------------- grips
 
-void TForm1::gripMouseDown(int tag, QMouseEvent* e) {
+// A press on a grip or sizer: the right button focuses the column (the properties editor it
+// opens comes with a later issue); the left one starts the drag, hiding the caret and the handle.
+void TForm1::pressHandle(int tag, QMouseEvent* e, bool TDIV::*dragging, THandleBox TDIV::*handle) {
     TDIV& d = doc.divAt(tag);
-    if (e->button() == Qt::RightButton) {
-        // The properties editor it opens comes with a later issue.
-        doc.focusedDiv = tag;
-        doc.validateIDs();
-        updatePanel(tag);
-        return;
-    }
+    if (e->button() == Qt::RightButton) focusColumn(tag);
     if (e->button() != Qt::LeftButton) return;
-    d.down = true;
+    d.*dragging = true;
     d.storX = int(e->position().x());
     d.storY = int(e->position().y());
+    if (dragging == &TDIV::sizerDown) focusColumn(tag);
     cursVisible = false;
     cursorTimer->stop();
-    d.grip.visible = false;
+    (d.*handle).visible = false;
     repaint();
     area->grabMouse();
 }
+
+void TForm1::gripMouseDown(int tag, QMouseEvent* e) { pressHandle(tag, e, &TDIV::down, &TDIV::grip); }
 
 // Keeps the dragged point in view by scrolling toward it.
 void TForm1::autoScroll(int px, int py) {
@@ -280,7 +276,7 @@ void TForm1::moveGroup(int tag, int xDelta, int yDelta) {
 
 // ---------------------------------------------------------------- sizers
 
-// Focuses column tag as a sizer press or release does.
+// Focuses column tag as a right press on a handle or a sizer drag does.
 void TForm1::focusColumn(int tag) {
     doc.focusedDiv = tag;
     doc.validateIDs();
@@ -288,26 +284,12 @@ void TForm1::focusColumn(int tag) {
 }
 
 void TForm1::sizerMouseDown(int tag, QMouseEvent* e) {
-    if (focusRectVisible) {
-        focusRectVisible = false;
-        area->update();
-    }
-    TDIV& d = doc.divAt(tag);
-    if (e->button() == Qt::RightButton) {
-        // The properties editor it opens comes with a later issue.
-        focusColumn(tag);
-        return;
-    }
-    if (e->button() != Qt::LeftButton) return;
-    d.sizerDown = true;
-    d.storX = int(e->position().x());
-    d.storY = int(e->position().y());
-    focusColumn(tag);
-    cursVisible = false;
-    cursorTimer->stop();
-    d.sizer.visible = false;
-    repaint();
-    area->grabMouse();
+    focusRectVisible = false;
+    area->update();
+    pressHandle(tag, e, &TDIV::sizerDown, &TDIV::sizer);
+    // Released without a move, the column keeps its width, not the last drag's band.
+    const TDIV& d = doc.divAt(tag);
+    if (d.sizerDown) xfr = QRect(d.grip.left + 10, d.grip.top + 10, d.sizer.left - d.grip.left - 10, 10);
 }
 
 void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {

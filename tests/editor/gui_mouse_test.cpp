@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include "gui_fixture.h"
@@ -186,6 +187,15 @@ TEST_F(MouseTest, SizerDragKeepsThirtyPixelsAndSnapsToTheRightMargin) {
         EXPECT_EQ(div(c).width.u, ut_inch);
         EXPECT_TRUE(sizer(c)->isVisible());
     }
+    // A press and release without a move keeps the width, whatever band an earlier drag showed.
+    dropGrip(c, 120, 100);
+    const int other = column(100, 300);
+    drag(sizer(other), {3, 3}, {100 + 200 - div(other).sizer.left, 3});
+    ASSERT_EQ(form->xfr.width(), 200);
+    QTest::mousePress(sizer(c), Qt::LeftButton, {}, {3, 3});
+    QTest::mouseRelease(sizer(c), Qt::LeftButton, {}, {3, 3});
+    EXPECT_EQ(div(c).sizer.left, 120 + 788 - 100);
+    EXPECT_DOUBLE_EQ(div(c).width.v, 678 / 96.0);
     // The text is laid out again at the new width: 30 pixels hold one word per line.
     drag(sizer(c), {3, 3}, {100 + 5 - div(c).sizer.left, 3});
     EXPECT_EQ(form->layouts.at(form->doc, c).lineCount(), 2);
@@ -298,6 +308,12 @@ TEST_F(MouseTest, LeftClickOnEmptyPageAreaOpensTheCreateMenu) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) whitish += shot.pixelColor(x, y).red() > 0xE0;
     EXPECT_GT(whitish, 20) << "the caption is white";
+    // The header's "x" closes the menu; it opens again on the next click.
+    QTest::mouseClick(header->defaultWidget(), Qt::LeftButton, {}, {header->defaultWidget()->width() - 8, 5});
+    EXPECT_FALSE(form->createMenu->isVisible());
+    QTest::mouseClick(form->area, Qt::LeftButton, {}, {400, 300});
+    ASSERT_TRUE(form->createMenu->isVisible());
+    EXPECT_EQ(form->createMenu->actions().size(), 4);
 
     // Reference point from the menu: a 16 x 16 grip at the click point, 10 lower.
     items[3]->trigger();
@@ -316,6 +332,37 @@ TEST_F(MouseTest, LeftClickOnEmptyPageAreaOpensTheCreateMenu) {
     QTest::mouseClick(form->area, Qt::LeftButton, {}, {417, 320});
     EXPECT_FALSE(form->createMenu->isVisible());
     EXPECT_EQ(form->doc.focusedDiv, 0);
+}
+
+TEST_F(MouseTest, TextColumnFromTheCreateMenuStartsAtTheClickPoint) {
+    QTest::mouseClick(form->area, Qt::LeftButton, {}, {300, 200});
+    ASSERT_TRUE(form->createMenu->isVisible());
+    form->createMenu->actions().at(1)->trigger();
+    form->createMenu->close();
+    ASSERT_EQ(form->doc.divs.size(), 1u);
+    EXPECT_EQ(div(0).grip.left, 300);
+    EXPECT_EQ(div(0).grip.top, 210);
+    EXPECT_EQ(form->doc.focusedDiv, 0);
+}
+
+TEST_F(MouseTest, ShiftClickOnAColumnOfAnUnnamedDocumentAsksForAName) {
+    const int c = column(100, 100, u"aaaa");
+    for (const bool named : {false, true}) {
+        if (named) form->doc.filename = (home.path() + "/named.html").toStdString();
+        QObject guard;  // cancels the closer when no dialog came
+        QString shown;
+        QTimer::singleShot(0, &guard, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                shown = w->metaObject()->className();
+                w->close();
+            }
+        });
+        QTest::mouseClick(form->area, Qt::LeftButton, Qt::ShiftModifier, {115, 115});
+        EXPECT_EQ(shown, named ? "" : "QFileDialog");
+        EXPECT_EQ(form->doc.focusedDiv, c);
+        EXPECT_EQ(div(c).selectionRange, 0);
+    }
+    EXPECT_EQ(form->doc.filename, (home.path() + "/named.html").toStdString());
 }
 
 TEST_F(MouseTest, AlignToGridIsWrittenToTheSettings) {
@@ -344,8 +391,9 @@ TEST_F(MouseTest, CursorFollowsTheColumnUnderTheMouse) {
     EXPECT_EQ(moveTo({115, 115}), Qt::ArrowCursor);
 }
 
-// Arial 10 pt: "a" and "b" are 7 pixels wide, a space 4; the content starts at (110, 110).
-TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
+// Arial (Liberation Sans) at 10 pt = 13.33 px: "a" and "b" advance 1139/2048 em = 7.41 px, a space
+// 569/2048 em = 3.70 px; letter k starts at 7.41 k up to the space, "b" at 33.4. Content from (110, 110).
+TEST_F(MouseTest, ClickPlacesTheInsertionPointAndDragSelects) {
     const int c = column(100, 100, u"aaaa bbbb");
     form->doc.focusedDiv = -1;
     QTest::mouseClick(form->area, Qt::LeftButton, {}, {110 + 14, 115});
@@ -353,8 +401,10 @@ TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
     EXPECT_EQ(div(c).divCursor.insPos, 2);
     EXPECT_EQ(div(c).selectionRange, 0);
     EXPECT_TRUE(form->cursVisible);
+    EXPECT_EQ(form->curs.topLeft(), QPoint(110 + 15, 110));  // 14.83 rounded
+    EXPECT_TRUE(form->placeHolder->hasFocus());
 
-    // Dragging from before letter 1 (x 7) to before letter 5 (x 32) selects four letters.
+    // Dragging from before letter 1 (x 7) to before letter 5 (x 32, nearer 33.4 than 29.7) selects four letters.
     QTest::mousePress(form->area, Qt::LeftButton, {}, {110 + 7, 115});
     QTest::mouseMove(form->area, {110 + 32, 115});
     EXPECT_EQ(div(c).divCursor.insPos, 1);
@@ -362,6 +412,7 @@ TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
     QTest::mouseRelease(form->area, Qt::LeftButton, {}, {110 + 32, 115});
     EXPECT_EQ(div(c).divCursor.insPos, 1);
     EXPECT_EQ(div(c).selectionRange, 4);
+    EXPECT_EQ(form->curs.left(), 110 + 7) << "the caret stays where the drag began";
 
     // Backwards the selection starts where the mouse ends.
     QTest::mousePress(form->area, Qt::LeftButton, {}, {110 + 32, 115});
@@ -371,7 +422,7 @@ TEST_F(MouseTest, DISABLED_ClickPlacesTheInsertionPointAndDragSelects) {
     EXPECT_EQ(div(c).selectionRange, 4);
 }
 
-TEST_F(MouseTest, DISABLED_UndoAfterAGripDropPutsTheColumnBack) {
+TEST_F(MouseTest, UndoAfterAGripDropPutsTheColumnBack) {
     setGrid(false);
     const int c = column(200, 100, u"aa");
     dropGrip(c, 300, 250);
