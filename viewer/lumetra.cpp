@@ -190,7 +190,9 @@ int serveWithQt(TServing& s, int argc, char** argv) {
         });
     }
     s.finishBeforeExit = true;
-    s.inbox.onFiled = [&](uint32_t n, const std::string& path) {
+    s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view payload) {
+        // The mark that ends a series (html("", nil)) is filed, but it has no pages.
+        if (payload == "<") return;
         ++s.pending;
         QMetaObject::invokeMethod(
             app.get(),
