@@ -1,11 +1,25 @@
 #include "upaint.h"
 
+#include <QFontMetrics>
 #include <algorithm>
+
+#include "ulayoutmath.h"
+#include "upaint_impl.h"
+
+using namespace paint;
+
+QPen paint::linePen(TColor c, double width, Qt::PenStyle style) {
+    QPen pen(qcolor(c), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (style == Qt::DotLine) pen.setDashPattern({1, 1});
+    if (style == Qt::DashLine) pen.setDashPattern({3, 1});
+    return pen;
+}
 
 TcolumnLayout& TcolumnLayouts::at(TDocument& doc, int i) {
     if (size_t(i) >= entries.size()) {
         entries.resize(doc.divs.size() > size_t(i) ? doc.divs.size() : size_t(i) + 1);
         rendered.resize(entries.size(), false);
+        keyed.resize(entries.size());
     }
     return entries[size_t(i)];
 }
@@ -24,6 +38,33 @@ void TcolumnLayouts::relayout(TDocument& doc, int i) {
     l.justify();
     l.render(d.xheight);
     rendered[size_t(i)] = true;
+}
+
+int32_t TcolumnLayouts::workHeight(TDocument& doc, int i) {
+    TcolumnLayout& l = at(doc, i);
+    TDIV& d = doc.divAt(i);
+    if (!(l.current() && rendered[size_t(i)])) {
+        if (!l.current()) d.xheight = l.layout(doc, i);
+        return toScreen(d.xheight, doc.screenDPI()) + 1;
+    }
+    return d.xbmp.height();
+}
+
+// The work image's white is not drawn: a copy with white made transparent,
+// made again whenever the work image changed.
+const QImage& TcolumnLayouts::transparent(TDocument& doc, int i) {
+    at(doc, i);
+    const QImage& src = doc.divAt(i).xbmp;
+    Tkeyed& k = keyed[size_t(i)];
+    if (k.key == src.cacheKey() && !k.image.isNull()) return k.image;
+    k.key = src.cacheKey();
+    k.image = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < k.image.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(k.image.scanLine(y));
+        for (int x = 0; x < k.image.width(); ++x)
+            if (row[x] == 0xFFFFFFFFu) row[x] = 0;
+    }
+    return k.image;
 }
 
 TpageRect pageRect(const TDocument& doc, int page) {
@@ -46,15 +87,82 @@ void placeHandles(TDocument& doc) {
     }
 }
 
+namespace {
+
+void line(QPainter& p, int x1, int y1, int x2, int y2) { p.drawLine(x1, y1, x2, y2); }
+
+void gridDots(QPainter& p, const TDocument& doc, const TpageRect& r) {
+    const int step = doc.view().gridStep;
+    if (step <= 0) return;
+    p.setPen(QPen(qcolor(clBlue), 1));
+    for (int x = step; x < r.pw; x += step)
+        for (int y = step; y < r.ph; y += step) p.drawPoint(r.x0 + x, r.y0 + y);
+}
+
+void overlay(QPainter& p, const TDocument& doc, int k, const TpageRect& r) {
+    if (size_t(k) > doc.overlays.size()) return;
+    const ToverlayDef& o = doc.overlays[size_t(k) - 1];
+    if (o.hasOverlay() && !o.od_BMP.isNull()) p.drawImage(QRect(r.x0, r.y0, r.pw, r.ph), o.od_BMP);
+}
+
+void pageNumbers(QPainter& p, const TDocument& doc, int k, const TpageRect& r) {
+    p.setPen(qcolor(clSilver));
+    const int ascent = QFontMetrics(p.font()).ascent();
+    const QString n = QString::number(k);
+    const double inches = convertDimension(doc.paper.height, ut_inch);
+    p.drawText(r.x0 + r.pw + 10, r.y0 + 10 + ascent, n);
+    p.drawText(r.x0 + r.pw + 10, r.y0 + doc.inchesToPixels(inches / 2) + ascent, n);
+}
+
+void page(QPainter& p, const TDocument& doc, int k, const TpaintOptions& options) {
+    const TpageRect r = pageRect(doc, k);
+    const TView& v = doc.view();
+    const QPen silver(qcolor(clSilver), 1);
+    if (options.grid) gridDots(p, doc, r);
+    overlay(p, doc, k, r);
+    p.setPen(silver);
+    line(p, r.x0, r.y0, r.x0 + r.pw, r.y0);
+    if (options.pageNumbers) pageNumbers(p, doc, k, r);
+    const int lm = doc.dimToPixels(v.leftMargin), rm = doc.dimToPixels(v.rightMargin);
+    p.setPen(linePen(0xF0F0B0, 1, Qt::DotLine));
+    line(p, r.x0 + lm, r.y0, r.x0 + lm, r.y0 + r.ph);
+    p.setPen(silver);
+    line(p, r.x0, r.y0, r.x0, r.y0 + r.ph);
+    p.setPen(linePen(0xF0F0D0, 1, Qt::DotLine));
+    line(p, r.x0 + r.pw - rm, r.y0, r.x0 + r.pw - rm, r.y0 + r.ph);
+    p.setPen(silver);
+    line(p, r.x0 + r.pw, r.y0, r.x0 + r.pw, r.y0 + r.ph);
+    line(p, r.x0, r.y0 + r.ph, r.x0 + r.pw, r.y0 + r.ph);
+    p.setPen(linePen(0xC8C8C8, 4));
+    line(p, r.x0 + r.pw + 3, r.y0 + 4, r.x0 + r.pw + 3, r.y0 + r.ph + 3);
+    line(p, r.x0 + 4, r.y0 + r.ph + 3, r.x0 + r.pw, r.y0 + r.ph + 3);
+}
+
+// Page k with its shadow and numbers, in window pixels.
+QRect pageArea(const TDocument& doc, int k) {
+    const TpageRect r = pageRect(doc, k);
+    return QRect(r.x0, r.y0, r.pw + 60, r.ph + 6);
+}
+
+}  // namespace
+
 void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const TpaintOptions& options) {
     p.save();
-    for (int k = 1; options.guides && k <= doc.pages; ++k) {
-        const TpageRect r = pageRect(doc, k);
-        p.setPen(QColor(192, 192, 192));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r.x0, r.y0, r.pw, r.ph);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::white);
+    QFont font("Segoe UI");
+    font.setPointSize(10);
+    p.setFont(font);
+    for (int k = 1; k <= doc.pages; ++k) {
+        if (!options.clip.isEmpty() && !options.clip.intersects(pageArea(doc, k))) continue;
+        if (options.guides)
+            page(p, doc, k, options);
+        else
+            overlay(p, doc, k, pageRect(doc, k));
     }
+    p.setBrush(Qt::NoBrush);
     for (const TZorderElement& z : doc.zorderList) {
+        if (!options.clip.isEmpty() && !inClip(doc, layouts, z, options.clip)) continue;
         if (z.ZO == ZO_SVG)
             drawsvg(p, doc, z.entry);
         else
@@ -62,35 +170,6 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
     }
     p.restore();
 }
-
-void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) { drawdivWith(p, doc, layouts, i, false); }
-
-void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText) {
-    if (i < 0 || size_t(i) >= doc.divs.size()) return;
-    TDIV& d = doc.divs[size_t(i)];
-    if (d.visibility != visibility_visible || d.down) return;
-    layouts.refresh(doc, i);
-    const QPoint o(d.grip.left + d.grip.width, d.grip.top + d.grip.height);
-    if (vectorText && d.url.empty())
-        layouts.at(doc, i).paintText(p, o);
-    else
-        p.drawImage(o, d.xbmp);
-}
-
-void drawsvg(QPainter&, const TDocument&, int) {}
-
-void paintGripShape(QPainter& p, const TDIV&, bool) {
-    p.setPen(QPen(Qt::blue, 2));
-    p.drawLine(10, 10, 10, 0);
-    p.drawLine(10, 10, 0, 10);
-}
-
-void paintResizeShape(QPainter& p) {
-    p.setPen(QPen(Qt::blue, 2));
-    p.drawPolyline(QPolygon({QPoint(0, 0), QPoint(0, 10), QPoint(10, 10)}));
-}
-
-void paintMarginShape(QPainter& p) { p.fillRect(0, 0, 16, 16, p.brush()); }
 
 QImage renderPage(TDocument& doc, int page) {
     if (page < 1 || page > doc.pages) return {};
@@ -108,6 +187,7 @@ QImage renderPage(TDocument& doc, int page) {
         QPainter p(&image);
         TpaintOptions o;
         o.pageNumbers = false;
+        o.clip = image.rect();
         paintDocument(p, doc, layouts, o);
     }
     v = saved;

@@ -21,11 +21,25 @@ public:
     void refresh(TDocument& doc, int i);
     // Lays out, justifies and renders column i now (after an edit).
     void relayout(TDocument& doc, int i);
-    void clear() { entries.clear(); }
+    // Height in pixels of column i's work image; lays out but does not render
+    // a column that was not rendered yet.
+    int32_t workHeight(TDocument& doc, int i);
+    // Column i's work image with its white transparent (kept until the image changes).
+    const QImage& transparent(TDocument& doc, int i);
+    void clear() {
+        entries.clear();
+        rendered.clear();
+        keyed.clear();
+    }
 
 private:
+    struct Tkeyed {
+        qint64 key = 0;
+        QImage image;
+    };
     std::vector<TcolumnLayout> entries;
     std::vector<bool> rendered;
+    std::vector<Tkeyed> keyed;
 };
 
 // Page k (1-based) in window pixels at the view's scroll positions.
@@ -53,10 +67,23 @@ void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i);
 void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText);
 void drawsvg(QPainter& p, const TDocument& doc, int ni);
 
+// Column i's painted area (selection, borders included) in window pixels.
+QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i);
+// Whether a z-order entry may paint inside clip; graphics always may.
+bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip);
+
+// point turned about origin by degrees (clockwise on screen for positive
+// degrees, y growing downwards), each coordinate rounded.
+QPoint rotatePoint(QPoint point, QPoint origin, double degrees);
+// A caption of g at origin (baseline), with its font, rotation and anchor.
+void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin);
+
 // Handle shapes, each in its own 10 x 10 (16 x 16 for a point) coordinates.
 void paintGripShape(QPainter& p, const TDIV& column, bool hasUserId);
 void paintResizeShape(QPainter& p);
 void paintMarginShape(QPainter& p);
+// The same with the window's smallDown picture on top.
+void paintMarginShape(QPainter& p, const QImage& smallDown);
 
 // Page (1-based) painted alone, as the window paints it without handles,
 // for a document read at doc's screenDPI. Null image for a page out of range.

@@ -1,5 +1,6 @@
 #include "uheadless.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -11,13 +12,20 @@
 #include "ufile.h"
 #include "updf.h"
 #include "ureader.h"
+#include "upaint.h"
 #include "utextlayout.h"
 
+#include <QBuffer>
+
 namespace {
+
+// The layout profile of this run's documents (--metrics).
+TlayoutProfile metrics = TlayoutProfile::browser;
 
 // Open as the editor opens a file: New, read, set the page count. Content
 // the model cannot keep refuses the file when whole is asked for.
 void load(TDocument& doc, const std::string& path, bool whole = true) {
+    doc.view().layoutProfile = metrics;
     doc.newDocument();
     doc.filename = path;
     const int result = readDocument(doc, path);
@@ -104,6 +112,43 @@ int dump(const std::vector<std::string>& a, std::string& subject) {
     return 0;
 }
 
+// A whole decimal number within [low, high]; false otherwise.
+bool wholeNumber(const std::string& s, int low, int high, int& out) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= low && out <= high;
+}
+
+// --render FILE --page N --out PNG [--dpi D]
+int render(const std::vector<std::string>& a, std::string& subject) {
+    if (a.size() < 2 || a.size() % 2) return -1;
+    std::map<std::string, std::string> o;
+    for (size_t k = 2; k < a.size(); k += 2) o[a[k]] = a[k + 1];
+    int page = 0, dpi = 96;
+    for (const auto& [name, value] : o)
+        if (name != "--page" && name != "--out" && name != "--dpi" && name != "--metrics") return -1;
+    if (!o.count("--page") || !o.count("--out")) return -1;
+    subject = a[1];
+    if (!wholeNumber(o["--page"], 1, INT32_MAX, page)) throw Exception("Page is not a number: " + o["--page"]);
+    if (o.count("--dpi") && !wholeNumber(o["--dpi"], 24, 1200, dpi))
+        throw Exception("Resolution is not a number from 24 to 1200: " + o["--dpi"]);
+    TDocument doc;
+    doc.view().screenDPI = dpi;
+    doc.view().gridStep = dpi / 4;
+    load(doc, a[1]);
+    if (page > doc.pages)
+        throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
+    const QImage image = renderPage(doc, page);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    subject = o["--out"];
+    if (!image.save(&buffer, "PNG")) throw Exception("Could not encode the page as PNG");
+    std::string error;
+    if (!writeFileAtomic(subject, std::string_view(png.constData(), size_t(png.size())), error))
+        throw Exception("Could not write: " + error);
+    return 0;
+}
+
 // A page range "A-B" (or "A") within 1..pages; raises when malformed.
 std::pair<int, int> pageRange(const std::string& s, int pages) {
     const std::string bad = "Page range is not A-B within 1-" + std::to_string(pages) + ": " + s;
@@ -147,12 +192,25 @@ std::string dumpLayout(TDocument& doc) {
 
 int runHeadless(const std::vector<std::string>& args) {
     static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
-        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--pdf", pdf}};
-    const auto c = commands.find(args[0]);
+        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}, {"--pdf", pdf}};
+    // "--metrics browser|gdi" may stand anywhere; the command sees the rest.
+    std::vector<std::string> rest = args;
+    const auto m = std::find(rest.begin(), rest.end(), "--metrics");
+    if (m != rest.end()) {
+        const auto profile = m + 1 == rest.end() ? std::nullopt : layoutProfileFromText(*(m + 1));
+        if (!profile) {
+            std::fprintf(stderr, "folant: --metrics takes browser or gdi\n");
+            return 2;
+        }
+        metrics = *profile;
+        rest.erase(m, m + 2);
+    }
+    if (rest.empty()) return -1;
+    const auto c = commands.find(rest[0]);
     if (c == commands.end()) return -1;
     std::string subject;
     try {
-        return c->second(args, subject);
+        return c->second(rest, subject);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folant: %s: %s\n", subject.c_str(), e.what());
         return 1;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +77,26 @@ TEST(FolantCli, DumpLayoutGivesLinesAndLetters) {
         << r.out.constData();
     EXPECT_TRUE(r.out.contains("{\"char\":\"w\",\"line\":0,\"hoffs\":"));
     EXPECT_EQ(folant({"--dump-layout"}).code, 2);
+}
+
+// The browser's measure by default; --metrics gdi gives the GDI rules' whole pixels.
+TEST(FolantCli, MetricsChoosesTheLayoutProfile) {
+    QByteArray tenPoint = valid;
+    tenPoint.replace("12pt 'Arial'", "10pt 'Arial'").replace("two words", "aaaa");
+    const QString path = write("metrics.html", tenPoint);
+    auto firstWidth = [](const Result& r) {
+        const QJsonArray columns = QJsonDocument::fromJson(r.out).object()["columns"].toArray();
+        return columns.isEmpty() ? -1.0 : columns[0].toObject()["letters"].toArray()[0].toObject()["width"].toDouble();
+    };
+    // Chromium's "a" in Arial 10pt, shaped at 13.328125 px; GDI's is 7 px.
+    for (const QStringList& args : {QStringList{"--dump-layout", path}, QStringList{"--metrics", "browser", "--dump-layout", path}})
+        EXPECT_NEAR(firstWidth(folant(args)), 741.24, 0.01) << args.join(' ').toStdString();
+    EXPECT_EQ(firstWidth(folant({"--dump-layout", path, "--metrics", "gdi"})), 700);
+    for (const QStringList& args : {QStringList{"--metrics", "chromium", "--check", path}, QStringList{"--check", path, "--metrics"}}) {
+        const Result r = folant(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "folant: --metrics takes browser or gdi\n");
+    }
 }
 
 QByteArray readAll(const QString& path) {
@@ -176,3 +197,54 @@ TEST(FolantCli, ContentThatWouldBeLostRefusesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels darker than mid-grey in area.
+int darkPixels(const QImage& img, QRect area) {
+    int n = 0;
+    area &= img.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+}  // namespace
+
+TEST(FolantCli, RenderPaintsThePageAtItsResolution) {
+    const QString in = write("render.html", valid), out = "/tmp/quenwick-cli/render.png";
+    struct Case {
+        const char* dpi;
+        int scale;
+    } cases[] = {{nullptr, 1}, {"192", 2}};
+    for (const Case& c : cases) {
+        QFile::remove(out);
+        QStringList args = {"--render", in, "--page", "1", "--out", out};
+        if (c.dpi) args << "--dpi" << c.dpi;
+        const Result r = folant(args);
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+        const QImage img(out);
+        const int s = c.scale;
+        ASSERT_EQ(img.size(), QSize(384 * s, 288 * s));
+        // "two words" in the column one inch in from the top-left corner, and nothing dark elsewhere.
+        const QRect column(96 * s, 96 * s, 96 * s, 20 * s);
+        EXPECT_GT(darkPixels(img, column), 40 * s * s);
+        EXPECT_EQ(darkPixels(img, img.rect()), darkPixels(img, column));
+    }
+}
+
+TEST(FolantCli, RenderRefusesBadPagesAndUnwritableOutput) {
+    const QString in = write("render.html", valid);
+    Result r = folant({"--render", in, "--page", "2", "--out", "/tmp/quenwick-cli/no.png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(), "folant: " + in.toStdString() + ": Page 2 out of range (1-1)\n");
+    EXPECT_FALSE(QFile::exists("/tmp/quenwick-cli/no.png"));
+    r = folant({"--render", in, "--page", "0x1", "--out", "/tmp/quenwick-cli/no.png"});
+    EXPECT_EQ(r.code, 1);
+    r = folant({"--render", in, "--page", "1", "--out", "/tmp/quenwick-cli/none/no.png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("folant: /tmp/quenwick-cli/none/no.png: Could not write")) << r.err.constData();
+    r = folant({"--render", "/tmp/quenwick-cli/none.html", "--page", "1", "--out", "/tmp/quenwick-cli/no.png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(folant({"--render", in, "--page", "1"}).code, 2);  // usage
+}
