@@ -183,7 +183,8 @@ int serveWithQt(TServing& s, int argc, char** argv) {
             try {
                 TPipeClient c;
                 c.Create("", s.o.pipe);
-                c.SendString("EXIT");
+                // "BUSY" while documents wait for this thread: let it do them.
+                while (same(c.SendString("EXIT"), "BUSY")) QCoreApplication::processEvents();
             } catch (const std::exception& e) {
                 std::cerr << "lumetra: " << e.what() << "\n";
             }
