@@ -112,6 +112,7 @@ struct TServing {
     // Documents filed but not yet written as PDF or shown; counted only when
     // finishing asks for them.
     std::atomic<int> pending{0};
+    std::atomic<bool> readersStarted{false};
     bool finishBeforeExit = false;
 
     // Rings, inbox and PDF folder come first: a viewer that cannot use them ends
@@ -132,6 +133,15 @@ struct TServing {
             readers.emplace_back([this, i] {
                 if (!readRing(*rings[i], o.rings[i], inbox, stopping)) lost = true;
             });
+        readersStarted = true;
+    }
+
+    // Whether everything sent so far is done: the rings read to their end, every
+    // filed document handled.
+    bool finished() {
+        if (!readersStarted) return false;
+        stopReaders();
+        return pending == 0;
     }
 
     // Answers the pipe until "EXIT", then lets the readers empty the rings.
@@ -145,8 +155,7 @@ struct TServing {
             } else if (same(request, "EXIT")) {
                 // The script's last request: "BUSY" until all it sent is done, so that
                 // its PDFs are there when it ends.
-                if (finishBeforeExit) stopReaders();
-                stop = !finishBeforeExit || pending == 0;
+                stop = !finishBeforeExit || finished();
                 if (!stop) reply = "BUSY";
             }
             std::string error;
@@ -170,9 +179,18 @@ struct TServing {
 // The received documents go to the PDF folder and the window on the main thread,
 // in filing order; the pipe is answered on a thread of its own.
 int serveWithQt(TServing& s, int argc, char** argv) {
+    // The pipe is answered from the start; Qt may take a while to come up.
+    s.finishBeforeExit = true;
+    std::unique_ptr<QGuiApplication> app;
+    std::thread pipe([&] {
+        s.answerPipe();
+        // Queued after every document the readers handed over; the application
+        // exists, as the readers start only once it does.
+        QMetaObject::invokeMethod(app.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
     const bool shown = hasDisplay();
     if (!shown) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::unique_ptr<QGuiApplication> app(shown ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
+    app.reset(shown ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     std::unique_ptr<TviewerWindow> window;
     if (shown) {
         window = std::make_unique<TviewerWindow>();
@@ -183,14 +201,16 @@ int serveWithQt(TServing& s, int argc, char** argv) {
             try {
                 TPipeClient c;
                 c.Create("", s.o.pipe);
-                c.SendString("EXIT");
+                // "BUSY" while documents wait for this thread: let it do them.
+                while (same(c.SendString("EXIT"), "BUSY")) QCoreApplication::processEvents();
             } catch (const std::exception& e) {
                 std::cerr << "lumetra: " << e.what() << "\n";
             }
         });
     }
-    s.finishBeforeExit = true;
-    s.inbox.onFiled = [&](uint32_t n, const std::string& path) {
+    s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view payload) {
+        // The mark that ends a series (html("", nil)) is filed, but it has no pages.
+        if (payload == "<") return;
         ++s.pending;
         QMetaObject::invokeMethod(
             app.get(),
@@ -205,11 +225,6 @@ int serveWithQt(TServing& s, int argc, char** argv) {
             Qt::QueuedConnection);
     };
     s.startReaders();
-    std::thread pipe([&] {
-        s.answerPipe();
-        // Queued after every document the readers handed over.
-        QMetaObject::invokeMethod(app.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    });
     app->exec();
     pipe.join();
     return s.lost ? 1 : 0;

@@ -103,7 +103,7 @@ bool TInbox::writeDocument(std::string_view payload, std::string& error) {
         error = "cannot file " + target + ": " + error;
         return false;
     }
-    if (onFiled) onFiled(fnext, target);
+    if (onFiled) onFiled(fnext, target, payload);
     ++fnext;
     return true;
 }

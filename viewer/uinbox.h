@@ -30,9 +30,9 @@ public:
     TTakeResult take(const uint8_t* buffer, std::string& error);
     bool logRequest(std::string_view request, std::string_view reply, std::string& error);
     const std::string& folder() const { return ffolder; }
-    // Told of every document once it is filed (number and path), in filing order;
-    // set before any ring is read.
-    std::function<void(uint32_t number, const std::string& path)> onFiled;
+    // Told of every document once it is filed (number, path, bytes), in filing
+    // order; set before any ring is read.
+    std::function<void(uint32_t number, const std::string& path, std::string_view payload)> onFiled;
 
 private:
     bool writeDocument(std::string_view payload, std::string& error);

@@ -75,8 +75,8 @@ void TpagesView::paintEvent(QPaintEvent* event) {
     o.guides = false;
     o.pageNumbers = false;
     o.clip = area;
-    // Work images are made for the document's own resolution; zoomed, text is drawn as text.
-    o.vectorText = fzoom != 1;
+    // As on paper: text drawn as text at any zoom, without the editor's marks.
+    o.vectorText = true;
     p.setClipRect(area);
     paintDocument(p, *fdoc, flayouts, o);
 }

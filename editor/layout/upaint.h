@@ -65,8 +65,6 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
 void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i);
 // drawdiv with a text column's letters drawn as text instead of its work image.
 void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText);
-// drawdiv with a text column's letters drawn as text instead of its work image.
-void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText);
 void drawsvg(QPainter& p, const TDocument& doc, int ni);
 
 // Column i's painted area (selection, borders included) in window pixels.

@@ -1,6 +1,6 @@
 #include "updf.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -48,11 +48,14 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
 bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode) {
     first = std::max(first, 1);
     last = std::max(first, std::min(last, int(doc.pages)));
-    // Made in memory: the writer does not report a failed write, the file does.
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
+    TAtomicFile file(path, mode);
+    QFile out;
+    if (!file.ok() || !out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        error = file.ok() ? out.errorString().toStdString() : file.error();
+        return false;
+    }
     {
-        QPdfWriter writer(&bytes);
+        QPdfWriter writer(&out);
         writer.setCreator("folant");
         writer.setTitle(QString::fromStdString(doc.documentTitle));
         writer.setPageLayout(paperLayout(doc));
@@ -64,6 +67,13 @@ bool writePdf(TDocument& doc, const std::string& path, int first, int last, std:
         paintPages(p, writer, doc, first, last);
         p.end();
     }
-    const QByteArray& b = bytes.data();
-    return writeFileAtomic(path, std::string_view(b.constData(), size_t(b.size())), error, mode);
+    // The writer does not report a failed write; the file does.
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        error = out.errorString().toStdString();
+        return false;
+    }
+    out.close();
+    if (file.commit()) return true;
+    error = file.error();
+    return false;
 }

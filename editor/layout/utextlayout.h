@@ -57,7 +57,8 @@ public:
     // the view's resolution; lays out, justifies and places as needed.
     void render(double height);
     // Draws the text as text (for PDF and printing) with the column's content
-    // box at origin, letters exactly where render puts them in the work image.
+    // box at origin, letters exactly where render puts them in the work image;
+    // the editor's marks (no-break spaces, line ends, field tags) are left out.
     void paintText(QPainter& p, QPointF origin);
     // Whether the tables describe the column as it is now.
     bool current() const;

@@ -26,8 +26,10 @@ bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 class TcolumnPainter {
 public:
-    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi)
-        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi) {
+    // marks: the editor's own marks (no-break spaces, line ends, field tags), which
+    // paper does not show.
+    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, bool marks)
+        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi), marks(marks) {
         background = div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
         select(L[0]);
     }
@@ -76,6 +78,7 @@ private:
         QString text;
         for (int32_t k = r.start; k < r.start + r.count; ++k) text += QChar(L[size_t(k)].letter);
         const int X = toScreen(r.x, dpi), Y = toScreen(y, dpi);
+        if (!marks) return p->drawText(X, Y, text);
         p->setBackgroundMode(Qt::OpaqueMode);
         p->setBackground(qcolor(background));
         p->drawText(X, Y, text);
@@ -155,12 +158,14 @@ private:
         const int X = toScreen(l.hoffs, dpi), Y = toScreen(y, dpi);
         if (l.letter == zeroWidthSpace) {
             flushGlyphs();
-            return drawMarkAfterLast();
+            if (marks) drawMarkAfterLast();
+            return;
         }
         if (l.letter == ruleLetter && validRule(k)) {
             flushGlyphs();
             drawRule(l, ln);
         } else if (l.letter == noBreakSpace) {
+            if (!marks) return;
             flushGlyphs();
             p->save();
             p->setPen(QPen(qcolor(silver), 1));
@@ -183,6 +188,7 @@ private:
     const TcolumnBox box;
     QPainter* p;
     const int dpi;
+    const bool marks;
     TColor background;
     HFONT font = nullptr;
     TColor colour = 0xFFFFFFFF;
@@ -277,8 +283,8 @@ void sizeWorkImage(TDIV& div, double height, int dpi) {
 }
 
 // Letters' places without a painter, or the text drawn as well.
-void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi) {
-    TcolumnPainter cp(div, layout, painter, dpi);
+void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, bool marks = true) {
+    TcolumnPainter cp(div, layout, painter, dpi, marks);
     for (int32_t i = 0; i < layout.runCount(); ++i) {
         const Trun& r = layout.runs()[size_t(i)];
         if (r.isSpace)
@@ -319,7 +325,7 @@ void TcolumnLayout::paintText(QPainter& p, QPointF origin) {
     p.save();
     p.translate(origin);
     p.setBackgroundMode(Qt::TransparentMode);
-    walkRuns(*div, *this, &p, doc->screenDPI());
+    walkRuns(*div, *this, &p, doc->screenDPI(), false);
     p.restore();
     placed = true;
 }

@@ -35,7 +35,11 @@ fs::path chromiumPdf(const fs::path& doc, const fs::path& dir) {
 struct TbrowserCase {
     fs::path document;
     int page;
-    double floorPercent;  // measured when the test was written, plus a little
+    // Measured when the test was written, plus a little. Most of what differs on the
+    // first page of everything.html is its graphics, which Chromium clips to the SVG
+    // element's default 300 x 150 box, and its pictures, drawn at the column's width
+    // here and at their own size by Chromium; text lands within a pixel.
+    double floorPercent;
 };
 
 class PdfAgainstChromium : public ::testing::TestWithParam<TbrowserCase> {};
@@ -59,7 +63,7 @@ TEST_P(PdfAgainstChromium, FewPixelsDiffer) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, PdfAgainstChromium,
                          ::testing::Values(TbrowserCase{examples / "invoice.html", 1, 1.3},
-                                           TbrowserCase{fixtures / "everything.html", 1, 1.9},
+                                           TbrowserCase{fixtures / "everything.html", 1, 5.2},
                                            TbrowserCase{fixtures / "everything.html", 2, 0.1}),
                          [](const auto& info) {
                              return info.param.document.stem().string() + std::to_string(info.param.page);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -71,6 +72,7 @@ struct TpdfCase {
     fs::path document;
     int pages;
     double widthPt, heightPt;
+    std::vector<std::string> captions;  // graphics' text, beside the columns'
 };
 
 class PdfOutput : public ::testing::TestWithParam<TpdfCase> {
@@ -102,13 +104,44 @@ TEST_P(PdfOutput, PagesPaperFontsAndEveryLineInOrder) {
         }
         EXPECT_TRUE(matched) << "column starting \"" << column[0] << "\" not found in:\n" << pdfText(pdf);
     }
+    for (const std::string& caption : c.captions) {
+        const auto at = std::find(found.begin(), found.end(), caption);
+        EXPECT_NE(at, found.end()) << caption;
+        if (at != found.end()) used[size_t(at - found.begin())] = true;
+    }
     for (size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(used[i]) << "text of no column: " << found[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PdfOutput,
                          ::testing::Values(TpdfCase{examples / "invoice.html", 1, 595.2, 841.7},
-                                           TpdfCase{fixtures / "everything.html", 2, 595.2, 841.7}),
+                                           TpdfCase{fixtures / "everything.html", 2, 595.2, 841.7, {"Caption"}}),
                          [](const auto& info) { return info.param.document.stem().string(); });
+
+// The page background (pale yellow, a light blue band at the top, as drawn into the
+// fixture's picture) fills the page behind the text.
+TEST(PdfBackground, OverlayFillsThePageBehindTheContent) {
+    TScratch s;
+    const fs::path pdf = s.dir / "everything.pdf";
+    ASSERT_EQ(folant({"--pdf", (fixtures / "everything.html").string(), pdf.string()}).exitCode, 0);
+    const TRaster r = pdfRaster(pdf, 1);
+    ASSERT_EQ(r.width, 794);
+    auto near = [&](int x, int y, int red, int green, int blue) {
+        return std::abs(r.at(x, y, 0) - red) <= 3 && std::abs(r.at(x, y, 1) - green) <= 3 && std::abs(r.at(x, y, 2) - blue) <= 3;
+    };
+    EXPECT_TRUE(near(400, 1050, 255, 250, 220));
+    EXPECT_TRUE(near(5, 1118, 255, 250, 220));
+    EXPECT_TRUE(near(400, 50, 200, 220, 255));
+    // The first column's letters are drawn over it.
+    int dark = 0;
+    for (int x = 77; x < 300; ++x)
+        for (int y = 115; y < 135; ++y) dark += r.at(x, y, 0) < 100 && r.at(x, y, 1) < 100;
+    EXPECT_GT(dark, 50);
+    // The second page has none.
+    EXPECT_TRUE([&] {
+        const TRaster second = pdfRaster(pdf, 2);
+        return second.at(400, 1050, 0) == 255 && second.at(400, 1050, 2) == 255;
+    }());
+}
 
 TEST(PdfRange, PagesChosenOrRefusedBeforeAnythingIsWritten) {
     TScratch s;

@@ -66,7 +66,7 @@ print(QWsend(p, "EXIT"))
     unsetenv("DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "OK\n");
+    EXPECT_EQ(r.out, "OK\n") << r.err;
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(pdfPages(pdfs / numbered(n, "pdf")), 1) << n;
     EXPECT_TRUE(eventually([&] { return !fs::exists(pipeSocketPath("P")); }, 5000));
     // "BUSY" while documents were still being written, then the end.

@@ -49,7 +49,7 @@ TEST_F(ViewerWindow, NewestFirstShownWithItsPathInTheTitle) {
 TEST_F(ViewerWindow, PagesAreDrawnWhereThePageIsAndTheDeskAround) {
     const QImage shot = w.pagesView()->grab(QRect(0, 0, 794 + 20, 1123 + 20)).toImage();
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(128, 128, 128));  // the desk
-    EXPECT_EQ(shot.pixelColor(10 + 400, 10 + 1050), Qt::white);  // empty paper
+    EXPECT_EQ(shot.pixelColor(10 + 400, 10 + 1050), QColor(255, 250, 220));  // the page's background picture
     // Some of the first column's letters (0.8 in from the left, 1.2 in from the top).
     int dark = 0;
     for (int x = 10 + 77; x < 10 + 300; ++x)
