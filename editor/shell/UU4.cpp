@@ -103,7 +103,7 @@ void ThandleWidget::paintEvent(QPaintEvent*) {
     case ThandleKind::grip:
         if (size_t(fTag) < form.doc.divs.size()) {
             const TDIV& d = form.doc.divs[size_t(fTag)];
-            paintGripShape(p, d, !d.userId.empty() && d.userId[0] != '_');
+            paintGripShape(p, d, !d.userId.empty());
         }
         break;
     case ThandleKind::sizer: paintResizeShape(p); break;

@@ -116,7 +116,9 @@ void TForm1::FormCreate(const QStringList& args) {
         view.leftMargin = readLength(*ini, "default/Left-margin", "0.25in", view.leftMargin);
         view.rightMargin = readLength(*ini, "default/Right-margin", "0.25in", view.rightMargin);
         gridAction->setChecked(iniText(*ini, "default/grid", "off") != "off");
-        // The layout profile (`default/metrics`, gdi|browser) is read here.
+        // An unknown profile name keeps the browser's measure rather than failing the start.
+        view.layoutProfile = layoutProfileFromText(iniText(*ini, "default/metrics", "browser").toStdString())
+                                 .value_or(TlayoutProfile::browser);
     }
 
     if (QScreen* s = screen()) view.screenDPI = std::max(1, int(std::lround(s->logicalDotsPerInchY())));

@@ -187,6 +187,18 @@ TEST_F(ShellTest, MarginsAndPageSizeFromTheSettings) {
     EXPECT_EQ(form->rightMarginmarker->x(), 387);
 }
 
+TEST_F(ShellTest, LayoutProfileFromTheSettings) {
+    const std::pair<const char*, TlayoutProfile> cases[] = {
+        {"gdi", TlayoutProfile::gdi}, {"browser", TlayoutProfile::browser}, {"word", TlayoutProfile::browser}};
+    for (const auto& [text, profile] : cases) {
+        SCOPED_TRACE(text);
+        presetSettings([text = text](QSettings& ini) { ini.setValue("default/metrics", text); });
+        auto form = start({EXAMPLES "/invoice.html"});
+        EXPECT_EQ(form->view.layoutProfile, profile);
+        ASSERT_FALSE(form->doc.divs.empty());
+    }
+}
+
 TEST_F(ShellTest, StatusPanelShowsTheUserIdInDisplayForm) {
     auto form = start();
     const int i = form->doc.newColumn(100, 100);
