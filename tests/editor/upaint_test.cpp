@@ -266,3 +266,18 @@ TEST(RenderPage, ThePageAloneAtItsSizeAndOutOfRangePagesAreNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PagePNG, DecodesToTheSamePixels) {
+    QImage page(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) page.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) % 256));
+    const std::string png = pagePNG(page);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), page);
+    EXPECT_TRUE(pagePNG(QImage()).empty());
+}
+
+}  // namespace
