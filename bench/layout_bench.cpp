@@ -1,6 +1,7 @@
 // Relayout (layout + justification) and rendering of a 5,000-letter column in
-// three fonts and all fill modes, beside HarfBuzz shaping the same text, run
-// by run of one font: comparable per-letter work on the same letters.
+// three fonts and all fill modes, in both layout profiles, and the browser
+// profile's relayout after one typed letter, beside HarfBuzz shaping the same
+// text, run by run of one font: comparable per-letter work on the same letters.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -17,9 +18,10 @@ namespace {
 
 constexpr int letterCount = 5000;
 
-TDocument& doc() {
-    static TDocument d;
-    return d;
+TDocument& doc(TlayoutProfile profile = TlayoutProfile::browser) {
+    static TDocument browser, gdi;
+    gdi.view().layoutProfile = TlayoutProfile::gdi;
+    return profile == TlayoutProfile::gdi ? gdi : browser;
 }
 
 struct Font {
@@ -39,10 +41,11 @@ const std::u16string prose =
     u"the lazy dog, while sphinx of black quartz judges my vow; pack my box with five dozen liquor jugs. ";
 
 // Fonts change every few words, paragraphs every ~400 letters, each with the next fill mode.
-void fillColumn(int d, int count) {
+void fillColumn(int d, int count, TlayoutProfile profile = TlayoutProfile::browser) {
     const Font fonts[] = {{"Arial", {}, 10}, {"Times New Roman", bold(), 12}, {"Courier New", {}, 11}};
     const tFillMode modes[] = {fmFill, fmLJ, fmRJ, fmCJ};
-    TDIV& div = doc().divs[size_t(d)];
+    TDocument& document = doc(profile);
+    TDIV& div = document.divs[size_t(d)];
     int font = 0, words = 0, paragraph = 0;
     for (int k = 0; k < count; ++k) {
         char16_t ch = prose[size_t(k) % prose.size()];
@@ -52,37 +55,76 @@ void fillColumn(int d, int count) {
         }
         if (ch == u' ' && ++words % 3 == 0) font = (font + 1) % 3;
         const Font& f = fonts[font];
-        addLetter(doc(), lmInsert, d, ch, f.face, f.features, f.size, TColor(font * 0x400000), 0);
+        addLetter(document, lmInsert, d, ch, f.face, f.features, f.size, TColor(font * 0x400000), 0);
         ++div.divCursor.insPos;
     }
 }
 
-int newColumn() {
-    doc().divs.emplace_back();
-    doc().divs.back().width = {6, ut_inch};
-    return int(doc().divs.size()) - 1;
+int newColumn(TlayoutProfile profile = TlayoutProfile::browser) {
+    doc(profile).divs.emplace_back();
+    doc(profile).divs.back().width = {6, ut_inch};
+    return int(doc(profile).divs.size()) - 1;
 }
 
-int benchColumn() {
-    static const int d = [] {
+int benchColumn(TlayoutProfile profile = TlayoutProfile::browser) {
+    static const int browser = [] {
         int c = newColumn();
         fillColumn(c, letterCount);
         return c;
     }();
-    return d;
+    static const int gdi = [] {
+        int c = newColumn(TlayoutProfile::gdi);
+        fillColumn(c, letterCount, TlayoutProfile::gdi);
+        return c;
+    }();
+    return profile == TlayoutProfile::gdi ? gdi : browser;
 }
 
-void BM_Relayout(benchmark::State& state) {
-    const int d = benchColumn();
+// The column's letters already shaped: the relayout a width change or a scroll asks for.
+void relayout(benchmark::State& state, TlayoutProfile profile) {
+    const int d = benchColumn(profile);
     TcolumnLayout layout;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(layout.layout(doc(), d));
+        ++doc(profile).divs[size_t(d)].revision;
+        benchmark::DoNotOptimize(layout.layout(doc(profile), d));
         layout.justify();
     }
     state.counters["lines"] = layout.lineCount() + 1;
     state.counters["runs"] = layout.runCount();
 }
+void BM_Relayout(benchmark::State& state) { relayout(state, TlayoutProfile::browser); }
 BENCHMARK(BM_Relayout)->Unit(benchmark::kMicrosecond);
+void BM_RelayoutGdi(benchmark::State& state) { relayout(state, TlayoutProfile::gdi); }
+BENCHMARK(BM_RelayoutGdi)->Unit(benchmark::kMicrosecond);
+
+// One letter typed in the middle of a kerned word, or taken out again, and the
+// column laid out and justified: only the stretch around it is shaped again.
+void BM_RelayoutAfterTyping(benchmark::State& state) {
+    const int d = benchColumn();
+    TDIV& div = doc().divs[size_t(d)];
+    TcolumnLayout layout;
+    layout.layout(doc(), d);
+    const int32_t at = letterCount / 2;
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed) {
+            div.content.erase(div.content.begin() + at);
+            ++div.revision;
+        } else {
+            div.divCursor.insPos = at;
+            const Tletter& l = div.content[size_t(at)];
+            addLetter(doc(), lmInsert, d, u'V', l.face, l.features, l.pointSize, l.fontcolor, 0);
+        }
+        typed = !typed;
+        benchmark::DoNotOptimize(layout.layout(doc(), d));
+        layout.justify();
+    }
+    if (typed) {
+        div.content.erase(div.content.begin() + at);
+        ++div.revision;
+    }
+}
+BENCHMARK(BM_RelayoutAfterTyping)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderColumn(benchmark::State& state) {
     const int d = benchColumn();
@@ -179,15 +221,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rec);
     const double relayout = rec.micros["BM_Relayout"], render = rec.micros["BM_RenderColumn"];
     const double shape = rec.micros["BM_HarfBuzzShape"], add = rec.micros["BM_AddLetter5000"];
+    const double gdi = rec.micros["BM_RelayoutGdi"], typed = rec.micros["BM_RelayoutAfterTyping"];
     if (relayout > 0 && shape > 0) {
         std::printf("\n%d letters, 3 fonts, 4 fill modes (CPU time per operation)\n", letterCount);
-        std::printf("relayout (layout + justify):             %9.1f us  (floor 200 us: %s)\n", relayout,
-                    relayout < 200 ? "met" : "MISSED");
+        std::printf("relayout (layout + justify), browser:    %9.1f us  (floor 50 us: %s)\n", relayout,
+                    relayout < 50 ? "met" : "MISSED");
+        std::printf("relayout (layout + justify), gdi:        %9.1f us\n", gdi);
+        std::printf("one letter typed, reshaped, relaid out:  %9.1f us  (floor 100 us: %s)\n", typed,
+                    typed < 100 ? "met" : "MISSED");
         std::printf("render:                                  %9.1f us\n", render);
         std::printf("hb_shape per run of one font:            %9.1f us\n", shape);
         std::printf("addLetter x %d:                        %9.1f us\n", letterCount, add);
-        std::printf("ratio relayout / hb_shape: %.3f   render / hb_shape: %.3f\n", relayout / shape,
-                    render / shape);
+        std::printf("ratio relayout / hb_shape: %.3f   typed / hb_shape: %.3f   render / hb_shape: %.3f\n",
+                    relayout / shape, typed / shape, render / shape);
     }
     benchmark::Shutdown();
     return 0;

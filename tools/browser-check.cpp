@@ -78,41 +78,16 @@ void shapeParagraph(Paragraph& p, const std::vector<Run>& runs) {
     }
 }
 
-// Width of letters [from, to) as the line breaker adds it: each run's piece rounded up to 1/64 px.
-int32_t lineWidth(const Paragraph& p, size_t from, size_t to) {
-    while (to > from && p.text[to - 1] == ' ') to--;  // trailing spaces hang
-    int32_t w = 0;
-    double piece = 0;
-    for (size_t i = from; i < to; i++) {
-        piece += p.advance[i];
-        if (i + 1 == to || p.run[i + 1] != p.run[i]) {
-            w += browserunit::ceilUnits(piece);
-            piece = 0;
-        }
-    }
-    return w;
-}
-
 // Line of each letter of the paragraph, greedy at the break opportunities.
 std::vector<int> breakLines(const Paragraph& p, int32_t avail, int firstLine) {
     std::vector<uint8_t> breaks;
     browserBreakOpportunities(p.text, breaks);
+    std::vector<TbrowserLine> starts;
+    browserBreakLines(p.text, p.advance.data(), p.run.data(), breaks.data(), avail, starts);
     std::vector<int> line(p.text.size(), firstLine);
-    size_t start = 0;
-    int current = firstLine;
-    while (start < p.text.size()) {
-        size_t best = 0, first = 0;
-        for (size_t b = start + 1; b <= p.text.size(); b++) {
-            if (b < p.text.size() && !breaks[b]) continue;
-            if (!first) first = b;
-            if (!browserunit::fits(lineWidth(p, start, b), avail)) break;
-            best = b;
-        }
-        if (!best) best = first;  // a word wider than the line overflows it
-        for (size_t i = start; i < best; i++) line[i] = current;
-        start = best;
-        current++;
-    }
+    for (size_t k = 0; k < starts.size(); k++)
+        for (size_t i = size_t(starts[k].start); i < (k + 1 < starts.size() ? size_t(starts[k + 1].start) : line.size()); i++)
+            line[i] = firstLine + int(k);
     return line;
 }
 

@@ -1,9 +1,10 @@
 // lumetra: the stand-in for the document viewer.
-//   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR]
+//   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR] [--pdf DIR]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
 //   lumetra --version
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
-// script starts with the fixed command line.
+// script starts with the fixed command line. With a display the received documents
+// are shown in a window; with --pdf each is also written as a PDF.
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -16,8 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QGuiApplication>
+
 #include "qwerror.h"
 #include "uinbox.h"
+#include "ureceived.h"
+#include "uviewer.h"
 #include "ummio.h"
 #include "upipe.h"
 #include "urender.h"
@@ -29,6 +35,7 @@ struct TServeOptions {
     int busy = 0;
     std::vector<std::string> rings{"QUENWICK"};
     std::string inbox;
+    std::string pdf;  // folder of the PDFs, none when empty
     bool ownInbox = false;  // the default folder, which lumetra keeps closed to others
 };
 
@@ -76,6 +83,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
         if (a[i] == "--busy") o.busy = toInt(valueAfter(a, i), "--busy");
         else if (a[i] == "--ring") o.rings.push_back(valueAfter(a, i));
         else if (a[i] == "--inbox") o.inbox = valueAfter(a, i);
+        else if (a[i] == "--pdf") o.pdf = valueAfter(a, i);
         else if (a[i] == "--no-default-ring") o.rings.erase(o.rings.begin());
         else throw Exception("unknown option " + a[i]);
     }
@@ -86,40 +94,134 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
     return o;
 }
 
-// Rings and inbox come first: a viewer that cannot read them ends before its pipe
-// exists. Exit code 1 when something received could not be filed.
-int serve(const TServeOptions& o) {
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+// What the viewer holds while it serves: rings, inbox, pipe, the reader threads.
+struct TServing {
+    const TServeOptions& o;
     std::vector<std::unique_ptr<Tmmio>> rings;
-    for (const auto& name : o.rings) rings.push_back(std::make_unique<Tmmio>(name));
-    TInbox inbox(o.inbox, o.ownInbox);
-    TPipeServer server(o.pipe);
-    removeSocketOnSignals(server.path());
+    TInbox inbox;
+    std::unique_ptr<TPipeServer> server;
     std::atomic<bool> stopping{false};
     std::atomic<bool> lost{false};
     std::vector<std::thread> readers;
-    for (size_t i = 0; i < rings.size(); ++i)
-        readers.emplace_back([&, i] {
-            if (!readRing(*rings[i], o.rings[i], inbox, stopping)) lost = true;
+    // Documents filed but not yet written as PDF or shown; counted only when
+    // finishing asks for them.
+    std::atomic<int> pending{0};
+    bool finishBeforeExit = false;
+
+    // Rings, inbox and PDF folder come first: a viewer that cannot use them ends
+    // before its pipe exists.
+    explicit TServing(const TServeOptions& options) : o(options), inbox(openRings(), o.ownInbox) {
+        if (!o.pdf.empty()) makePrivateFolders(o.pdf);
+        server = std::make_unique<TPipeServer>(o.pipe);
+        removeSocketOnSignals(server->path());
+    }
+
+    const std::string& openRings() {
+        for (const auto& name : o.rings) rings.push_back(std::make_unique<Tmmio>(name));
+        return o.inbox;
+    }
+
+    void startReaders() {
+        for (size_t i = 0; i < rings.size(); ++i)
+            readers.emplace_back([this, i] {
+                if (!readRing(*rings[i], o.rings[i], inbox, stopping)) lost = true;
+            });
+    }
+
+    // Answers the pipe until "EXIT", then lets the readers empty the rings.
+    void answerPipe() {
+        int busy = o.busy;
+        server->run([&](const std::string& request, bool& stop) {
+            std::string reply = "OK";
+            if (busy > 0) {
+                --busy;
+                reply = "BUSY";
+            } else if (same(request, "EXIT")) {
+                // The script's last request: "BUSY" until all it sent is done, so that
+                // its PDFs are there when it ends.
+                if (finishBeforeExit) stopReaders();
+                stop = !finishBeforeExit || pending == 0;
+                if (!stop) reply = "BUSY";
+            }
+            std::string error;
+            if (!inbox.logRequest(request, reply, error)) {
+                std::cerr << "lumetra: " << error << "\n";
+                lost = true;
+            }
+            return reply;
         });
-    int busy = o.busy;
-    server.run([&](const std::string& request, bool& stop) {
-        std::string reply = "OK";
-        if (busy > 0) {
-            --busy;
-            reply = "BUSY";
-        } else if (same(request, "EXIT")) {
-            stop = true;
-        }
-        std::string error;
-        if (!inbox.logRequest(request, reply, error)) {
-            std::cerr << "lumetra: " << error << "\n";
-            lost = true;
-        }
-        return reply;
+        stopReaders();
+    }
+
+    // The readers end once their rings are empty.
+    void stopReaders() {
+        stopping = true;
+        for (auto& t : readers)
+            if (t.joinable()) t.join();
+    }
+};
+
+// The received documents go to the PDF folder and the window on the main thread,
+// in filing order; the pipe is answered on a thread of its own.
+int serveWithQt(TServing& s, int argc, char** argv) {
+    const bool shown = hasDisplay();
+    if (!shown) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<QGuiApplication> app(shown ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
+    std::unique_ptr<TviewerWindow> window;
+    if (shown) {
+        window = std::make_unique<TviewerWindow>();
+        window->show();
+        // Closing the window ends the viewer as "EXIT" would.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(app.get(), &QGuiApplication::lastWindowClosed, [&s] {
+            try {
+                TPipeClient c;
+                c.Create("", s.o.pipe);
+                c.SendString("EXIT");
+            } catch (const std::exception& e) {
+                std::cerr << "lumetra: " << e.what() << "\n";
+            }
+        });
+    }
+    s.finishBeforeExit = true;
+    s.inbox.onFiled = [&](uint32_t n, const std::string& path) {
+        ++s.pending;
+        QMetaObject::invokeMethod(
+            app.get(),
+            [&, n, path] {
+                std::string error;
+                const TpdfResult r = s.o.pdf.empty() ? pr_written : writeReceivedPdf(s.o.pdf, n, path, error);
+                if (r != pr_written) std::cerr << "lumetra: " << error << "\n";
+                if (r == pr_failed) s.lost = true;
+                if (window) window->received(n, QString::fromStdString(path));
+                --s.pending;
+            },
+            Qt::QueuedConnection);
+    };
+    s.startReaders();
+    std::thread pipe([&] {
+        s.answerPipe();
+        // Queued after every document the readers handed over.
+        QMetaObject::invokeMethod(app.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     });
-    stopping = true;
-    for (auto& t : readers) t.join();
-    return lost ? 1 : 0;
+    app->exec();
+    pipe.join();
+    return s.lost ? 1 : 0;
+}
+
+// Exit code 1 when something received could not be filed.
+int serve(const TServeOptions& o, int argc, char** argv) {
+    TServing s(o);
+    if (!o.pdf.empty() || hasDisplay()) return serveWithQt(s, argc, argv);
+    s.startReaders();
+    s.answerPipe();
+    return s.lost ? 1 : 0;
 }
 
 TRenderOptions renderOptions(const std::vector<std::string>& a) {
@@ -173,7 +275,7 @@ int main(int argc, char** argv) {
         if (!args.empty() && same(args[0], "/PIPE")) {
             std::vector<std::string> extra = optionsFromEnvironment();
             args.insert(args.end(), extra.begin(), extra.end());
-            return serve(serveOptions(args));
+            return serve(serveOptions(args), argc, argv);
         }
         if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
         if (args.size() == 1 && args[0] == "--version") {
@@ -181,7 +283,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
-                        " | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
+                        " [--pdf DIR] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
     } catch (const std::exception& e) {
         std::cerr << "lumetra: " << e.what() << "\n";
         return 2;

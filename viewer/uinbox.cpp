@@ -35,10 +35,11 @@ uint32_t numberOf(const fs::path& p) {
 
 std::string osError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Each missing folder of `path` is made 0700, whatever the umask.
-void makePrivateFolders(const fs::path& path) {
+}  // namespace
+
+void makePrivateFolders(const std::string& path) {
     fs::path sofar;
-    for (const auto& part : path) {
+    for (const auto& part : fs::path(path)) {
         sofar /= part;
         if (mkdir(sofar.c_str(), 0700) == 0) {
             chmod(sofar.c_str(), 0700);
@@ -47,6 +48,8 @@ void makePrivateFolders(const fs::path& path) {
         }
     }
 }
+
+namespace {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -100,6 +103,7 @@ bool TInbox::writeDocument(std::string_view payload, std::string& error) {
         error = "cannot file " + target + ": " + error;
         return false;
     }
+    if (onFiled) onFiled(fnext, target);
     ++fnext;
     return true;
 }

@@ -5,11 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 class Tmmio;
+
+// Each missing folder of path is made 0700, whatever the umask; raises when one cannot be.
+void makePrivateFolders(const std::string& path);
 
 enum TTakeResult : uint8_t { tk_filed, tk_invalid, tk_failed };
 
@@ -26,6 +30,9 @@ public:
     TTakeResult take(const uint8_t* buffer, std::string& error);
     bool logRequest(std::string_view request, std::string_view reply, std::string& error);
     const std::string& folder() const { return ffolder; }
+    // Told of every document once it is filed (number and path), in filing order;
+    // set before any ring is read.
+    std::function<void(uint32_t number, const std::string& path)> onFiled;
 
 private:
     bool writeDocument(std::string_view payload, std::string& error);

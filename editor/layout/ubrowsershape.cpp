@@ -128,8 +128,10 @@ hb_codepoint_t codePointAt(std::u16string_view t, size_t i) {
 
 }  // namespace
 
-void TbrowserFace::shape(std::u16string_view text, double cssPx, std::vector<double>& advances) {
+void TbrowserFace::shape(std::u16string_view text, double cssPx, std::vector<double>& advances,
+                         std::vector<uint8_t>* safe) {
     advances.assign(text.size(), 0.0);
+    if (safe) safe->assign(text.size(), 1);
     if (!valid() || text.empty()) return;
     hb_font_t* font = fontAt(cssPx);
     // Chromium shapes each run of one script separately; common letters join their neighbours.
@@ -140,15 +142,16 @@ void TbrowserFace::shape(std::u16string_view text, double cssPx, std::vector<dou
         hb_script_t s = hb_unicode_script(ufuncs, codePointAt(text, i));
         if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) continue;
         if (runScript != HB_SCRIPT_COMMON && s != runScript) {
-            shapeRun(text, from, i, font, advances.data());
+            shapeRun(text, from, i, font, advances.data(), safe ? safe->data() : nullptr);
             from = i;
         }
         runScript = s;
     }
-    shapeRun(text, from, text.size(), font, advances.data());
+    shapeRun(text, from, text.size(), font, advances.data(), safe ? safe->data() : nullptr);
 }
 
-void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out) {
+void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out,
+                            uint8_t* safe) {
     hb_buffer_clear_contents(fBuffer);
     hb_buffer_add_utf16(fBuffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), unsigned(from),
                         int(to - from));
@@ -169,6 +172,10 @@ void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, hb
         for (size_t i = start; i < end; i++) letters += !isLow(text[i]) || i == start;
         const double each = double(sum) / 65536.0 / double(std::max<size_t>(letters, 1));
         for (size_t i = start; i < end; i++) out[i] = isLow(text[i]) && i != start ? 0.0 : each;
+        if (safe) {
+            for (size_t i = start + 1; i < end; i++) safe[i] = 0;
+            if (start > from) safe[start] = !(hb_glyph_info_get_glyph_flags(&info[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+        }
         g = h;
     }
 }
@@ -223,5 +230,35 @@ void browserBreakOpportunities(std::u16string_view text, std::vector<uint8_t>& b
             continue;
         }
         if (needsIcu(ch) || needsIcu(last)) breaks[i] = icuBreaks()[i];
+    }
+}
+
+void browserBreakLines(std::u16string_view text, const double* advance, const int32_t* span, const uint8_t* breaks,
+                       int32_t avail, std::vector<TbrowserLine>& lines) {
+    using namespace browserunit;
+    const size_t n = text.size();
+    size_t start = 0;
+    while (start < n) {
+        // The width up to each candidate end, pieces of spans rounded up on their own.
+        int32_t done = 0, width = 0, bestWidth = 0, firstWidth = 0;
+        double piece = 0;
+        size_t best = 0, first = 0;
+        for (size_t i = start;; i++) {
+            if (i > start && (i == n || breaks[i])) {
+                if (!first) first = i, firstWidth = width;
+                if (!fits(width, avail)) break;
+                best = i, bestWidth = width;
+            }
+            if (i == n) break;
+            if (i > start && span[i] != span[i - 1]) {
+                done += ceilUnits(piece);
+                piece = 0;
+            }
+            piece += advance[i];
+            if (text[i] != u' ') width = done + ceilUnits(piece);
+        }
+        if (!best) best = first, bestWidth = firstWidth;
+        lines.push_back({int32_t(start), bestWidth});
+        start = best;
     }
 }

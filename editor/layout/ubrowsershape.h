@@ -87,13 +87,16 @@ public:
     // Advances in CSS px of each UTF-16 unit of text, shaped as one stretch
     // (kerning and the default features on, one shaping run per script). A
     // glyph covering several units has its advance split evenly over them; the
-    // second unit of a surrogate pair gets 0.
-    void shape(std::u16string_view text, double cssPx, std::vector<double>& advances);
+    // second unit of a surrogate pair gets 0. With safe, safe[i] says whether
+    // the text may be cut before unit i and its two sides shaped apart with the
+    // same result (HarfBuzz's safe-to-break): an edit reshapes only between such cuts.
+    void shape(std::u16string_view text, double cssPx, std::vector<double>& advances,
+               std::vector<uint8_t>* safe = nullptr);
     TbrowserFontHeight fontHeight(double cssPx) const;
 
 private:
     hb_font_t* fontAt(double cssPx);
-    void shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out);
+    void shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out, uint8_t* safe);
 
     hb_blob_t* fBlob = nullptr;
     hb_face_t* fFace = nullptr;
@@ -108,3 +111,15 @@ private:
 // letters as Chromium's own pair table says; elsewhere as ICU's UAX #14 line
 // breaker says, a no-break space never breaking.
 void browserBreakOpportunities(std::u16string_view text, std::vector<uint8_t>& breaks);
+
+// Greedy line breaking of one paragraph as Chromium's line breaker does it:
+// each span's piece of a line is rounded up to LayoutUnits on its own
+// (span[i] names the span of letter i), spaces at a line's end hang, and a
+// line takes the last break opportunity that still fits avail (a word wider
+// than the line overflows it). Appends each line's first letter and width.
+struct TbrowserLine {
+    int32_t start = 0;
+    int32_t width = 0;  // LayoutUnits, hanging spaces left out
+};
+void browserBreakLines(std::u16string_view text, const double* advance, const int32_t* span, const uint8_t* breaks,
+                       int32_t avail, std::vector<TbrowserLine>& lines);

@@ -155,7 +155,10 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
     p.setFont(font);
     for (int k = 1; k <= doc.pages; ++k) {
         if (!options.clip.isEmpty() && !options.clip.intersects(pageArea(doc, k))) continue;
-        page(p, doc, k, options);
+        if (options.guides)
+            page(p, doc, k, options);
+        else
+            overlay(p, doc, k, pageRect(doc, k));
     }
     p.setBrush(Qt::NoBrush);
     for (const TZorderElement& z : doc.zorderList) {
@@ -163,7 +166,7 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
         if (z.ZO == ZO_SVG)
             drawsvg(p, doc, z.entry);
         else
-            drawdiv(p, doc, layouts, z.entry);
+            drawdivWith(p, doc, layouts, z.entry, options.vectorText);
     }
     p.restore();
 }

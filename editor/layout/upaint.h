@@ -57,11 +57,15 @@ struct TpaintOptions {
     bool grid = false;         // Align to grid: dots at gridStep
     bool pageNumbers = true;   // the numbers beside each page
     QRect clip;                // window area to paint; empty: everything
+    bool guides = true;        // page edges, margin guides and shadow: the window's, not the paper's
+    bool vectorText = false;   // text columns drawn as text (PDF, printing), not as their work images
 };
 
 // The window's paint handler without the window-only parts.
 void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const TpaintOptions& options);
 void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i);
+// drawdiv with a text column's letters drawn as text instead of its work image.
+void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText);
 void drawsvg(QPainter& p, const TDocument& doc, int ni);
 
 // Column i's painted area (selection, borders included) in window pixels.

@@ -140,19 +140,24 @@ void imageColumn(QPainter& p, TDocument& doc, const TDIV& d) {
     borders(p, doc, d, &r.box);
 }
 
-void textColumn(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) {
+void textColumn(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText) {
     const TDIV& d = doc.divAt(i);
     const QPoint o = contentOrigin(d);
     if (hasBackground(d))
         p.fillRect(QRect(o.x(), o.y(), d.xbmp.width(), doc.dimToPixels(d.dborder_Bottom.bWidth) + d.xbmp.height()),
                    qcolor(d.dbackGround_Color));
-    p.drawImage(o, layouts.transparent(doc, i));
+    if (vectorText)
+        layouts.at(doc, i).paintText(p, o);
+    else
+        p.drawImage(o, layouts.transparent(doc, i));
     borders(p, doc, d, nullptr);
 }
 
 }  // namespace
 
-void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) {
+void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) { drawdivWith(p, doc, layouts, i, false); }
+
+void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText) {
     if (i < 0 || size_t(i) >= doc.divs.size()) return;
     TDIV& d = doc.divs[size_t(i)];
     if (d.visibility != visibility_visible || d.down || isPoint(d)) return;
@@ -162,7 +167,7 @@ void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) {
     if (image)
         imageColumn(p, doc, d);
     else
-        textColumn(p, doc, layouts, i);
+        textColumn(p, doc, layouts, i, vectorText);
 }
 
 QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i) {

@@ -11,12 +11,6 @@ namespace {
 
 double px(const TDimension& d) { return convertDimension(d, ut_px); }
 
-template <class T>
-T& grow(std::vector<T>& table, int32_t index) {
-    if (size_t(index) >= table.size()) table.resize(std::max<size_t>(64, table.size() * 2));
-    return table[size_t(index)];
-}
-
 // Face, metric and screen font first, so a failing size leaves nothing half built.
 void measureFont(Tletter& l, const std::string& face, TfontFeatures features, int pointSize, int dpi) {
     THTMLmetric* metric = documentMetrics().metrics(face, features, DEFAULT_CHARSET, dpi);
@@ -33,12 +27,13 @@ void measureLine(Tletter& l) {
     l.height = l.fontMetric->lineheightCSS(l.pointSize);
 }
 
+}  // namespace
+
 bool sameRun(const Tletter& a, const Tletter& b) {
     return a.tagNumber == b.tagNumber && a.font == b.font && a.fontcolor == b.fontcolor;
 }
 
-void placeLines(TDIV& div, const TcolumnBox& box, std::vector<Tline>& lines, int32_t lineCount) {
-    double top = 100 * (box.padTop + box.borderTop + px(div.dCellTop));
+void placeLines(TDIV& div, double top, std::vector<Tline>& lines, int32_t lineCount) {
     for (int32_t k = 0; k <= lineCount; ++k) {
         lines[size_t(k)].top = top;
         top += lines[size_t(k)].height;
@@ -47,6 +42,8 @@ void placeLines(TDIV& div, const TcolumnBox& box, std::vector<Tline>& lines, int
     div.lastlinegap = last.height;
     div.xheight = last.top + last.height;
 }
+
+namespace {
 
 // Justification of one line: shifts the laid-out offsets of its word runs.
 struct Tjustifier {
@@ -279,10 +276,14 @@ double TcolumnLayout::layout(TDocument& document, int divIndex) {
     TDIV* div = columnAt(document, divIndex);
     if (!div || div->content.empty()) return 1000;  // the tables are left as they were, and unused
     const TcolumnBox box(*div);
-    buildRuns(div->content);
-    storeWordRests();
-    breakLines(div->content, 100 * box.innerWidth());
-    placeLines(*div, box, fLines, fLineCount);
+    if (browserProfile()) {
+        layoutBrowser(*div, box);
+    } else {
+        buildRuns(div->content);
+        storeWordRests();
+        breakLines(div->content, 100 * box.innerWidth());
+        placeLines(*div, 100 * (box.padTop + box.borderTop + px(div->dCellTop)), fLines, fLineCount);
+    }
     return 100 * box.padBottom + div->xheight;
 }
 
@@ -291,6 +292,9 @@ void TcolumnLayout::justify() {
     if (justified) return;  // the offsets are shifted once per layout
     TDIV* div = column();
     if (!div || div->content.empty()) return;
+    justified = true;
+    placed = false;
+    if (browserProfile()) return;  // the browser's alignment is part of its layout
     const TcolumnBox box(*div);
     Tjustifier j{fRuns, fRunCount, box, roundHalfEven(box.width * 100)};
     for (int32_t k = 0; k <= fLineCount; ++k) {
@@ -298,6 +302,4 @@ void TcolumnLayout::justify() {
         if (ln.lastWordRun < 0) continue;
         j.line(ln, div->content[size_t(fRuns[size_t(ln.firstRun)].start)].justification);
     }
-    justified = true;
-    placed = false;
 }

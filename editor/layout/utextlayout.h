@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ubrowsershape.h"
 #include "u4defs.h"
+
+class QPainter;
+class QPointF;
 
 // A word run (non-space letters sharing font, colour and tag) or a space run.
 struct Trun {
@@ -35,6 +41,8 @@ struct Tline {
 // letters, render. The tables keep their storage, so relayout does not
 // allocate once warm. An entry answers for the column and revision it was
 // made for; justify and render lay the column out again when it changed.
+struct TcolumnBox;
+
 class TcolumnLayout {
 public:
     // Builds runs and lines for column divIndex of doc; returns the content
@@ -48,6 +56,9 @@ public:
     // Sizes the column's work image from height and draws the text into it at
     // the view's resolution; lays out, justifies and places as needed.
     void render(double height);
+    // Draws the text as text (for PDF and printing) with the column's content
+    // box at origin, letters exactly where render puts them in the work image.
+    void paintText(QPainter& p, QPointF origin);
     // Whether the tables describe the column as it is now.
     bool current() const;
 
@@ -59,6 +70,23 @@ public:
     const Tline& line(size_t i) const { return fLines.at(i); }
 
 private:
+    // One letter of the text as the browser shapes it: a letter shapes again
+    // when it, its font or its stretch's start changed.
+    struct TshapeKey {
+        TbrowserFace* face = nullptr;
+        int32_t size26 = 0;  // CSS px in 1/64
+        char16_t ch = 0;
+        bool stretchStart = false;
+        bool operator==(const TshapeKey&) const = default;
+    };
+    // A line of the browser profile: letters [start, end) of the text.
+    struct TtextLine {
+        int32_t start, end, width;  // width in LayoutUnits, hanging spaces left out
+        int32_t opportunities;      // spaces that justification widens
+        bool lastOfParagraph;
+        bool operator==(const TtextLine&) const = default;
+    };
+
     struct Tkey {
         int divIndex = -1;
         uint32_t revision = 0;
@@ -74,6 +102,14 @@ private:
     void storeWordRests();
     void breakLines(const std::vector<Tletter>& L, double avail);
     Tline& startLine(int32_t index, int32_t firstRun);
+    bool browserProfile() const;
+    void layoutBrowser(TDIV& div, const TcolumnBox& box);
+    void collectText(const std::vector<Tletter>& L);
+    void shapeText();
+    void shapeRange(int32_t from, int32_t to);
+    void breakText(int32_t avail);
+    void placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, int32_t avail);
+    void lineBoxes(const std::vector<Tletter>& L);
 
     TDocument* doc = nullptr;
     Tkey key;
@@ -82,7 +118,26 @@ private:
     int32_t fRunCount = 0;
     std::vector<Tline> fLines;
     int32_t fLineCount = 0;
+
+    // The browser profile's text: letters kept after white space collapses,
+    // with the advances of the last shaping, kept to reshape only what changed.
+    std::u16string fText;
+    std::vector<int32_t> fTextOf;      // per letter: its place in fText, or -1
+    std::vector<int32_t> fSpan;        // per text letter: the span (run of the writer) it belongs to
+    std::vector<int32_t> fParagraphs;  // text start of each paragraph
+    std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
+    std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
+    std::vector<TshapeKey> fKeys, fShapedKeys;
+    std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;
+    std::vector<uint8_t> fSafe, fShapedSafe, fPieceSafe, fBreaks, fPieceBreaks;
+    std::vector<TbrowserLine> fBreaker;
+    std::vector<TtextLine> fTextLines;
+    std::vector<int32_t> fRuleLine;  // per line: 1 + the index of its rule letter, or 0
 };
+
+// The profile named in a settings value or command line ("browser" or "gdi"),
+// none for anything else.
+std::optional<TlayoutProfile> layoutProfileFromText(std::string_view text);
 
 enum TletterMode : int { lmAppend = 0, lmInsert = 1 };
 

@@ -1,7 +1,11 @@
 // Shared by layout, justification and rendering: the column's box in CSS pixels.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "u4defs.h"
+#include "utextlayout.h"
 
 struct TcolumnBox {
     double width, padLeft, padRight, padTop, padBottom, borderLeft, borderRight, borderTop;
@@ -12,3 +16,16 @@ struct TcolumnBox {
 
 // Null for an index outside the document.
 TDIV* columnAt(TDocument& doc, int divIndex);
+
+// Whether two letters draw alike: one word run holds only such letters.
+bool sameRun(const Tletter& a, const Tletter& b);
+
+// Stacks the lines from top (centipixels) and records the column's text height.
+void placeLines(TDIV& div, double top, std::vector<Tline>& lines, int32_t lineCount);
+
+// A table entry, the table grown by doubling so that relayout stops allocating once warm.
+template <class T>
+T& grow(std::vector<T>& table, int32_t index) {
+    if (size_t(index) >= table.size()) table.resize(std::max<size_t>(64, table.size() * 2));
+    return table[size_t(index)];
+}

@@ -1,6 +1,10 @@
 // Rendering of a laid-out column into its work image at the display's resolution.
 #include <QFont>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
@@ -195,12 +199,80 @@ private:
 // Larger work images are cut to this many pixels (rows go first): a page is far smaller.
 constexpr int64_t maxWorkPixels = int64_t(1) << 26;
 
+// Pixels of work images. A column that grows a line at a time while typing gets its next
+// image from the buffer its last one left, whose pages are already in memory, instead of
+// fresh pages that fault in one by one. Freed buffers wait here up to a bound.
+class TpixelPool {
+public:
+    QImage make(int w, int h) {
+        if (w <= 0 || h <= 0) return QImage(w, h, QImage::Format_RGB32);
+        const qsizetype bpl = qsizetype(w) * 4;
+        const size_t need = size_t(bpl) * size_t(h);
+        Tbuffer* b = take(need);
+        if (!b) {
+            const size_t size = need + need / 4;  // room for the next few lines
+            auto* data = static_cast<uchar*>(std::malloc(size));
+            if (!data) return QImage(w, h, QImage::Format_RGB32);
+            std::memset(data, 0xFF, size);  // the spare rows fault in now, not on a later keystroke
+            b = new Tbuffer{this, data, size};
+        }
+        return QImage(b->data, w, h, bpl, QImage::Format_RGB32, &TpixelPool::release, b);
+    }
+
+private:
+    struct Tbuffer {
+        TpixelPool* pool;
+        uchar* data;
+        size_t size;
+    };
+    static constexpr size_t keptBytes = size_t(64) << 20;
+
+    Tbuffer* take(size_t need) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto best = waiting.end();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if ((*it)->size >= need && (best == waiting.end() || (*it)->size < (*best)->size)) best = it;
+        if (best == waiting.end()) return nullptr;
+        Tbuffer* b = *best;
+        waiting.erase(best);
+        waitingBytes -= b->size;
+        return b;
+    }
+
+    static void release(void* info) {
+        auto* b = static_cast<Tbuffer*>(info);
+        TpixelPool& pool = *b->pool;
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.waiting.push_back(b);
+        pool.waitingBytes += b->size;
+        while (pool.waitingBytes > keptBytes) {
+            Tbuffer* old = pool.waiting.front();
+            pool.waiting.erase(pool.waiting.begin());
+            pool.waitingBytes -= old->size;
+            std::free(old->data);
+            delete old;
+        }
+    }
+
+    std::mutex mutex;
+    std::vector<Tbuffer*> waiting;
+    size_t waitingBytes = 0;
+};
+
+QImage workImage(int w, int h) {
+    static auto* pool = new TpixelPool;  // lives as long as the images it hands out
+    return pool->make(w, h);
+}
+
 void sizeWorkImage(TDIV& div, double height, int dpi) {
     const int w = std::clamp(cssToScreen(convertDimension(div.width, ut_px), dpi), 0, 32767);
     const int64_t rows = std::clamp<int64_t>(int64_t(toScreen(height, dpi)) + 1, 0, 32767);
     const int h = int(w > 0 ? std::min(rows, maxWorkPixels / w) : rows);
     if (div.xbmp.width() != w || div.xbmp.height() != h || div.xbmp.format() != QImage::Format_RGB32)
-        div.xbmp = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    {
+        div.xbmp = QImage();  // its buffer goes back first and may fit the new size
+        div.xbmp = workImage(std::max(w, 0), std::max(h, 0));
+    }
     div.xbmp.fill(Qt::white);
 }
 
@@ -237,5 +309,17 @@ void TcolumnLayout::render(double height) {
     const bool canPaint = !div->xbmp.isNull() && painter.begin(&div->xbmp);
     if (canPaint) painter.setBackgroundMode(Qt::TransparentMode);
     walkRuns(*div, *this, canPaint ? &painter : nullptr, dpi);
+    placed = true;
+}
+
+void TcolumnLayout::paintText(QPainter& p, QPointF origin) {
+    TDIV* div = column();
+    if (!div || !div->url.empty() || div->content.empty()) return;
+    if (!current() || !justified) justify();
+    p.save();
+    p.translate(origin);
+    p.setBackgroundMode(Qt::TransparentMode);
+    walkRuns(*div, *this, &p, doc->screenDPI());
+    p.restore();
     placed = true;
 }

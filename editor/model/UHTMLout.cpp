@@ -340,8 +340,9 @@ void Twriter::letters(const TDIV& d) {
             lastLine = l.line;
         } else if (l.line != lastLine) {
             lastLine = l.line;
-            // A line end inside an anchor would read back as a line break.
-            if (!anchorOpen) piece("\r\n");
+            // A line end inside an anchor would read back as a line break; one
+            // after anything but a space would be a space the browser shows.
+            if (!anchorOpen && i > 0 && L[i - 1].letter == ' ') piece("\r\n");
         }
         const char16_t c = l.letter;
         if (c == '>') piece("&gt;");

@@ -193,6 +193,11 @@ inline int32_t toPixels(double v) {
     return int32_t(v > pixelLimit ? pixelLimit : v < -pixelLimit ? -pixelLimit : v);
 }
 
+// How text is measured and broken into lines: as the browser does (shaped
+// advances, Unicode line breaks, its fixed-point positions), or by the
+// GDI-derived rules of whole-pixel widths and breaks at spaces.
+enum class TlayoutProfile : uint8_t { browser, gdi };
+
 // The window's numbers: what a document shown in it needs from the view.
 // Headless code keeps these defaults (96 dpi, nothing scrolled).
 struct TView {
@@ -202,6 +207,7 @@ struct TView {
     int32_t clientTopMemo = 0;     // window y of document row 0
     TDimension leftMargin{0.25, ut_inch}, rightMargin{0.25, ut_inch};
     int32_t hScrollPos = 0, vScrollPos = 0;
+    TlayoutProfile layoutProfile = TlayoutProfile::browser;
 };
 
 // One document: every document-level value. Entries of the arrays are only

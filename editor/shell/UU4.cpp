@@ -32,6 +32,19 @@ constexpr TnamedColor standardColors[] = {
     {"Blue", 0xFF0000},  {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
 };
 
+// A status panel of its designed width that gives way in a narrow window.
+class TstatusPanel : public QLabel {
+public:
+    TstatusPanel(int width, QWidget* parent) : QLabel(parent), fWidth(width) {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {fWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int fWidth;
+};
+
 QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 }  // namespace
@@ -92,7 +105,7 @@ void ThandleWidget::paintEvent(QPaintEvent*) {
         }
         break;
     case ThandleKind::sizer: paintResizeShape(p); break;
-    case ThandleKind::margin: paintMarginShape(p); break;
+    case ThandleKind::margin: paintMarginShape(p, form.smallDown); break;
     }
 }
 
@@ -157,8 +170,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     placeHolder->setSizeGripEnabled(true);
     const int widths[4] = {80, 250, 250, 50};
     for (int i = 0; i < 4; ++i) {
-        panels[i] = new QLabel(placeHolder);
-        panels[i]->setFixedWidth(widths[i]);
+        panels[i] = new TstatusPanel(widths[i], placeHolder);
         placeHolder->addWidget(panels[i]);
     }
     setStatusBar(placeHolder);
@@ -192,6 +204,7 @@ void TForm1::buildMenus() {
     };
     fileMenu = menuBar()->addMenu("&File");
     editMenu = menuBar()->addMenu("Edit");
+    viewMenu = menuBar()->addMenu("&View");
     createMenu = new QMenu("Create", this);
     // Edit commands carry the character code of their Ctrl key and go through the key handler.
 #define QW_KEY(code) [](TForm1& f) { f.FormKeyPress(code, QApplication::keyboardModifiers()); }
@@ -214,6 +227,7 @@ void TForm1::buildMenus() {
          [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
         {&TForm1::editMenu, "Insert bullet", "", [](TForm1& f) { f.Insertbullet1Click(); }},
         {&TForm1::editMenu, "Insert Horizontal Rule", "F5", [](TForm1& f) { f.i1Click(); }},
+        {&TForm1::viewMenu, "Source", "", [](TForm1& f) { f.Notepad1Click(); }},
         {&TForm1::createMenu, "Text column", "", [](TForm1& f) { f.xnewDivClick(); }},
         {&TForm1::createMenu, "Image . . .", "", [](TForm1& f) { f.addNewImageClick(); }},
         {&TForm1::createMenu, "Reference point", "", [](TForm1& f) { f.Point1Click(); }},

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
@@ -133,6 +135,8 @@ public:
     QString inifileDir;
     QStringList mru;
     int threadToken = 0;
+    // The margin markers' glyph, drawn at the screen's pixel ratio.
+    QImage smallDown;
 
     // --- undo history
     std::vector<std::unique_ptr<THistoryElement>> history;
@@ -198,6 +202,9 @@ public:
     // --- UU4_settings.cpp: settings file, start, reload, close
     // Opens the settings file for one access (nothing is cached).
     std::unique_ptr<QSettings> settings() const;
+    // Every message to the user goes through here; tests set onMessage to read them.
+    void showMessage(const QString& caption, const QString& text);
+    std::function<void(const QString& caption, const QString& text)> onMessage;
     void FormCreate(const QStringList& args);
     void launcherTimer();
     void wmUser();
@@ -208,6 +215,13 @@ public:
     void Exit1Click();
     std::string FilePathTorelativeURL(const std::string& path) const;
     void startFileWatch();
+    // View, Source: the system's text editor on the file, then a file watch.
+    void Notepad1Click();
+    // Listens on a local socket private to this user and writes its name as automation/handle.
+    void publishHandle();
+    // A4 portrait, or the page size the settings name.
+    void readPaperDefaults();
+    void makeGlyphs();
     // Loads path into the open document; sets pages, runs FormResize.
     void loadFile(const std::string& path, const std::string* stream = nullptr);
 
@@ -219,6 +233,10 @@ public:
     bool Save1click();
     bool Saveas1Click();
     void rebuildReopenMenu();
+    // The open or save dialog; start names the file shown first. Empty when cancelled.
+    QString fileDialog(bool forSave, const QString& filter, const QString& start = {});
+    // Loads path as the document named target (a backup loads as its main file).
+    void loadAs(const std::string& target, const std::string& path);
 
     // --- UU4_keys.cpp: keyboard, caret, clipboard, find, fonts
     // Key-down hook; true when handled.
@@ -244,11 +262,30 @@ public:
     // The clipboard's HTML when it carries the maker's mark; empty otherwise.
     std::string clipboardHTML() const;
     bool focusOnPlaceHolder() const;
+    // The current column when it takes typing (a text column, not a point); null otherwise.
+    TDIV* editedColumn();
+    // Column divIndex's layout tables, laid out again when they are stale.
+    TcolumnLayout& tablesOf(int divIndex);
+    int lineOfLetter(int divIndex, int k);
+    void showCaret(const QRect& r);
+    void clearSelection(int divIndex);
+    void extendSelection(bool right);
+    void typeLetter(TDIV& d, char16_t key);
+    void typeText(const QString& text);
+    // Ctrl+F (ask) or F3.
+    void findText(bool ask);
+    void selectFace(const QString& name);
+    QString askFace();
+    void ruleThickness(TDIV& d);
+    // Set while pasted text is typed: the column is laid out once at the end.
+    bool batchTyping = false;
 
     // --- UU4_columns.cpp: new columns
     void newDivClick();
     void xnewDivClick();
     void addNewImageClick();
+    // A new image column showing the picture file name; false, after saying why, when unreadable.
+    bool addImageColumn(const QString& name);
     void sampleText();
 
     // --- UU4_undo.cpp
@@ -256,6 +293,9 @@ public:
     void makegripHistory(const std::string& reason, int divIndex);
     void undoHistory(bool redoing);
     void clearHistory();
+    // One flash of the caption and task bar entry: nothing to undo or redo.
+    void flashWindow();
+    int flashes = 0;
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);
@@ -277,6 +317,16 @@ public:
     // Index of the visible column under window point (x, y), or -1.
     int hitTest(int x, int y, bool pointsCount) const;
     void placeMarginMarkers();
+    // The Create menu at a drawing-area point, its header added on first use.
+    void popupCreateMenu(QPoint at);
+    QWidgetAction* createHeader = nullptr;
+    // Caret at the focused column's insertion point, shown and blinking, keys to the status bar.
+    void showCaretAtIP();
+    // Scrolls toward a dragged grip that has left the drawing area.
+    void autoScroll(int px, int py);
+    void focusColumn(int tag);
+    // Passes the drawing area's mouse events to the grip or sizer being dragged; false when none is.
+    bool forwardDrag(QMouseEvent* e);
 
 protected:
     void closeEvent(QCloseEvent*) override;

@@ -1,7 +1,79 @@
 // New text columns, image columns and the sample text.
-#include "UU4.h"
+#include <QFileDialog>
+#include <QImageReader>
+#include <QStatusBar>
+#include <QTimer>
 
-void TForm1::newDivClick() {}
-void TForm1::xnewDivClick() {}
-void TForm1::addNewImageClick() {}
-void TForm1::sampleText() {}
+#include "UU4.h"
+#include "utextlayout.h"
+
+void TForm1::newDivClick() {
+    const int i = doc.newColumn(view.downX, view.downY);
+    setInsertMode(kmInsert);
+    relayout(i);  // the empty work image and the handle widgets
+    showCaret(QRect(view.downX + 10, view.downY + 10, 3, 10));
+    placeHolder->setFocus();
+    leftjustifyButtonClick();  // the column takes the fill mode of the button that is down
+    doc.validateIDs();
+    updatePanel(i);
+    cursorTimer->start();
+}
+
+// The column starts with its id as text, all selected, so that typing replaces it.
+void TForm1::xnewDivClick() {
+    newDivClick();
+    const QString id = QString::fromStdString(doc.divs[size_t(doc.focusedDiv)].identification);
+    for (QChar c : id) FormKeyPress(c.unicode());
+    FormKeyPress(1);
+}
+
+void TForm1::addNewImageClick() {
+    const QString name = QFileDialog::getOpenFileName(
+        this, "Picture", QString(), "Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.svg);;All files (*)", nullptr,
+        QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    if (!name.isEmpty()) addImageColumn(name);
+}
+
+bool TForm1::addImageColumn(const QString& name) {
+    if (name.startsWith("http://", Qt::CaseInsensitive) || name.startsWith("https://", Qt::CaseInsensitive)) {
+        // Web pictures come with the web reader dialog, which is not part of the window yet.
+        showMessage("Folant", "?Pictures from the web are not supported yet: choose a picture file");
+        return false;
+    }
+    QImageReader reader(name);
+    QImage picture;
+    if (!reader.read(&picture)) {
+        showMessage("Folant", "?Could not read picture " + name + "\n" + reader.errorString());
+        return false;
+    }
+    newDivClick();
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
+    d.url = name.toStdString();
+    d.xbmp = picture;
+    const int dpi = view.screenDPI;
+    d.sizer.left = d.grip.left + d.grip.width + toPixels(picture.width() * d.scale / 96 * dpi);
+    d.xheight = toPixels(picture.height() * d.scale / 96 * 100 * dpi);
+    d.width = {picture.width() / 96.0, ut_inch};
+    cursVisible = false;  // no caret in a picture
+    doc.validateIDs();
+    updatePanel(doc.focusedDiv);
+    repaint();
+    return true;
+}
+
+static const char sampleSentence[] = "Now is the time for all good men to come to the aid of the party.";
+
+void TForm1::sampleText() {
+    const int f = doc.focusedDiv;
+    if (f < 0 || size_t(f) >= doc.divs.size() || !doc.divs[size_t(f)].url.empty()) {
+        showMessage("Folant", "Focus or create a new column container");
+        return;
+    }
+    makeHistory("debug");
+    extras = true;
+    std::string text;
+    for (int k = 0; k < 4; ++k) text += (k ? " " : "") + std::string(sampleSentence);
+    for (char c : text) addLetter(doc, lmAppend, f, char16_t(c), "Arial", {}, 12, selectedColor(), 0);
+    doc.changed = true;
+    relayout(f);
+}

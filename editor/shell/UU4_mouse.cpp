@@ -1,25 +1,412 @@
 // Mouse editing: clicks, selection, grip and sizer drags, margin markers, points.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidgetAction>
+#include <cmath>
 
 #include "UU4.h"
+#include "u4defs_moves.h"
+
+namespace {
+
+// The Create menu's header: "Create" in white on sky blue, with an "x" that closes the menu.
+class TcreateHeader : public QWidget {
+public:
+    explicit TcreateHeader(QMenu& m) : QWidget(&m), menu(m) {}
+
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance("Create") + 40, fm.height() + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xA6, 0xCA, 0xF0));  // sky blue, 0xF0CAA6 as a Windows colour
+        p.setPen(Qt::white);
+        const int baseline = (height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
+        p.drawText(8, baseline, "Create");
+        p.drawText(width() - 12, baseline, "x");
+    }
+    void mousePressEvent(QMouseEvent*) override { menu.close(); }
+
+private:
+    QMenu& menu;
+};
+
+// Pixels of a bitmap dimension drawn at `scale` (an image's own size is at 96 dpi).
+int scaledPixels(int bitmapPixels, double scale, int dpi) { return toPixels(bitmapPixels * scale / 96 * dpi); }
+
+// A length in window pixels as a length in `unit`.
+TDimension pixelsAs(const TDocument& doc, int pixels, TUnitType unit) {
+    const TDimension css{double(pixels) * 96 / doc.screenDPI(), ut_px};
+    return {convertDimension(css, unit), unit};
+}
+
+}  // namespace
+
+int TForm1::hitTest(int x, int y, bool pointsCount) const {
+    const double toCenti = 9600.0 / view.screenDPI;
+    for (size_t i = 0; i < doc.divs.size(); ++i) {
+        const TDIV& d = doc.divs[i];
+        if (d.visibility != visibility_visible || (!pointsCount && isPoint(d))) continue;
+        const double dy = (y - (d.grip.top + d.grip.height)) * toCenti;
+        const double dx = (x - (d.grip.left + d.grip.width)) * toCenti;
+        const double width = std::nearbyint(convertDimension(d.width, ut_px) * 100);
+        if (dy > -960 && dy < d.xheight && dx > 0 && dx < width) return int(i);
+    }
+    return -1;
+}
+
+// The selection between the insertion point and e, from whichever comes first.
+static void selectTo(TDIV& d, int e) {
+    d.selectionRange = std::abs(e - d.divCursor.insPos);
+    if (e < d.divCursor.insPos) d.divCursor.insPos = std::max(e, 0);
+}
+
+void TForm1::showCaretAtIP() {
+    displayCursoratIP();
+    cursVisible = true;
+    cursorTimer->start();
+    placeHolder->setFocus();
+    area->update();
+}
+
+// A hidden grip or sizer gets no more mouse events, so while one is dragged the
+// drawing area holds the mouse and hands the events on in the handle's coordinates.
+bool TForm1::forwardDrag(QMouseEvent* e) {
+    for (size_t i = 0; i < doc.divs.size(); ++i) {
+        const TDIV& d = doc.divs[i];
+        if (!d.down && !d.sizerDown) continue;
+        const THandleBox& box = d.down ? d.grip : d.sizer;
+        QMouseEvent local(e->type(), e->position() - QPointF(box.left, box.top), e->globalPosition(), e->button(),
+                          e->buttons(), e->modifiers());
+        const bool release = e->type() == QEvent::MouseButtonRelease;
+        if (d.down)
+            release ? gripMouseUp(int(i), &local) : gripMouseMove(int(i), &local);
+        else
+            release ? sizerMouseUp(int(i), &local) : sizerMouseMove(int(i), &local);
+        return true;
+    }
+    return false;
+}
+
+void TForm1::FormMouseMove(QMouseEvent* e) {
+    if (forwardDrag(e)) return;
+    XUP = int(e->position().x());
+    YUP = int(e->position().y());
+    const int hit = hitTest(XUP, YUP, false);
+    if (hit < 0)
+        area->setCursor(Qt::ArrowCursor);
+    else
+        area->setCursor(isImage(doc.divs[size_t(hit)]) ? Qt::CrossCursor : Qt::IBeamCursor);
+    if ((e->buttons() & Qt::RightButton) || hit < 0 || !(e->buttons() & Qt::LeftButton)) return;
+    updatePanel(hit);
+    const int f = doc.focusedDiv;
+    if (f < 0 || !locateInsertionPoint(f, XUP, YUP)) return;
+    TDIV& d = doc.divAt(f);
+    const int end = d.divCursor.insPos;
+    if (!locateInsertionPoint(f, view.downX, view.downY)) return;
+    validateMenu();
+    selectTo(d, end);
+    relayout(f);
+    showCaretAtIP();
+}
 
 void TForm1::FormMouseDown(QMouseEvent* e) {
     view.downX = int(e->position().x());
     view.downY = int(e->position().y());
+    xButton = e->button();
+    Shift = e->modifiers();
+    // The right button acts on its press.
+    if (xButton == Qt::RightButton) FormClick();
 }
-void TForm1::FormMouseMove(QMouseEvent*) {}
-void TForm1::FormMouseUp(QMouseEvent*) {}
-void TForm1::FormClick() {}
-void TForm1::gripMouseDown(int, QMouseEvent*) {}
-void TForm1::gripMouseMove(int, QMouseEvent*) {}
-void TForm1::gripMouseUp(int, QMouseEvent*) {}
-void TForm1::sizerMouseDown(int, QMouseEvent*) {}
-void TForm1::sizerMouseMove(int, QMouseEvent*) {}
-void TForm1::sizerMouseUp(int, QMouseEvent*) {}
-void TForm1::marginMouseDown(int, QMouseEvent*) {}
-void TForm1::marginMouseMove(int, QMouseEvent*) {}
-void TForm1::marginMouseUp(int, QMouseEvent*) {}
-void TForm1::gridClick() {}
-void TForm1::Point1Click() {}
-void TForm1::moveGroup(int, int, int) {}
-int TForm1::hitTest(int, int, bool) const { return -1; }
+
+void TForm1::FormMouseUp(QMouseEvent* e) {
+    if (forwardDrag(e)) return;
+    XUP = int(e->position().x());
+    YUP = int(e->position().y());
+}
+
+void TForm1::popupCreateMenu(QPoint at) {
+    if (!createHeader) {
+        createHeader = new QWidgetAction(createMenu);
+        createHeader->setDefaultWidget(new TcreateHeader(*createMenu));
+        createMenu->insertAction(createMenu->actions().value(0), createHeader);
+    }
+    createMenu->popup(area->mapToGlobal(at));
+}
+
+void TForm1::FormClick() {
+    const int hit = hitTest(view.downX, view.downY, true);
+    if (hit < 0) {
+        // The properties editor (right button) comes with a later issue.
+        if (xButton == Qt::LeftButton) popupCreateMenu({view.downX, view.downY});
+        return;
+    }
+    if (hit != doc.focusedDiv) {
+        doc.focusedDiv = hit;
+        placeHolder->setFocus();
+        const THandleBox& g = doc.divs[size_t(hit)].grip;
+        curs = QRect(g.left + g.width, g.top + g.height, 3, 18);
+        cursVisible = true;
+        cursorTimer->start();
+        area->update();
+    }
+    doc.validateIDs();
+    updatePanel(hit);
+    if (Shift & Qt::ShiftModifier) {
+        // The pages dialog that follows comes with a later issue.
+        if (doc.filename.empty()) Saveas1Click();
+        FormResize();
+        return;
+    }
+    if (xButton != Qt::LeftButton) return;
+    layouts.refresh(doc, hit);
+    TDIV& d = doc.divAt(hit);
+    const bool releaseHit = locateInsertionPoint(hit, XUP, YUP);
+    const int end = d.divCursor.insPos;
+    if (!locateInsertionPoint(hit, view.downX, view.downY)) return;
+    makeHistory("click");
+    validateMenu();
+    d.selectionRange = 0;
+    if (releaseHit) selectTo(d, end);
+    relayout(hit);
+    showCaretAtIP();
+}
+
+// ---------------------------------------------------------------- grips
+
+void TForm1::gripMouseDown(int tag, QMouseEvent* e) {
+    TDIV& d = doc.divAt(tag);
+    if (e->button() == Qt::RightButton) {
+        // The properties editor it opens comes with a later issue.
+        doc.focusedDiv = tag;
+        doc.validateIDs();
+        updatePanel(tag);
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    d.down = true;
+    d.storX = int(e->position().x());
+    d.storY = int(e->position().y());
+    cursVisible = false;
+    cursorTimer->stop();
+    d.grip.visible = false;
+    repaint();
+    area->grabMouse();
+}
+
+// Keeps the dragged point in view by scrolling toward it.
+void TForm1::autoScroll(int px, int py) {
+    if (Vscroll->isVisible()) {
+        if (py > area->height() && Vscroll->value() < Vscroll->maximum())
+            Vscroll->setValue(std::min(Vscroll->value() + 30, Vscroll->maximum()));
+        else if (py < 0 && Vscroll->value() > 0)
+            Vscroll->setValue(std::max(Vscroll->value() - 30, 0));
+    }
+    if (Panel1->isVisible()) {
+        if (px > placeHolder->width() - Vscroll->width() - 20 && Hscroll->value() < Hscroll->maximum())
+            Hscroll->setValue(std::min(Hscroll->value() + 10, Hscroll->maximum()));
+        else if (px < 0 && Hscroll->value() > 0)
+            Hscroll->setValue(std::max(Hscroll->value() - 10, 0));
+    }
+}
+
+void TForm1::gripMouseMove(int tag, QMouseEvent* e) {
+    if (e->buttons() & Qt::RightButton) return;
+    TDIV& d = doc.divAt(tag);
+    autoScroll(d.grip.left + int(e->position().x()), d.grip.top + int(e->position().y()));
+    if (!d.down) return;
+    // Scrolling may have moved the grip: the point is taken again.
+    const int px = d.grip.left + int(e->position().x());
+    const int py = d.grip.top + int(e->position().y());
+    QSize size = d.xbmp.size();
+    if (isImage(d)) size = {scaledPixels(size.width(), d.scale, view.screenDPI),
+                            scaledPixels(size.height(), d.scale, view.screenDPI)};
+    xfr = QRect(QPoint(px + 10, py + 10), size);
+    focusRectVisible = true;
+    d.storX = int(e->position().x());
+    d.storY = int(e->position().y());
+    area->update();
+}
+
+void TForm1::gripMouseUp(int tag, QMouseEvent* e) {
+    TDIV& d = doc.divAt(tag);
+    if (!d.down) return;
+    area->releaseMouse();
+    focusRectVisible = false;
+    const TgripPlace old{d.grip.left, d.grip.top};
+    absoluteFromGrip(doc, d);
+    makegripHistory("gripx", tag);
+    doc.changed = true;
+    d.down = false;
+    d.grip.visible = true;
+    TdropLimits limits;
+    limits.top = view.clientTopMemo;
+    limits.bottom = area->height();
+    limits.maxLeft = placeHolder->width() - 20 - Vscroll->width();
+    limits.grid = gridAction->isChecked();
+    const TgripPlace place = dropGrip(doc, tag, {old.left + d.storX, old.top + d.storY}, limits);
+    d.grip.left = place.left;
+    d.grip.top = place.top;
+    d.storX = int(e->position().x());
+    d.storY = int(e->position().y());
+    placeSizer(doc, d);
+    absoluteFromGrip(doc, d);
+    const int xDelta = place.left - old.left, yDelta = place.top - old.top;
+    moveSelectedPoints(doc, tag, xDelta, yDelta);
+    repaint();
+    displayCursoratIP();
+    cursorTimer->start();
+    moveGroup(tag, xDelta, yDelta);
+}
+
+void TForm1::moveGroup(int tag, int xDelta, int yDelta) {
+    doc.validateIDs();
+    if (!moveIDGroup(doc, tag, xDelta, yDelta)) return;
+    doc.focusedDiv = tag;
+    repaint();
+    displayCursoratIP();
+    validateMenu();
+}
+
+// ---------------------------------------------------------------- sizers
+
+// Focuses column tag as a sizer press or release does.
+void TForm1::focusColumn(int tag) {
+    doc.focusedDiv = tag;
+    doc.validateIDs();
+    updatePanel(tag);
+}
+
+void TForm1::sizerMouseDown(int tag, QMouseEvent* e) {
+    if (focusRectVisible) {
+        focusRectVisible = false;
+        area->update();
+    }
+    TDIV& d = doc.divAt(tag);
+    if (e->button() == Qt::RightButton) {
+        // The properties editor it opens comes with a later issue.
+        focusColumn(tag);
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    d.sizerDown = true;
+    d.storX = int(e->position().x());
+    d.storY = int(e->position().y());
+    focusColumn(tag);
+    cursVisible = false;
+    cursorTimer->stop();
+    d.sizer.visible = false;
+    repaint();
+    area->grabMouse();
+}
+
+void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {
+    if (e->buttons() & Qt::RightButton) return;
+    TDIV& d = doc.divAt(tag);
+    area->setCursor(Qt::SizeHorCursor);
+    const int px = d.sizer.left + int(e->position().x());
+    focusRectVisible = false;
+    if (!d.sizerDown) {
+        area->update();
+        return;
+    }
+    const int height = std::max(scaledPixels(d.xbmp.height(), d.scale, view.screenDPI), 10);
+    xfr = QRect(d.grip.left + 10, d.grip.top + 10, px - d.grip.left, height);
+    focusRectVisible = true;
+    d.storX = int(e->position().x());
+    d.storY = int(e->position().y());
+    area->update();
+}
+
+void TForm1::sizerMouseUp(int tag, QMouseEvent*) {
+    TDIV& d = doc.divAt(tag);
+    if (!d.sizerDown) return;
+    area->releaseMouse();
+    d.sizerDown = false;
+    focusRectVisible = false;
+    const int bandWidth = std::max(xfr.width(), 30);
+    d.sizer.left = bandWidth + d.grip.left + 10;
+    const int r = 10 - hpos() + doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin);
+    if (std::abs(r - d.sizer.left) < 8) d.sizer.left = r;
+    d.sizer.visible = true;
+    focusColumn(tag);
+    // The width follows the sizer, so a column snapped to the margin keeps that width.
+    const int contentWidth = d.sizer.left - d.grip.left - d.grip.width;
+    if (isImage(d)) {
+        const double S = double(contentWidth) / view.screenDPI;
+        const double b = convertDimension(d.dpadding_Left, ut_inch) + convertDimension(d.dpadding_Right, ut_inch) +
+                         convertDimension(d.dborder_Left.bWidth, ut_inch) +
+                         convertDimension(d.dborder_Right.bWidth, ut_inch);
+        if (d.xbmp.width() > 0) d.scale = (S - b) / (d.xbmp.width() / 96.0);
+        d.xheight = d.xbmp.height() * d.scale * 100;
+        d.width = {S, ut_inch};
+        ++d.revision;
+        repaint();
+    } else {
+        d.width = {double(contentWidth) / view.screenDPI, ut_inch};
+        ++d.revision;
+        relayout(tag);
+        displayCursoratIP();
+        cursorTimer->start();
+    }
+    doc.changed = true;
+}
+
+// ---------------------------------------------------------------- margin markers
+
+void TForm1::marginMouseDown(int, QMouseEvent* e) {
+    marginTracking = true;
+    marginDownX = int(e->position().x());
+    marginDownY = int(e->position().y());
+}
+
+void TForm1::marginMouseUp(int, QMouseEvent*) { marginTracking = false; }
+
+void TForm1::marginMouseMove(int tag, QMouseEvent* e) {
+    if (!marginTracking) return;
+    const int p = hpos();
+    ThandleWidget* marker = tag == 1 ? rightMarginmarker : leftmarginmarker;
+    int left = marker->x() - marginDownX + int(e->position().x());
+    if (tag == 1) {
+        const int edge = doc.dimToPixels(doc.paper.width) - p + 10;
+        left = std::min(left, edge - 8);
+        if (left < leftmarginmarker->x()) left = leftmarginmarker->x() + 16;
+        view.rightMargin = pixelsAs(doc, edge - left - 8, view.rightMargin.u);
+    } else {
+        if (left > rightMarginmarker->x()) left = rightMarginmarker->x() - 16;
+        if (left < 0) left = 2;
+        view.leftMargin = pixelsAs(doc, p + left - 2, view.leftMargin.u);
+    }
+    // The marker stays where it was dragged; the scroll handlers place it again from the margins.
+    marker->move(left, marker->y());
+    area->update();
+    panels[2]->setText(QString::fromStdString("Margin left: " + dimensionToText(view.leftMargin) +
+                                              " right: " + dimensionToText(view.rightMargin)));
+}
+
+// ---------------------------------------------------------------- commands
+
+void TForm1::gridClick() {
+    // The action has flipped its own check mark.
+    const bool on = gridAction->isChecked();
+    settings()->setValue("default/grid", on ? "on" : "off");
+    repaint();
+}
+
+void TForm1::Point1Click() {
+    const int i = doc.makePoint(view.downX, view.downY);
+    TDIV& d = doc.divAt(i);
+    d.xheight = 1.0;
+    d.svgSelected = false;
+    repaint();
+}

@@ -1,38 +1,206 @@
-// Start-up, the settings file, the reload request and the save-changes question.
+// Start-up, the settings file, the reload request, the file watch and the save-changes question.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
 #include <QMessageBox>
-#include <QScrollBar>
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
 #include <QTimer>
+#include <QComboBox>
 
 #include "UU4.h"
+#include "qwerror.h"
 #include "ureader.h"
+#include "uurl.h"
+
+namespace {
+
+// A length from the settings; the parser keeps `d` when the text is empty.
+TDimension readLength(QSettings& ini, const char* key, const char* fallback, TDimension d) {
+    textToDimension(ini.value(key, fallback).toString().toStdString(), d);
+    return d;
+}
+
+// Only a peer of this user may ask for a reload.
+bool sameUser(QLocalSocket* s) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    return getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+// QSettings rewrites a section sorted by name (file10 before file2): the
+// values count in the order of the numbers in their keys.
+QStringList numericOrder(QStringList keys) {
+    const auto split = [](const QString& key) {
+        qsizetype n = key.size();
+        while (n > 0 && key[n - 1].isDigit()) --n;
+        return std::pair(key.left(n), key.mid(n).toULongLong());
+    };
+    std::stable_sort(keys.begin(), keys.end(), [&split](const QString& a, const QString& b) { return split(a) < split(b); });
+    return keys;
+}
+
+}  // namespace
 
 std::unique_ptr<QSettings> TForm1::settings() const {
     return std::make_unique<QSettings>(inifileDir, QSettings::IniFormat);
 }
 
+void TForm1::showMessage(const QString& caption, const QString& text) {
+    if (onMessage) {
+        onMessage(caption, text);
+        return;
+    }
+    QMessageBox::information(this, caption, text);
+}
+
 void TForm1::FormCreate(const QStringList& args) {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quenwick/folant";
-    QDir().mkpath(folder);
-    inifileDir = folder + "/folant.ini";
     doc.overlays.clear();
     for (int i = 1; i <= 3; ++i) doc.overlays.emplace_back(i);
+    readerNotice = [this](const std::string& text, const std::string& caption) {
+        showMessage(QString::fromStdString(caption), QString::fromStdString(text));
+    };
+
+    makeGlyphs();
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) configHome = QDir::homePath() + "/.config";
+    const QString folder = configHome + "/quenwick/folant";
+    QDir().mkpath(folder);
+    inifileDir = folder + "/folant.ini";
+    publishHandle();
+    QString window;
+    QStringList stored;
+    {
+        auto ini = settings();
+        window = ini->value("default/window").toString();
+        ini->beginGroup("mru");
+        for (const QString& key : numericOrder(ini->childKeys()))
+            stored << ini->value(key).toString();
+    }
+    for (const QString& path : stored)
+        if (!path.isEmpty() && QFileInfo(path).isFile()) mru << path;
+    rebuildReopenMenu();
+
+    doc.filename.clear();
+    doc.changed = false;
+    focusRectVisible = false;
     doc.pages = 3;
+    readPaperDefaults();
+    {
+        auto ini = settings();
+        view.leftMargin = readLength(*ini, "default/Left-margin", "0.25in", view.leftMargin);
+        view.rightMargin = readLength(*ini, "default/Right-margin", "0.25in", view.rightMargin);
+        gridAction->setChecked(ini->value("default/grid", "off").toString() != "off");
+        // The layout profile (`default/metrics`, gdi|browser) is read here.
+    }
+
     if (QScreen* s = screen()) view.screenDPI = std::max(1, int(std::lround(s->logicalDotsPerInchY())));
     view.gridStep = view.screenDPI / 4;
+    face = "Arial";
+    pointSize = 12;
+    installedFonts.clear();
+    for (const QString& family : QFontDatabase::families()) {
+        if (family.startsWith('@')) continue;
+        if (!installedFonts.isEmpty() && installedFonts.back().compare(family, Qt::CaseInsensitive) == 0) continue;
+        installedFonts << family;
+    }
+    Fontlist->clear();
+    Fontlist->addItems({"Arial", "Times New Roman", "..."});
+    doc.focusedDiv = -1;
+
+    if (!window.isEmpty()) {
+        const QStringList f = (window + ",,,,").split(',');
+        const auto field = [&f](int i, int fallback) {
+            bool ok = false;
+            const int v = f[i].trimmed().toInt(&ok);
+            return ok ? v : fallback;
+        };
+        move(field(0, 10), field(1, 10));
+        resize(field(2, 200), field(3, 200));
+    }
     FormResize();
     syncHandles();
     if (!args.isEmpty() && !args[0].isEmpty()) {
         doc.filename = args[0].toStdString();
         launcher->start();
+    } else {
+        repaint();
     }
+}
+
+void TForm1::makeGlyphs() {
+    const qreal ratio = devicePixelRatioF();
+    smallDown = QImage(QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+    smallDown.setDevicePixelRatio(ratio);
+    smallDown.fill(Qt::transparent);
+    QPainter p(&smallDown);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    p.drawPolygon(QPolygonF({{3, 5}, {13, 5}, {8, 12}}));
+}
+
+void TForm1::readPaperDefaults() {
+    TDimension width{-1, ut_px}, height{-1, ut_px};
+    {
+        auto ini = settings();
+        width = readLength(*ini, "default/Page-width", "", width);
+        height = readLength(*ini, "default/Page-height", "", height);
+    }
+    doc.paper = TPAPER("A4", ptPortrait);
+    if (width.v != -1) doc.paper.width = width;
+    if (height.v != -1) doc.paper.height = height;
+}
+
+void TForm1::publishHandle() {
+    if (!server) {
+        server = new QLocalServer(this);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        const QString name = QString("folant-%1-%2").arg(getuid()).arg(QCoreApplication::applicationPid());
+        QLocalServer::removeServer(name);
+        if (!server->listen(name)) return;
+        connect(server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* s = server->nextPendingConnection()) {
+                connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                if (!sameUser(s)) {
+                    s->abort();
+                    continue;
+                }
+                // One request per line; the last may end with the connection.
+                const auto take = [this, s](bool all) {
+                    QByteArray buf = s->property("pending").toByteArray() + s->readAll();
+                    qsizetype n;
+                    while ((n = buf.indexOf('\n')) >= 0 || (all && !buf.isEmpty())) {
+                        const QByteArray line = (n >= 0 ? buf.left(n) : buf).trimmed();
+                        buf = n >= 0 ? buf.mid(n + 1) : QByteArray();
+                        if (line == "reload") QTimer::singleShot(0, this, [this] { wmUser(); });
+                    }
+                    s->setProperty("pending", buf.right(64));
+                };
+                connect(s, &QLocalSocket::readyRead, this, [take] { take(false); });
+                connect(s, &QLocalSocket::disconnected, this, [take] { take(true); });
+            }
+        });
+    }
+    settings()->setValue("automation/handle", server->fullServerName());
 }
 
 void TForm1::launcherTimer() {
@@ -44,7 +212,18 @@ void TForm1::launcherTimer() {
 }
 
 void TForm1::loadFile(const std::string& path, const std::string* stream) {
-    const int result = readDocument(doc, path, stream);
+    int result = 0;
+    try {
+        result = readDocument(doc, path, stream);
+    } catch (const std::exception& e) {
+        // Nothing half-read stays: the document becomes New's empty page.
+        const std::string name = doc.filename;
+        doc.newDocument();
+        doc.filename = name;
+        showMessage("Folant", QString::fromStdString(e.what()));
+    }
+    if (!doc.notKept.empty())
+        showMessage("Folant", "Some content could not be kept:\n" + QString::fromStdString(doc.notKept));
     doc.pages = result - 1 < 1 ? 1 : result - 1;
     doc.validateIDs();
     layouts.clear();
@@ -53,25 +232,44 @@ void TForm1::loadFile(const std::string& path, const std::string* stream) {
     repaint();
 }
 
-void TForm1::wmUser() {}
+void TForm1::wmUser() {
+    if (doc.changed || doc.filename.empty()) return;
+    const QFileInfo info(QString::fromStdString(doc.filename));
+    if (!info.exists() || info.lastModified().toSecsSinceEpoch() <= doc.loadedFileAge) return;
+    QThread::msleep(50);  // let the other program finish writing
+    const std::string name = doc.filename;
+    New1Click();
+    doc.filename = name;
+    setCaption();
+    loadFile(doc.filename);
+    raise();
+    activateWindow();
+    placeHolder->setFocus();
+    doc.changed = false;
+}
 
 void TForm1::FormResize() {
-    if (!Vscroll || !area) return;
+    if (!Vscroll || !area || !Panel1) return;
     const double inchesHigh = convertDimension(doc.paper.height, ut_inch);
-    const int total = int(std::lround((inchesHigh * view.screenDPI + 20) * doc.pages + 20));
-    Vscroll->setPageStep(std::max(1, area->height()));
+    const int total = toPixels((inchesHigh * view.screenDPI + 20) * doc.pages + 20);
+    // The last position shows the strip's end; a page step stays 400 pixels.
     Vscroll->setRange(0, std::max(0, total - area->height()));
     const int w = doc.dimToPixels(doc.paper.width) + 20;
     const int room = area->width();
     Hscroll->setValue(0);
-    Panel1->setVisible(w >= room);
+    if (Panel1->isHidden() != (w < room)) Panel1->setVisible(w >= room);
     Hscroll->setRange(0, std::max(0, w - room));
     Hscroll->setPageStep(std::max(1, room));
+    if (isVisible() && !inifileDir.isEmpty())
+        settings()->setValue("default/window", QString::asprintf("%d,%d,%d,%d", x(), y(), width(), height()));
 }
 
 void TForm1::updatePanel(int i) {
     if (i < 0 || size_t(i) >= doc.divs.size()) return;
-    panels[1]->setText(QString::fromStdString(doc.divs[size_t(i)].identification));
+    const TDIV& d = doc.divs[size_t(i)];
+    QString id = QString::fromStdString(d.userId).trimmed();
+    if (id.startsWith('_')) id.remove(0, 1);
+    panels[1]->setText(QString::fromStdString(d.identification) + (id.isEmpty() ? QString() : "(" + id + ")"));
 }
 
 bool TForm1::FormCloseQuery() {
@@ -81,12 +279,61 @@ bool TForm1::FormCloseQuery() {
     const auto answer = QMessageBox::question(this, "Folant", "The contents of " + name + " have changed\nSave changes?",
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
-    if (answer == QMessageBox::Yes) Save1click();
+    // A save that failed keeps the window open: closing would lose the work.
+    if (answer == QMessageBox::Yes && !Save1click() && !doc.filename.empty()) return false;
     return true;
 }
 
-void TForm1::Exit1Click() { close(); }
+void TForm1::Exit1Click() {
+    if (!FormCloseQuery()) return;
+    // The question is answered; closing must not ask again.
+    doc.changed = false;
+    close();
+}
 
-std::string TForm1::FilePathTorelativeURL(const std::string& path) const { return path; }
+std::string TForm1::FilePathTorelativeURL(const std::string& path) const {
+    return ::FilePathTorelativeURL(path, doc.filename);
+}
 
-void TForm1::startFileWatch() {}
+void TForm1::startFileWatch() {
+    if (doc.filename.empty()) return;
+    delete watcher;
+    const int token = ++threadToken;
+    watcher = new QFileSystemWatcher(this);
+    const QString file = QString::fromStdString(doc.filename);
+    const QString folder = QFileInfo(file).absolutePath();
+    // The folder for names and attributes, the file itself for writes in place.
+    const auto arm = [this, file, folder] {
+        if (!watcher->directories().contains(folder)) watcher->addPath(folder);
+        if (QFileInfo::exists(file) && !watcher->files().contains(file)) watcher->addPath(file);
+    };
+    arm();
+    const auto changed = [this, token, arm, w = watcher] {
+        if (token != threadToken) {
+            w->blockSignals(true);
+            w->deleteLater();
+            if (watcher == w) watcher = nullptr;
+            return;
+        }
+        arm();
+        wmUser();
+    };
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, changed);
+}
+
+void TForm1::Notepad1Click() {
+    if (doc.changed) FormCloseQuery();
+    if (doc.filename.empty()) return;
+    QStringList argv;
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        argv = QProcess::splitCommand(qEnvironmentVariable(name));
+        if (!argv.isEmpty()) break;
+    }
+    if (argv.isEmpty()) argv << "xdg-open";
+    const QString program = argv.takeFirst();
+    argv << QString::fromStdString(doc.filename);
+    if (!QProcess::startDetached(program, argv))
+        showMessage("Folant", "?Could not start " + program);
+    startFileWatch();
+}

@@ -20,6 +20,7 @@ const char* const usage =
     "       folant --resave IN OUT\n"
     "       folant --dump-layout FILE\n"
     "       folant --render FILE --page N --out PNG [--dpi D]\n"
+    "       folant --pdf IN OUT [--pages A-B]\n"
     "       folant --help | --version\n"
     "       folant [FILE]          the editor window\n";
 

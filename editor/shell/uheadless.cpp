@@ -1,5 +1,6 @@
 #include "uheadless.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -9,15 +10,20 @@
 #include "qwerror.h"
 #include "u4defs.h"
 #include "ufile.h"
+#include "updf.h"
 #include "ureader.h"
 #include "upaint.h"
 #include "utextlayout.h"
 
 namespace {
 
+// The layout profile of this run's documents (--metrics).
+TlayoutProfile metrics = TlayoutProfile::browser;
+
 // Open as the editor opens a file: New, read, set the page count. Content
 // the model cannot keep refuses the file when whole is asked for.
 void load(TDocument& doc, const std::string& path, bool whole = true) {
+    doc.view().layoutProfile = metrics;
     doc.newDocument();
     doc.filename = path;
     const int result = readDocument(doc, path);
@@ -137,6 +143,32 @@ int render(const std::vector<std::string>& a, std::string& subject) {
     return 0;
 }
 
+// A page range "A-B" (or "A") within 1..pages; raises when malformed.
+std::pair<int, int> pageRange(const std::string& s, int pages) {
+    const std::string bad = "Page range is not A-B within 1-" + std::to_string(pages) + ": " + s;
+    int a = 0, b = 0;
+    const char* end = s.data() + s.size();
+    auto r = std::from_chars(s.data(), end, a);
+    if (r.ec != std::errc()) throw Exception(bad);
+    b = a;
+    if (r.ptr != end && *r.ptr == '-') r = std::from_chars(r.ptr + 1, end, b);
+    if (r.ec != std::errc() || r.ptr != end || a < 1 || b < a || b > pages) throw Exception(bad);
+    return {a, b};
+}
+
+// --pdf IN OUT [--pages A-B]
+int pdf(const std::vector<std::string>& a, std::string& subject) {
+    if (a.size() != 3 && !(a.size() == 5 && a[3] == "--pages")) return -1;
+    subject = a[1];
+    TDocument doc;
+    load(doc, a[1]);
+    const auto [first, last] = a.size() == 5 ? pageRange(a[4], doc.pages) : std::pair(1, int(doc.pages));
+    subject = a[2];
+    std::string error;
+    if (!writePdf(doc, a[2], first, last, error)) throw Exception("Could not write: " + error);
+    return 0;
+}
+
 }  // namespace
 
 std::string dumpLayout(TDocument& doc) {
@@ -154,12 +186,25 @@ std::string dumpLayout(TDocument& doc) {
 
 int runHeadless(const std::vector<std::string>& args) {
     static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
-        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}};
-    const auto c = commands.find(args[0]);
+        {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}, {"--pdf", pdf}};
+    // "--metrics browser|gdi" may stand anywhere; the command sees the rest.
+    std::vector<std::string> rest = args;
+    const auto m = std::find(rest.begin(), rest.end(), "--metrics");
+    if (m != rest.end()) {
+        const auto profile = m + 1 == rest.end() ? std::nullopt : layoutProfileFromText(*(m + 1));
+        if (!profile) {
+            std::fprintf(stderr, "folant: --metrics takes browser or gdi\n");
+            return 2;
+        }
+        metrics = *profile;
+        rest.erase(m, m + 2);
+    }
+    if (rest.empty()) return -1;
+    const auto c = commands.find(rest[0]);
     if (c == commands.end()) return -1;
     std::string subject;
     try {
-        return c->second(args, subject);
+        return c->second(rest, subject);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folant: %s: %s\n", subject.c_str(), e.what());
         return 1;

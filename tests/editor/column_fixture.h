@@ -17,6 +17,7 @@ protected:
     void SetUp() override {
         doc.divs.clear();
         doc.view().screenDPI = 96;
+        doc.view().layoutProfile = TlayoutProfile::gdi;  // the figures below are the GDI rules'
         doc.divs.emplace_back();
         col().width = {40, ut_px};
     }

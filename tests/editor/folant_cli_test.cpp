@@ -79,6 +79,26 @@ TEST(FolantCli, DumpLayoutGivesLinesAndLetters) {
     EXPECT_EQ(folant({"--dump-layout"}).code, 2);
 }
 
+// The browser's measure by default; --metrics gdi gives the GDI rules' whole pixels.
+TEST(FolantCli, MetricsChoosesTheLayoutProfile) {
+    QByteArray tenPoint = valid;
+    tenPoint.replace("12pt 'Arial'", "10pt 'Arial'").replace("two words", "aaaa");
+    const QString path = write("metrics.html", tenPoint);
+    auto firstWidth = [](const Result& r) {
+        const QJsonArray columns = QJsonDocument::fromJson(r.out).object()["columns"].toArray();
+        return columns.isEmpty() ? -1.0 : columns[0].toObject()["letters"].toArray()[0].toObject()["width"].toDouble();
+    };
+    // Chromium's "a" in Arial 10pt, shaped at 13.328125 px; GDI's is 7 px.
+    for (const QStringList& args : {QStringList{"--dump-layout", path}, QStringList{"--metrics", "browser", "--dump-layout", path}})
+        EXPECT_NEAR(firstWidth(folant(args)), 741.24, 0.01) << args.join(' ').toStdString();
+    EXPECT_EQ(firstWidth(folant({"--dump-layout", path, "--metrics", "gdi"})), 700);
+    for (const QStringList& args : {QStringList{"--metrics", "chromium", "--check", path}, QStringList{"--check", path, "--metrics"}}) {
+        const Result r = folant(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "folant: --metrics takes browser or gdi\n");
+    }
+}
+
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -1,0 +1,22 @@
+// Pages onto paper: a document's pages through the page painter onto a paged
+// device (a PDF file, a printer), one sheet per page of the document's paper,
+// text as text.
+#pragma once
+
+#include <QPageLayout>
+#include <string>
+
+class QPagedPaintDevice;
+class QPainter;
+class TDocument;
+
+// The document's paper as a page layout without margins.
+QPageLayout paperLayout(const TDocument& doc);
+
+// Pages first..last (1-based) painted onto the device p is active on, a new
+// sheet before each but the first; the view's scroll positions are kept.
+void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int first, int last);
+
+// Pages first..last as a vector PDF replacing path whole, or nothing written
+// (false, error says why); mode as for writeFileAtomic.
+bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode = -1);

@@ -1,0 +1,144 @@
+// folant --pdf read back with poppler: pages, paper, fonts and every line's text.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "qwpoppler.h"
+
+using namespace qwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixtures = PDF_FIXTURES;
+const fs::path examples = EXAMPLES;
+
+TRun folant(const std::vector<std::string>& args, const fs::path& out = {}) {
+    return runProgram(FOLANT, args, out.string());
+}
+
+// Spaces of every kind as one blank, none at the ends.
+std::string squeeze(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool blank = s[i] == ' ' || s[i] == '\t' || s[i] == '\f' ||
+                           (uint8_t(s[i]) == 0xC2 && i + 1 < s.size() && uint8_t(s[i + 1]) == 0xA0);
+        if (blank && uint8_t(s[i]) == 0xC2) ++i;
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += s[i];
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// Each column's lines as --dump-layout lays them out, marks and breaks left out.
+std::vector<std::vector<std::string>> layoutLines(const fs::path& doc) {
+    TScratch s;
+    const TRun r = folant({"--dump-layout", doc.string()}, s.dir / "layout.json");
+    const QJsonArray columns = QJsonDocument::fromJson(QByteArray::fromStdString(r.out))["columns"].toArray();
+    std::vector<std::vector<std::string>> result;
+    for (const QJsonValue& c : columns) {
+        std::vector<QString> lines;
+        for (const QJsonValue& l : c["letters"].toArray()) {
+            const int line = l["line"].toInt();
+            const QString ch = l["char"].toString();
+            if (size_t(line) >= lines.size()) lines.resize(size_t(line) + 1);
+            const char16_t u = ch.isEmpty() ? 0 : ch[0].unicode();
+            if (u >= 0x20 && u != 0x200B && u != 0x90) lines[size_t(line)] += ch;
+        }
+        std::vector<std::string> texts;
+        for (const QString& l : lines)
+            if (std::string t = squeeze(l.toStdString()); !t.empty()) texts.push_back(t);
+        if (!texts.empty()) result.push_back(texts);
+    }
+    return result;
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (std::string t = squeeze(line); !t.empty()) lines.push_back(t);
+    return lines;
+}
+
+struct TpdfCase {
+    fs::path document;
+    int pages;
+    double widthPt, heightPt;
+};
+
+class PdfOutput : public ::testing::TestWithParam<TpdfCase> {
+protected:
+    TScratch scratch;
+    fs::path pdf = scratch.dir / "out.pdf";
+};
+
+TEST_P(PdfOutput, PagesPaperFontsAndEveryLineInOrder) {
+    const TpdfCase& c = GetParam();
+    const TRun r = folant({"--pdf", c.document.string(), pdf.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(pdfPages(pdf), c.pages);
+    const auto [w, h] = pdfPageSize(pdf);
+    EXPECT_NEAR(w, c.widthPt, 1);
+    EXPECT_NEAR(h, c.heightPt, 1);
+    const auto fonts = pdfFonts(pdf);
+    EXPECT_FALSE(fonts.empty());
+    for (const auto& [name, embedded] : fonts) EXPECT_TRUE(embedded) << name;
+    // Every column's lines appear as whole lines, one after the other; nothing else is text.
+    std::vector<std::string> found = textLines(pdfText(pdf));
+    std::vector<bool> used(found.size(), false);
+    for (const std::vector<std::string>& column : layoutLines(c.document)) {
+        bool matched = false;
+        for (size_t i = 0; !matched && i + column.size() <= found.size(); ++i) {
+            matched = !used[i] && std::equal(column.begin(), column.end(), found.begin() + long(i));
+            if (matched) std::fill_n(used.begin() + long(i), column.size(), true);
+        }
+        EXPECT_TRUE(matched) << "column starting \"" << column[0] << "\" not found in:\n" << pdfText(pdf);
+    }
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(used[i]) << "text of no column: " << found[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, PdfOutput,
+                         ::testing::Values(TpdfCase{examples / "invoice.html", 1, 595.2, 841.7},
+                                           TpdfCase{fixtures / "everything.html", 2, 595.2, 841.7}),
+                         [](const auto& info) { return info.param.document.stem().string(); });
+
+TEST(PdfRange, PagesChosenOrRefusedBeforeAnythingIsWritten) {
+    TScratch s;
+    const fs::path pdf = s.dir / "two.pdf";
+    ASSERT_EQ(folant({"--pdf", (fixtures / "everything.html").string(), pdf.string(), "--pages", "2-2"}).exitCode, 0);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_EQ(textLines(pdfText(pdf)), std::vector<std::string>{"The second page."});
+    for (const char* bad : {"2-3", "0-1", "2-1", "x", "1-"}) {
+        const fs::path none = s.dir / "none.pdf";
+        const TRun r = folant({"--pdf", (fixtures / "everything.html").string(), none.string(), "--pages", bad});
+        EXPECT_EQ(r.exitCode, 1) << bad;
+        EXPECT_EQ(r.err, "folant: " + (fixtures / "everything.html").string() + ": Page range is not A-B within 1-2: " + bad + "\n");
+        EXPECT_FALSE(fs::exists(none));
+    }
+}
+
+TEST(PdfRefused, ReadersMessageExitOneAndNoFileLeft) {
+    TScratch s;
+    const fs::path broken = examples / "invoice-broken.html", pdf = s.dir / "broken.pdf";
+    const TRun check = folant({"--check", broken.string()});
+    ASSERT_EQ(check.exitCode, 1);
+    const TRun r = folant({"--pdf", broken.string(), pdf.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, check.err);  // the reader's message, as --check gives it
+    EXPECT_TRUE(fs::is_empty(s.dir));
+    // An old file of that name stays as it was.
+    { std::ofstream(pdf) << "old"; }
+    EXPECT_EQ(folant({"--pdf", broken.string(), pdf.string()}).exitCode, 1);
+    EXPECT_EQ(readFile(pdf), "old");
+    EXPECT_EQ(folant({"--pdf", broken.string()}).exitCode, 2);
+}
+
+}  // namespace
