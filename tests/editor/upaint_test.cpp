@@ -31,6 +31,7 @@ protected:
     TcolumnLayouts layouts;
 
     void SetUp() override {
+        doc.view().layoutProfile = TlayoutProfile::gdi;  // whole-pixel letters: "a" and "b" 7 px at 10 pt
         doc.newDocument();
         doc.paper.width = {8.267, ut_inch};
         doc.paper.height = {11.69, ut_inch};
