@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <string>
 #include <vector>
 
 #include "u4defs.h"
@@ -88,3 +89,5 @@ void paintMarginShape(QPainter& p, const QImage& smallDown);
 // Page (1-based) painted alone, as the window paints it without handles,
 // for a document read at doc's screenDPI. Null image for a page out of range.
 QImage renderPage(TDocument& doc, int page);
+// The page as PNG bytes (RGB, 8 bits); empty when it cannot be encoded.
+std::string pagePNG(const QImage& page);

@@ -15,8 +15,6 @@
 #include "upaint.h"
 #include "utextlayout.h"
 
-#include <QBuffer>
-
 namespace {
 
 // The layout profile of this run's documents (--metrics).
@@ -137,15 +135,11 @@ int render(const std::vector<std::string>& a, std::string& subject) {
     load(doc, a[1]);
     if (page > doc.pages)
         throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
-    const QImage image = renderPage(doc, page);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
+    const std::string png = pagePNG(renderPage(doc, page));
     subject = o["--out"];
-    if (!image.save(&buffer, "PNG")) throw Exception("Could not encode the page as PNG");
+    if (png.empty()) throw Exception("Could not encode the page as PNG");
     std::string error;
-    if (!writeFileAtomic(subject, std::string_view(png.constData(), size_t(png.size())), error))
-        throw Exception("Could not write: " + error);
+    if (!writeFileAtomic(subject, png, error)) throw Exception("Could not write: " + error);
     return 0;
 }
 

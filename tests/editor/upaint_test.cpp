@@ -31,6 +31,7 @@ protected:
     TcolumnLayouts layouts;
 
     void SetUp() override {
+        doc.view().layoutProfile = TlayoutProfile::gdi;  // whole-pixel letters: "a" and "b" 7 px at 10 pt
         doc.newDocument();
         doc.view().layoutProfile = TlayoutProfile::gdi;  // the pixel figures below are the GDI rules'
         doc.paper.width = {8.267, ut_inch};
@@ -264,6 +265,21 @@ TEST(RenderPage, ThePageAloneAtItsSizeAndOutOfRangePagesAreNull) {
     EXPECT_TRUE(renderPage(doc, 3).isNull());
     EXPECT_TRUE(renderPage(doc, 0).isNull());
     EXPECT_EQ(doc.view().vScrollPos, 0);  // the view is left as it was
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PagePNG, DecodesToTheSamePixels) {
+    QImage page(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) page.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) % 256));
+    const std::string png = pagePNG(page);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), page);
+    EXPECT_TRUE(pagePNG(QImage()).empty());
 }
 
 }  // namespace
