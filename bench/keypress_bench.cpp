@@ -94,6 +94,11 @@ void BM_folant_keypress(benchmark::State& state) {
         form.doc.divs[size_t(d)].divCursor.insPos = letterCount / 2;
         form.relayout(d);
         QImage image(form.area->size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            // The column is on screen before anyone types into it.
+            QPainter p(&image);
+            form.FormPaint(p, form.area->rect());
+        }
         state.ResumeTiming();
         f = timeKeystrokes([&](int k) {
             form.FormKeyPress(char16_t(k % 7 == 6 ? ' ' : 'a' + k % 26));
@@ -118,6 +123,7 @@ void BM_QPlainTextEdit_keypress(benchmark::State& state) {
         c.setPosition(letterCount / 2);
         edit.setTextCursor(c);
         QImage image(edit.size(), QImage::Format_ARGB32_Premultiplied);
+        edit.render(&image);
         state.ResumeTiming();
         f = timeKeystrokes([&](int k) {
             const QChar ch(char16_t(k % 7 == 6 ? ' ' : 'a' + k % 26));

@@ -58,11 +58,23 @@ const QImage& TcolumnLayouts::transparent(TDocument& doc, int i) {
     Tkeyed& k = keyed[size_t(i)];
     if (k.key == src.cacheKey() && !k.image.isNull()) return k.image;
     k.key = src.cacheKey();
-    k.image = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < k.image.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(k.image.scanLine(y));
-        for (int x = 0; x < k.image.width(); ++x)
-            if (row[x] == 0xFFFFFFFFu) row[x] = 0;
+    const QImage rgb = src.format() == QImage::Format_RGB32 ? src : src.convertToFormat(QImage::Format_RGB32);
+    // One pass, into the previous copy's pixels when the size is the same (every keystroke).
+    const int w = rgb.width(), h = rgb.height();
+    if (k.image.size() != rgb.size()) {
+        const size_t need = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+        // Fresh pages fault in one by one on first touch: grow ahead, never shrink.
+        if (k.pixels.size() < need) k.pixels.resize(need + need / 4);
+        k.image = QImage(reinterpret_cast<uchar*>(k.pixels.data()), w, h, qsizetype(w) * 4,
+                         QImage::Format_ARGB32_Premultiplied);
+    }
+    const qsizetype inStride = rgb.bytesPerLine(), outStride = k.image.bytesPerLine();
+    const uchar* in = rgb.constBits();
+    uchar* out = k.image.bits();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(in + y * inStride);
+        QRgb* to = reinterpret_cast<QRgb*>(out + y * outStride);
+        for (int x = 0; x < w; ++x) to[x] = from[x] == 0xFFFFFFFFu ? 0u : from[x];
     }
     return k.image;
 }

@@ -36,7 +36,8 @@ public:
 private:
     struct Tkeyed {
         qint64 key = 0;
-        QImage image;
+        QImage image;                 // a view of pixels
+        std::vector<QRgb> pixels;     // with rows to spare: a column grows a line at a time
     };
     std::vector<TcolumnLayout> entries;
     std::vector<bool> rendered;
