@@ -242,7 +242,8 @@ void browserBreakLines(std::u16string_view text, const double* advance, const in
         // The width up to each candidate end, pieces of spans rounded up on their own:
         // up to the last letter that is not a space, rounded only where a line may end.
         int32_t done = 0, inkDone = 0, bestWidth = 0, firstWidth = 0;
-        double piece = 0.0 + advance[start];  // as the sum of one advance
+        double piece = 0;
+        piece += advance[start];
         bool ink = text[start] != u' ';
         double inkPiece = ink ? piece : 0;
         size_t best = 0, first = 0;

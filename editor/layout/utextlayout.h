@@ -175,7 +175,8 @@ private:
     std::vector<int32_t> fParagraphs;  // text start of each paragraph
     std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
     std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
-    std::vector<TshapeKey> fKeys, fShapedKeys;
+    std::vector<TshapeKey> fKeys;        // as collected, from where the pass resumed
+    std::vector<TshapeKey> fShapedKeys;  // the whole text, as last shaped
     std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;
     std::vector<uint8_t> fSafe, fShapedSafe, fPieceSafe, fBreaks, fShapedBreaks, fPieceBreaks;
     std::vector<TfontBox> fBoxes;

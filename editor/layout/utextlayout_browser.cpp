@@ -3,6 +3,7 @@
 // its alignment, written into the same run, line and letter tables as the
 // GDI rules so that editing, writing and painting do not care which ran.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -109,7 +110,8 @@ constexpr size_t heldFonts = 24, heldPlaces = 24;
 
 void TcolumnLayout::Tcell::hold(const Tletter& l) {
     static_assert(offsetof(Tcell, font) == offsetof(Tcell, metric) + 8 && offsetof(Tcell, width) == offsetof(Tcell, metric) + 16 &&
-                  offsetof(Tcell, features) == offsetof(Tcell, pointSize) + heldPlaces - 1);
+                  offsetof(Tcell, features) == offsetof(Tcell, pointSize) + heldPlaces - 1 &&
+                  offsetof(Tcell, element) == offsetof(Tcell, line) + 4 && std::endian::native == std::endian::little);
     std::memcpy(&metric, &l.fontMetric, heldFonts);
     std::memcpy(&pointSize, &l.pointSize, heldPlaces);
 }
@@ -144,6 +146,7 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     fParagraphs[0] = 0;
     if (s.k == 0) fSolid[0] = 0;
     fStretches.resize(size_t(s.stretches));
+    fCellCount = 0;  // a pass that throws (a font missing) leaves the next one to start afresh
     int32_t prefix = -1;
     for (int32_t k = s.k; k < count; ++k) {
         const Tletter& l = L[size_t(k)];
@@ -397,7 +400,10 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
             runWidth = width;
         }
         // Letters are written only where they change: a relayout stays a read of the column.
-        if ((c.width != width) | (c.element != run) | (c.line != line)) {
+        // (line and element lie side by side: one comparison.)
+        uint64_t held;
+        std::memcpy(&held, &c.line, sizeof held);
+        if ((c.width != width) | (held != (uint64_t(uint32_t(line)) | uint64_t(uint32_t(run)) << 32))) {
             Tletter& l = L[size_t(k)];
             if (c.width != width) l.width = c.width = width;
             if (c.element != run) l.element = c.element = run;
