@@ -133,10 +133,10 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     const int32_t held = std::min(count, fCellCount);
     while (same < held && fCells[size_t(same)].holds(L[size_t(same)])) ++same;
     if (same == count && count == fCellCount) return fTextCount;
-    if (fCells.size() < size_t(count)) fCells.resize(size_t(count));
-    if (fText.size() < size_t(count)) fText.resize(size_t(count));
-    if (fKeys.size() < size_t(count)) fKeys.resize(size_t(count));
-    if (fSpan.size() < size_t(count)) fSpan.resize(size_t(count));
+    atLeast(fCells, size_t(count));
+    atLeast(fText, size_t(count));
+    atLeast(fKeys, size_t(count));
+    atLeast(fSpan, size_t(count));
     size_t mark = fMarks.size();
     while (mark > 0 && fMarks[mark - 1].k > same) --mark;
     Tcollect s = mark > 0 ? fMarks[mark - 1] : Tcollect{};
@@ -242,7 +242,7 @@ void TcolumnLayout::shapeText(int32_t prefix) {
         ++suffix;
     // The shaped keys become the collected ones (collecting wrote only from where
     // it resumed): the changed middle copied in, the same end moved.
-    if (fShapedKeys.size() < size_t(n)) fShapedKeys.resize(size_t(n));
+    atLeast(fShapedKeys, size_t(n));
     const auto keys = fShapedKeys.begin();
     if (n > old) std::copy_backward(keys + (old - suffix), keys + old, keys + n);
     else if (n < old) std::copy(keys + (old - suffix), keys + old, keys + (n - suffix));
@@ -254,8 +254,8 @@ void TcolumnLayout::shapeText(int32_t prefix) {
     int32_t from = prefix, to = n - suffix;
     while (from > 0 && !(safeBefore(from) && (from < prefix || startsStretch(from)))) --from;
     while (to < n && !(safeBefore(to - n + old) && (to > n - suffix || startsStretch(to)))) ++to;
-    fAdvance.resize(size_t(n));
-    fSafe.resize(size_t(n));
+    sized(fAdvance, size_t(n));
+    sized(fSafe, size_t(n));
     std::copy(fShapedAdvance.begin(), fShapedAdvance.begin() + from, fAdvance.begin());
     std::copy(fShapedSafe.begin(), fShapedSafe.begin() + from, fSafe.begin());
     std::copy(fShapedAdvance.end() - (n - to), fShapedAdvance.end(), fAdvance.begin() + to);
@@ -265,7 +265,7 @@ void TcolumnLayout::shapeText(int32_t prefix) {
     std::swap(fSafe, fShapedSafe);
     // Break opportunities look at a paragraph's whole text: only a paragraph
     // the change reaches is looked at again.
-    fBreaks.resize(size_t(n));
+    sized(fBreaks, size_t(n));
     for (size_t p = 0; p < fParagraphs.size(); ++p) {
         const int32_t start = fParagraphs[p], end = p + 1 < fParagraphs.size() ? fParagraphs[p + 1] : n;
         if (end < prefix) {
