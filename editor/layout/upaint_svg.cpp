@@ -34,7 +34,12 @@ public:
             return at(g.rrtopleft, a) && at(g.rrbottomRight, b) ? around({a, b}, pad) : QRectF();
         case TSOT_POLYLINE:  // a Bezier curve stays inside its control points
         case TSOT_SHAPE: return around(polyPoints(), pad);
-        case TSOT_ARROW: return around(arrowOutline(), pad);
+        case TSOT_ARROW: {
+            // Shaft and head lie within a head's length (three half-widths) and breadth of the
+            // segment from tail to tip: shaping the outline for every page costs more.
+            if (!at(g.arrowfromPoint, a) || !at(g.arrowtoPoint, b)) return {};
+            return around({a, b}, pad + 4.0 * std::abs(doc.dimToPixels(g.arrowWidth)) / 2 + 2);
+        }
         case TSOT_TEXT: {
             if (!at(g.textorigin, a) || g.fill == clNone) return {};
             // Turned any way about its origin, anchored anywhere: within its advance and two ems.

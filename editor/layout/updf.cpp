@@ -1,5 +1,7 @@
 #include "updf.h"
 
+#include <malloc.h>
+
 #include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -45,7 +47,23 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
     placeHandles(doc);
 }
 
+namespace {
+
+// The PDF engine takes and frees its compressor's state and buffers for every page: freed
+// memory stays with the process instead of going back to the system and faulting in again.
+void keepFreedMemory() {
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace
+
 bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode) {
+    keepFreedMemory();
     first = std::max(first, 1);
     last = std::max(first, std::min(last, int(doc.pages)));
     TAtomicFile file(path, mode);

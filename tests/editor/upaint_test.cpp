@@ -299,6 +299,10 @@ TEST_F(Graphic, PaintsInsideItsAreaAndIsSkippedOutsideTheAreaToPaint) {
              g.element = TSOT_ARROW, g.arrowfromPoint = point(60, 240), g.arrowtoPoint = point(230, 80);
              g.arrowWidth = {16, ut_px}, g.fill = 0xFF00;
          }},
+        {"arrow shorter than its head", [&](TSVG& g) {
+             g.element = TSOT_ARROW, g.arrowfromPoint = point(150, 150), g.arrowtoPoint = point(140, 160);
+             g.arrowWidth = {30, ut_px}, g.stroke_width = {3, ut_px};
+         }},
         {"caption turned", [&](TSVG& g) {
              g.element = TSOT_TEXT, g.textorigin = point(150, 150), g.fill = 0, g.rotation = 135;
              g.Anchor = AT_Middle, g.labelText = "Wide WWW";
