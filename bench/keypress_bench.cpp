@@ -99,6 +99,8 @@ void BM_folant_keypress(benchmark::State& state) {
             QPainter p(&image);
             form.FormPaint(p, form.area->rect());
         }
+        // The window idles (its event loop runs) between the paint and the first keystroke.
+        QApplication::processEvents();
         state.ResumeTiming();
         f = timeKeystrokes([&](int k) {
             form.FormKeyPress(char16_t(k % 7 == 6 ? ' ' : 'a' + k % 26));

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -37,7 +36,21 @@ std::unique_ptr<TqwkXML> TqwkXML::loadfromfile(const std::string& fn) {
     if (stat(fn.c_str(), &st) != 0) throw Exception("File does not exist - " + fn);
     std::ifstream in(fn, std::ios::binary);
     if (!in || S_ISDIR(st.st_mode)) throw Exception("Cannot open file \"" + fn + "\"");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Block reads into a buffer sized from stat; a file that grows meanwhile (or a
+    // pipe reporting 0) is read on to its end.
+    std::string bytes;
+    bytes.resize(S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > 0 && in.peek() == std::char_traits<char>::eof()) break;
+            bytes.resize(got < 65536 ? 65536 : got * 2);
+        }
+        in.read(bytes.data() + got, std::streamsize(bytes.size() - got));
+        got += size_t(in.gcount());
+        if (!in) break;
+    }
+    bytes.resize(got);
     return std::make_unique<TqwkXML>(std::move(bytes));
 }
 

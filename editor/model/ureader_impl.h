@@ -34,6 +34,9 @@ public:
     int32_t k = 0;  // page index
     // Reference points by grip position (left, top): the first in divs order.
     std::unordered_map<uint64_t, int32_t> points;
+    // Inline pictures by their base64 text: a logo repeated on every page is decoded once
+    // (QImage shares the pixels).
+    std::unordered_map<std::string, QImage> inlinePictures;
 
     // Element checks: message, " at ", locus and a quotation of the element.
     [[noreturn]] void fail(const std::string& message, int element) const;

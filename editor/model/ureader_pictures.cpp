@@ -32,14 +32,15 @@ void decodeBytes(TDIV& d, const std::string& bytes) {
 
 bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
 
-std::vector<std::string> splitComma(const std::string& s) {
-    std::vector<std::string> pieces;
-    for (size_t from = 0;;) {
+// The n-th comma-separated piece of s (empty past the last).
+std::string_view commaPiece(std::string_view s, int n) {
+    size_t from = 0;
+    for (; n > 0; --n) {
         const size_t comma = s.find(',', from);
-        pieces.push_back(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos) return pieces;
+        if (comma == std::string_view::npos) return {};
         from = comma + 1;
     }
+    return s.substr(from, s.find(',', from) - from);
 }
 
 double inches(const TDimension& d) { return convertDimension(d, ut_inch); }
@@ -62,10 +63,17 @@ void Treader::picture(int element) {
             readerNotice(src + "\n" + web.statusText, "Error " + std::to_string(status));
         }
     } else if (startsWithNoCase(src, "data:")) {
-        const std::vector<std::string> pieces = splitComma(src + ",,,");
-        d.url = pieces[0] + "," + attrs.value("alt");
-        d.mime = pieces[0] + "," + pieces[1];
-        decodeBytes(d, base64Decode(pieces[1]));
+        const std::string_view header = commaPiece(src, 0), payload = commaPiece(src, 1);
+        d.url.assign(header).append(",").append(attrs.value("alt"));
+        d.mime.reserve(header.size() + 1 + payload.size());
+        d.mime.assign(header).append(",").append(payload);
+        auto [known, fresh] = inlinePictures.try_emplace(std::string(payload));
+        if (fresh) {
+            decodeBytes(d, base64Decode(payload));
+            known->second = d.xbmp;
+        } else {
+            d.xbmp = known->second;
+        }
     } else {
         d.mime.clear();
         std::string path = src;

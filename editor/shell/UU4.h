@@ -42,7 +42,8 @@ enum Tkim { kmInsert, kmOverwrite };
 // One undo snapshot of one column: its letters, or its place for "grip..." reasons.
 class THistoryElement {
 public:
-    THistoryElement(const TForm1& form, const std::string& reason, int divIndex);
+    // spare, when given and large enough, lends its already touched memory to the copy.
+    THistoryElement(const TForm1& form, const std::string& reason, int divIndex, std::vector<Tletter>* spare = nullptr);
     bool isPosition() const { return HE_reason.rfind("grip", 0) == 0; }
 
     int32_t HE_VSCROLL = 0;
@@ -144,6 +145,11 @@ public:
     std::vector<std::unique_ptr<THistoryElement>> history;
     int history_index = 0;
     std::string history_event = "start";
+    // Memory for the next snapshot, touched while the window is idle: fresh pages cost a
+    // page fault each, too much for the first keystroke of a run in a long column.
+    std::vector<Tletter> snapshotSpare;
+    bool spareQueued = false;
+    void queueSnapshotSpare();
 
     // --- widgets
     TpageArea* area = nullptr;

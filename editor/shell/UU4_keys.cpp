@@ -86,6 +86,7 @@ void TForm1::relayout(int divIndex) {
     if (divIndex < 0 || size_t(divIndex) >= doc.divs.size()) return;
     layouts.relayout(doc, divIndex);
     repaint();
+    queueSnapshotSpare();
 }
 
 void TForm1::showCaret(const QRect& r) {

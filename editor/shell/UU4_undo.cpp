@@ -5,7 +5,8 @@
 
 #include "UU4.h"
 
-THistoryElement::THistoryElement(const TForm1& form, const std::string& reason, int divIndex)
+THistoryElement::THistoryElement(const TForm1& form, const std::string& reason, int divIndex,
+                                 std::vector<Tletter>* spare)
     : HE_focus(divIndex), HE_reason(reason) {
     const TDIV& d = form.doc.divAt(divIndex);
     HE_VSCROLL = form.Vscroll ? form.Vscroll->value() : form.view.vScrollPos;
@@ -14,9 +15,35 @@ THistoryElement::THistoryElement(const TForm1& form, const std::string& reason, 
     if (isPosition()) {
         HE_AbsoluteX = d.gripAbsoluteX;
         HE_absoluteY = d.gripAbsoluteY;
+    } else if (spare && spare->capacity() >= d.content.size()) {
+        HE_content = std::move(*spare);
+        spare->clear();
+        HE_content.assign(d.content.begin(), d.content.end());
     } else {
         HE_content = d.content;
     }
+}
+
+// Letters of headroom: the next snapshot comes after some more typing.
+constexpr size_t spareSlack = 1024;
+
+void TForm1::queueSnapshotSpare() {
+    if (spareQueued) return;
+    const int f = doc.focusedDiv;
+    if (f < 0 || size_t(f) >= doc.divs.size() || snapshotSpare.capacity() >= doc.divs[size_t(f)].content.size())
+        return;
+    spareQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        spareQueued = false;
+        const int f = doc.focusedDiv;
+        if (f < 0 || size_t(f) >= doc.divs.size()) return;
+        const size_t need = doc.divs[size_t(f)].content.size() + spareSlack;
+        if (snapshotSpare.capacity() >= need - spareSlack) return;
+        // Constructing the letters writes every page once; clear() keeps them.
+        std::vector<Tletter>().swap(snapshotSpare);
+        snapshotSpare.resize(need);
+        snapshotSpare.clear();
+    });
 }
 
 // Drops the redo tail and appends a snapshot of column divIndex.
@@ -25,7 +52,8 @@ static void appendSnapshot(TForm1& form, const std::string& reason, int divIndex
         form.history_event = "resume";
         form.history.pop_back();
     }
-    form.history.push_back(std::make_unique<THistoryElement>(form, reason, divIndex));
+    form.history.push_back(std::make_unique<THistoryElement>(form, reason, divIndex, &form.snapshotSpare));
+    form.queueSnapshotSpare();
     form.history_index = int(form.history.size());
     form.history_event = reason;
 }

@@ -1,8 +1,12 @@
 // folant: the editor. Headless commands run on the offscreen platform.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "UU4.h"
 #include "uheadless.h"
@@ -14,6 +18,30 @@ void quietWarnings(QtMsgType type, const QMessageLogContext&, const QString& mes
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+
+// SIGTERM, SIGHUP and SIGINT end the event loop, so the window's destructors run and
+// the published socket goes with them. The handler only writes a byte to a pipe.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
+}
+
+void quitOnSignals(QApplication& app) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char b[16];
+        while (read(signalPipe[0], b, sizeof b) > 0) {}
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
 
 const char* const usage =
     "usage: folant --check FILE\n"
@@ -44,6 +72,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    quitOnSignals(app);
     QStringList files;
     for (const std::string& a : args) files << QString::fromLocal8Bit(a.c_str());
     TForm1 form(files);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -33,6 +34,24 @@ TEST_F(UndoTest, AClickBetweenTwoRunsOfTypingLetsTheSecondBeUndoneAlone) {
     ctrl(Qt::Key_Z);
     EXPECT_EQ(text(), "abc");
     EXPECT_EQ(insPos(), 1);
+}
+
+TEST_F(UndoTest, SnapshotsTakenWhileIdleBetweenRunsRestoreEachRun) {
+    // Between runs the window idles and readies memory for the next snapshot.
+    for (const char* run : {"abc", "defg", "hi"}) {
+        QApplication::processEvents();
+        form->makeHistory("click");
+        type(run);
+    }
+    QApplication::processEvents();
+    EXPECT_GE(form->snapshotSpare.capacity(), form->doc.divs[size_t(form->doc.focusedDiv)].content.size());
+    ctrl(Qt::Key_Z);
+    for (const char* expected : {"abcdefg", "abcdefg", "abc", "abc", ""}) {
+        ctrl(Qt::Key_Z);
+        EXPECT_EQ(text(), expected);
+    }
+    for (int i = 0; i < 6; ++i) ctrl(Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_EQ(text(), "abcdefghi");
 }
 
 TEST_F(UndoTest, UndoWithAnEmptyHistoryFlashesAndChangesNothing) {

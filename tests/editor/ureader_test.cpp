@@ -251,8 +251,10 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
         return "    <div class=\"COLUMN\" style=\"" + style + "\"><img src=\"" + src + "\" class=\"IMAGE\" alt=\"Red\"/></div>\r\n";
     };
     read(document(page(image("data:image/png;base64," + png, "top: 1in; left: 1in; width: 2in; padding: 0.5in") +
-                       image("img/red%20one.png") + image("missing.png") + image("data:image/png;base64,@@@@"))));
-    ASSERT_EQ(doc.divs.size(), 4u);
+                       image("img/red%20one.png") + image("missing.png") + image("data:image/png;base64,@@@@") +
+                       image("data:image/png;base64,@@@@") + image("data:image/png;base64," + png) +
+                       image("data:image/png;base64," + pngOf(3, 5, Qt::blue).toBase64().toStdString()))));
+    ASSERT_EQ(doc.divs.size(), 7u);
     EXPECT_EQ(doc.divs[0].url, "data:image/png;base64,red");
     EXPECT_EQ(doc.divs[0].mime, "data:image/png;base64," + png);
     EXPECT_EQ(doc.divs[0].xbmp.size(), QSize(4, 2));
@@ -263,6 +265,12 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
     EXPECT_EQ(doc.divs[2].url, "(Not found) /tmp/quenwick-tests/missing.png");
     EXPECT_EQ(doc.divs[2].xbmp.size(), QSize(16, 16));
     EXPECT_TRUE(doc.divs[3].xbmp.isNull());
+    // Repeated payloads give the same picture as their first use, broken or not.
+    EXPECT_TRUE(doc.divs[4].xbmp.isNull());
+    EXPECT_EQ(doc.divs[5].xbmp, doc.divs[0].xbmp);
+    EXPECT_EQ(doc.divs[5].mime, doc.divs[0].mime);
+    EXPECT_EQ(doc.divs[6].xbmp.size(), QSize(3, 5));
+    EXPECT_EQ(doc.divs[6].xbmp.pixel(0, 0), QColor(Qt::blue).rgb());
     EXPECT_EQ(notices, std::vector<std::string>{"Image file \"/tmp/quenwick-tests/missing.png\" not found"});
 }
 
