@@ -103,18 +103,6 @@ const QImage& TcolumnLayouts::transparent(TDocument& doc, int i) {
     return k.image;
 }
 
-const QImage& TcolumnLayouts::sharedPicture(const QImage& picture) {
-    const auto known = pictureOf.find(picture.cacheKey());
-    if (known != pictureOf.end()) return pictures[known->second].image;
-    const size_t hash = qHashMulti(0, picture.width(), picture.height(), int(picture.format()),
-                                   qHashBits(picture.constBits(), size_t(picture.sizeInBytes())));
-    size_t k = 0;
-    while (k < pictures.size() && !(pictures[k].hash == hash && pictures[k].image == picture)) ++k;
-    if (k == pictures.size()) pictures.push_back({hash, picture});
-    pictureOf[picture.cacheKey()] = k;
-    return pictures[k].image;
-}
-
 TpageRect pageRect(const TDocument& doc, int page) {
     const TView& v = doc.view();
     TpageRect r;

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QRect>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "u4defs.h"
@@ -33,16 +32,11 @@ public:
     int32_t workHeight(TDocument& doc, int i);
     // Column i's work image with its white transparent (kept until the image changes).
     const QImage& transparent(TDocument& doc, int i);
-    // The first picture met with the same pixels as picture: a PDF then holds a
-    // picture that many columns show once.
-    const QImage& sharedPicture(const QImage& picture);
     void clear() {
         entries.clear();
         rendered.clear();
         laidOut.clear();
         keyed.clear();
-        pictures.clear();
-        pictureOf.clear();
     }
 
 private:
@@ -55,12 +49,6 @@ private:
     std::vector<bool> rendered;
     std::vector<bool> laidOut;  // since the last render: the work image is not the column's
     std::vector<Tkeyed> keyed;
-    struct Tpicture {
-        size_t hash;
-        QImage image;
-    };
-    std::vector<Tpicture> pictures;
-    std::unordered_map<qint64, size_t> pictureOf;  // by cache key
 };
 
 // Page k (1-based) in window pixels at the view's scroll positions.

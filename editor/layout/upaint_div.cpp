@@ -134,12 +134,10 @@ void borders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect* imag
 
 bool hasBackground(const TDIV& d) { return d.dbackGround_Color != clNone && d.selectionRange == 0; }
 
-void imageColumn(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const TDIV& d, bool vectorText) {
+void imageColumn(QPainter& p, TDocument& doc, const TDIV& d) {
     const TimageBox r = imageBox(doc, d);
     if (hasBackground(d)) p.fillRect(r.box, qcolor(d.dbackGround_Color));
-    // On paper each distinct picture is written once.
-    if (!d.xbmp.isNull())
-        p.drawImage(QRect(r.pictureAt, r.picture), vectorText ? layouts.sharedPicture(d.xbmp) : d.xbmp);
+    if (!d.xbmp.isNull()) p.drawImage(QRect(r.pictureAt, r.picture), d.xbmp);
     borders(p, doc, d, &r.box);
 }
 
@@ -173,7 +171,7 @@ void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bo
         layouts.refresh(doc, i);
     if (i == doc.focusedDiv && d.selectionRange > 0 && !image) selection(p, doc, layouts, i);
     if (image)
-        imageColumn(p, doc, layouts, d, vectorText);
+        imageColumn(p, doc, d);
     else
         textColumn(p, doc, layouts, i, vectorText);
 }
