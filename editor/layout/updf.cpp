@@ -49,12 +49,13 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
 
 namespace {
 
-// The PDF engine takes and frees its compressor's state and buffers for every page: freed
-// memory stays with the process instead of going back to the system and faulting in again.
+// For every page the PDF engine takes buffers of megabytes and its compressor's state and
+// frees them again: served from the heap and kept there, they are not mapped, faulted in
+// and unmapped each time.
 void keepFreedMemory() {
     static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 4 << 20);
-        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
         return true;
     }();
     (void)once;
