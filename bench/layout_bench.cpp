@@ -97,6 +97,26 @@ BENCHMARK(BM_Relayout)->Unit(benchmark::kMicrosecond);
 void BM_RelayoutGdi(benchmark::State& state) { relayout(state, TlayoutProfile::gdi); }
 BENCHMARK(BM_RelayoutGdi)->Unit(benchmark::kMicrosecond);
 
+// The same letters in a column dragged between two widths, as the window does
+// it: every relayout breaks other lines and writes the letters' lines and runs.
+void BM_RelayoutNewWidth(benchmark::State& state) {
+    const int d = benchColumn();
+    TDIV& div = doc().divs[size_t(d)];
+    const TDimension width = div.width;
+    TcolumnLayout layout;
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        div.width = {width.v * (narrow ? 0.8 : 1.0), width.u};
+        ++div.revision;
+        benchmark::DoNotOptimize(layout.layout(doc(), d));
+        layout.justify();
+    }
+    div.width = width;
+    ++div.revision;
+}
+BENCHMARK(BM_RelayoutNewWidth)->Unit(benchmark::kMicrosecond);
+
 // One letter typed in the middle of a kerned word, or taken out again, and the
 // column laid out and justified: only the stretch around it is shaped again.
 void BM_RelayoutAfterTyping(benchmark::State& state) {
@@ -222,11 +242,13 @@ int main(int argc, char** argv) {
     const double relayout = rec.micros["BM_Relayout"], render = rec.micros["BM_RenderColumn"];
     const double shape = rec.micros["BM_HarfBuzzShape"], add = rec.micros["BM_AddLetter5000"];
     const double gdi = rec.micros["BM_RelayoutGdi"], typed = rec.micros["BM_RelayoutAfterTyping"];
+    const double widths = rec.micros["BM_RelayoutNewWidth"];
     if (relayout > 0 && shape > 0) {
         std::printf("\n%d letters, 3 fonts, 4 fill modes (CPU time per operation)\n", letterCount);
         std::printf("relayout (layout + justify), browser:    %9.1f us  (floor 50 us: %s)\n", relayout,
                     relayout < 50 ? "met" : "MISSED");
         std::printf("relayout (layout + justify), gdi:        %9.1f us\n", gdi);
+        std::printf("relayout at another width, browser:      %9.1f us\n", widths);
         std::printf("one letter typed, reshaped, relaid out:  %9.1f us  (floor 100 us: %s)\n", typed,
                     typed < 100 ? "met" : "MISSED");
         std::printf("render:                                  %9.1f us\n", render);

@@ -239,23 +239,28 @@ void browserBreakLines(std::u16string_view text, const double* advance, const in
     const size_t n = text.size();
     size_t start = 0;
     while (start < n) {
-        // The width up to each candidate end, pieces of spans rounded up on their own.
-        int32_t done = 0, width = 0, bestWidth = 0, firstWidth = 0;
+        // The width up to each candidate end, pieces of spans rounded up on their own:
+        // up to the last letter that is not a space, rounded only where a line may end.
+        int32_t done = 0, inkDone = 0, bestWidth = 0, firstWidth = 0;
         double piece = 0;
+        piece += advance[start];
+        bool ink = text[start] != u' ';
+        double inkPiece = ink ? piece : 0;
         size_t best = 0, first = 0;
-        for (size_t i = start;; i++) {
-            if (i > start && (i == n || breaks[i])) {
+        for (size_t i = start + 1;; i++) {
+            if (i == n || breaks[i]) {
+                const int32_t width = ink ? inkDone + ceilUnits(inkPiece) : 0;
                 if (!first) first = i, firstWidth = width;
                 if (!fits(width, avail)) break;
                 best = i, bestWidth = width;
+                if (i == n) break;
             }
-            if (i == n) break;
-            if (i > start && span[i] != span[i - 1]) {
+            if (span[i] != span[i - 1]) {
                 done += ceilUnits(piece);
                 piece = 0;
             }
             piece += advance[i];
-            if (text[i] != u' ') width = done + ceilUnits(piece);
+            if (text[i] != u' ') inkDone = done, inkPiece = piece, ink = true;
         }
         if (!best) best = first, bestWidth = firstWidth;
         lines.push_back({int32_t(start), bestWidth});

@@ -29,10 +29,6 @@ void measureLine(Tletter& l) {
 
 }  // namespace
 
-bool sameRun(const Tletter& a, const Tletter& b) {
-    return a.tagNumber == b.tagNumber && a.font == b.font && a.fontcolor == b.fontcolor;
-}
-
 void placeLines(TDIV& div, double top, std::vector<Tline>& lines, int32_t lineCount) {
     for (int32_t k = 0; k <= lineCount; ++k) {
         lines[size_t(k)].top = top;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ubrowsershape.h"
@@ -87,6 +88,38 @@ private:
         TbrowserBoxHeight box;
     };
     enum : uint8_t { newSpan = 1, newParagraph = 2 };
+    // A letter as the last pass read it, and what it made of it: a pass that
+    // finds the same letters takes the rest from the last. Placing writes a
+    // letter's width, line and element only where they change, here too.
+    struct Tcell {
+        // Besides newSpan and newParagraph: opensRun where a run starts whatever the line,
+        // spanStart on a text letter whose span differs from the text letter before.
+        enum : uint8_t { space = 4, lineBreak = 8, rule = 16, opportunity = 32, opensRun = 64, spanStart = 128 };
+        // Two stretches of the letter's own fields, in its order, compared as bytes.
+        const THTMLmetric* metric;
+        HFONT font;
+        double width;
+        int32_t pointSize;
+        TColor colour;
+        int32_t line, element, tag;
+        char16_t letter;
+        tFillMode fill;
+        TfontFeatures features;
+        uint8_t flags;
+        int32_t text;  // its place in fText, or -1
+        void hold(const Tletter& l);
+        bool holds(const Tletter& l) const;
+    };
+    // Where text collection stands before a letter; kept where paragraphs start
+    // so that a pass resumes at the paragraph of the first letter that changed.
+    struct Tcollect {
+        int32_t k = 0, t = 0, span = 0, textSpan = -1, paragraphs = 1, stretches = 0;
+        int32_t familyAt = -1;  // the letter whose face names the family of the current stretch
+        const THTMLmetric* metric = nullptr;
+        int32_t metricSize = -1;
+        TshapeKey font;
+        bool lastSpace = true, stretchBreak = true, paragraphStart = true, lastSpaceLetter = false;
+    };
     // A line of the browser profile: letters [start, end) of the text.
     struct TtextLine {
         int32_t start, end, width;  // width in LayoutUnits, hanging spaces left out
@@ -112,11 +145,12 @@ private:
     Tline& startLine(int32_t index, int32_t firstRun);
     bool browserProfile() const;
     void layoutBrowser(TDIV& div, const TcolumnBox& box);
-    void collectText(const std::vector<Tletter>& L);
-    void shapeText();
+    int32_t collectText(const std::vector<Tletter>& L);
+    void shapeText(int32_t prefix);
     void shapeRange(int32_t from, int32_t to);
     void breakText(int32_t avail);
     void placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, int32_t avail);
+    TbrowserFace* faceOf(const Tletter& l);
     void lineBoxes(const std::vector<Tletter>& L);
     TbrowserBoxHeight boxOf(const TshapeKey& key);
 
@@ -130,17 +164,23 @@ private:
 
     // The browser profile's text: letters kept after white space collapses,
     // with the advances of the last shaping, kept to reshape only what changed.
+    // The per-letter tables only grow: the first fTextCount entries are the text.
     std::u16string fText;
-    std::vector<int32_t> fTextOf;      // per letter: its place in fText, or -1
-    std::vector<uint8_t> fFlags;       // per letter: newSpan, newParagraph
+    int32_t fTextCount = 0, fShapedCount = 0;
+    std::vector<Tcell> fCells;         // per letter
+    int32_t fCellCount = 0;            // letters the last pass read
+    std::vector<Tcollect> fMarks;      // at each paragraph's first letter
     std::vector<int32_t> fSpan;        // per text letter: the span (run of the writer) it belongs to
+    std::vector<int32_t> fStretches;   // text letters that start a stretch of one font
     std::vector<int32_t> fParagraphs;  // text start of each paragraph
     std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
     std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
-    std::vector<TshapeKey> fKeys, fShapedKeys;
+    std::vector<TshapeKey> fKeys;        // as collected, from where the pass resumed
+    std::vector<TshapeKey> fShapedKeys;  // the whole text, as last shaped
     std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;
     std::vector<uint8_t> fSafe, fShapedSafe, fPieceSafe, fBreaks, fShapedBreaks, fPieceBreaks;
     std::vector<TfontBox> fBoxes;
+    std::vector<std::pair<const THTMLmetric*, TbrowserFace*>> fFaces;  // the column's few fonts
     std::vector<TbrowserLine> fBreaker;
     std::vector<TtextLine> fTextLines;
     std::vector<int32_t> fRuleLine;  // per line: 1 + the index of its rule letter, or 0

@@ -18,7 +18,9 @@ struct TcolumnBox {
 TDIV* columnAt(TDocument& doc, int divIndex);
 
 // Whether two letters draw alike: one word run holds only such letters.
-bool sameRun(const Tletter& a, const Tletter& b);
+inline bool sameRun(const Tletter& a, const Tletter& b) {
+    return a.tagNumber == b.tagNumber && a.font == b.font && a.fontcolor == b.fontcolor;
+}
 
 // Stacks the lines from top (centipixels) and records the column's text height.
 void placeLines(TDIV& div, double top, std::vector<Tline>& lines, int32_t lineCount);

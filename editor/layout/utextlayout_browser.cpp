@@ -3,9 +3,14 @@
 // its alignment, written into the same run, line and letter tables as the
 // GDI rules so that editing, writing and painting do not care which ran.
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "utextlayout.h"
@@ -54,8 +59,6 @@ double centipixels(double units) { return units * 100.0 / perPixel; }
 int32_t size26(int pointSize) { return int32_t(std::floor(pointSize * 96.0 / 72.0 * perPixel)); }
 
 bool isRule(const Tletter& l) { return l.letter == ruleLetter && l.features.has(ffHR); }
-// Letters with no character in the page's text: the mark after a line break, rules.
-bool isHidden(const Tletter& l) { return l.letter == zeroWidthSpace || isRule(l); }
 bool isOpportunity(char16_t c) { return c == u' ' || c == noBreakSpace; }
 
 // A paragraph ends at a line break and where the fill mode changes (the writer
@@ -82,67 +85,144 @@ std::optional<TlayoutProfile> layoutProfileFromText(std::string_view text) {
 
 bool TcolumnLayout::browserProfile() const { return doc && doc->view().layoutProfile == TlayoutProfile::browser; }
 
+// A face from the column's few, the process's table asked only for a new one.
+TbrowserFace* TcolumnLayout::faceOf(const Tletter& l) {
+    if (!l.fontMetric) return browserFace(l);
+    for (const auto& [metric, face] : fFaces)
+        if (metric == l.fontMetric) return face;
+    if (fFaces.size() >= 16) fFaces.clear();
+    fFaces.emplace_back(l.fontMetric, browserFace(l));
+    return fFaces.back().second;
+}
+
+// A cell holds the letter's fontMetric..width and pointSize..features as they lie in the letter.
+static_assert(std::is_standard_layout_v<Tletter>);
+static_assert(offsetof(Tletter, font) == offsetof(Tletter, fontMetric) + 8 &&
+              offsetof(Tletter, width) == offsetof(Tletter, fontMetric) + 16);
+static_assert(offsetof(Tletter, fontcolor) == offsetof(Tletter, pointSize) + 4 &&
+              offsetof(Tletter, line) == offsetof(Tletter, pointSize) + 8 &&
+              offsetof(Tletter, element) == offsetof(Tletter, pointSize) + 12 &&
+              offsetof(Tletter, tagNumber) == offsetof(Tletter, pointSize) + 16 &&
+              offsetof(Tletter, letter) == offsetof(Tletter, pointSize) + 20 &&
+              offsetof(Tletter, justification) == offsetof(Tletter, pointSize) + 22 &&
+              offsetof(Tletter, features) == offsetof(Tletter, pointSize) + 23 && sizeof(TfontFeatures) == 1);
+constexpr size_t heldFonts = 24, heldPlaces = 24;
+
+void TcolumnLayout::Tcell::hold(const Tletter& l) {
+    static_assert(offsetof(Tcell, font) == offsetof(Tcell, metric) + 8 && offsetof(Tcell, width) == offsetof(Tcell, metric) + 16 &&
+                  offsetof(Tcell, features) == offsetof(Tcell, pointSize) + heldPlaces - 1 &&
+                  offsetof(Tcell, element) == offsetof(Tcell, line) + 4 && std::endian::native == std::endian::little);
+    std::memcpy(&metric, &l.fontMetric, heldFonts);
+    std::memcpy(&pointSize, &l.pointSize, heldPlaces);
+}
+
+// Everything collecting reads of a letter, bit for bit; its face goes with its metric.
+bool TcolumnLayout::Tcell::holds(const Tletter& l) const {
+    return std::memcmp(&metric, &l.fontMetric, heldFonts) == 0 && std::memcmp(&pointSize, &l.pointSize, heldPlaces) == 0;
+}
+
 // The text as the browser keeps it: line breaks and hidden letters left out,
 // runs of spaces collapsed to one, none at a paragraph's start. Each letter's
-// flags say whether it starts a paragraph and whether it starts a span.
-void TcolumnLayout::collectText(const std::vector<Tletter>& L) {
-    fText.clear();
-    fKeys.clear();
-    fSpan.clear();
-    fParagraphs.assign(1, 0);
-    fSolid.assign(1, 0);
-    fTextOf.resize(L.size());
-    fFlags.resize(L.size());
-    bool lastSpace = true, stretchBreak = true, paragraphStart = true;
-    int32_t span = 0;
-    const THTMLmetric* metric = nullptr;
-    const std::string* family = nullptr;
-    int32_t metricSize = -1;
-    TshapeKey font;
-    for (size_t k = 0; k < L.size(); ++k) {
-        const Tletter& l = L[k];
-        uint8_t flags = 0;
-        fTextOf[k] = -1;
-        if (k > 0 && !(sameRun(l, L[k - 1]) && l.justification == L[k - 1].justification)) {
-            ++span;
-            flags |= newSpan;
+// flags say whether it starts a paragraph and whether it starts a span. The
+// only pass over the letters themselves: letters as the last pass found them
+// are only compared, collecting resumes at the paragraph of the first that
+// changed. Returns where the text first differs from the last shaping's.
+int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
+    const int32_t count = int32_t(L.size());
+    int32_t same = 0;
+    const int32_t held = std::min(count, fCellCount);
+    while (same < held && fCells[size_t(same)].holds(L[size_t(same)])) ++same;
+    if (same == count && count == fCellCount) return fTextCount;
+    if (fCells.size() < size_t(count)) fCells.resize(size_t(count));
+    if (fText.size() < size_t(count)) fText.resize(size_t(count));
+    if (fKeys.size() < size_t(count)) fKeys.resize(size_t(count));
+    if (fSpan.size() < size_t(count)) fSpan.resize(size_t(count));
+    size_t mark = fMarks.size();
+    while (mark > 0 && fMarks[mark - 1].k > same) --mark;
+    Tcollect s = mark > 0 ? fMarks[mark - 1] : Tcollect{};
+    fMarks.resize(mark > 0 ? mark - 1 : 0);
+    fParagraphs.resize(size_t(s.paragraphs));
+    fSolid.resize(size_t(s.paragraphs));
+    fParagraphs[0] = 0;
+    if (s.k == 0) fSolid[0] = 0;
+    fStretches.resize(size_t(s.stretches));
+    fCellCount = 0;  // a pass that throws (a font missing) leaves the next one to start afresh
+    int32_t prefix = -1;
+    for (int32_t k = s.k; k < count; ++k) {
+        const Tletter& l = L[size_t(k)];
+        Tcell& c = fCells[size_t(k)];
+        const bool paragraph = startsParagraph(L, size_t(k));
+        if (k == 0 || paragraph) {
+            s.k = k;
+            s.paragraphs = int32_t(fParagraphs.size());
+            s.stretches = int32_t(fStretches.size());
+            fMarks.push_back(s);
         }
-        if (startsParagraph(L, k)) {
-            fParagraphs.push_back(int32_t(fText.size()));
+        c.hold(l);
+        c.text = -1;
+        const bool space = l.isSpace(), lineBreak = l.isLineBreak();
+        uint8_t flags = (space ? Tcell::space : 0) | (lineBreak ? Tcell::lineBreak : 0) |
+                        (isOpportunity(l.letter) ? Tcell::opportunity : 0) |
+                        (k == 0 || space != s.lastSpaceLetter ? Tcell::opensRun : 0);
+        s.lastSpaceLetter = space;
+        if (k > 0 && !(sameRun(l, L[size_t(k) - 1]) && l.justification == L[size_t(k) - 1].justification)) {
+            ++s.span;
+            flags |= newSpan | (space ? 0 : Tcell::opensRun);
+        }
+        if (paragraph) {
+            fParagraphs.push_back(s.t);
             fSolid.push_back(0);
-            lastSpace = stretchBreak = paragraphStart = true;
+            s.lastSpace = s.stretchBreak = s.paragraphStart = true;
             flags |= newParagraph;
         }
-        fFlags[k] = flags;
-        if (l.isLineBreak() || isRule(l)) fSolid.back() = 1;
-        if (l.isLineBreak() || isHidden(l)) continue;
+        c.flags = flags;
+        // Letters with no character in the page's text: line breaks, the mark after one, rules.
+        if (lineBreak) fSolid.back() = 1;
+        if (lineBreak || l.letter == zeroWidthSpace) continue;
+        if (isRule(l)) {
+            fSolid.back() = 1;
+            c.flags = flags | Tcell::rule;
+            continue;
+        }
         const char16_t ch = l.letter == u'\t' ? u' ' : l.letter;
-        if (ch == u' ' && lastSpace) continue;
-        lastSpace = ch == u' ';
-        if (l.fontMetric != metric || l.pointSize != metricSize || !l.fontMetric) {
-            metric = l.fontMetric;
-            metricSize = l.pointSize;
-            const TshapeKey next{browserFace(l), size26(l.pointSize)};
+        if (ch == u' ' && s.lastSpace) continue;
+        s.lastSpace = ch == u' ';
+        if (l.fontMetric != s.metric || l.pointSize != s.metricSize || !l.fontMetric) {
+            s.metric = l.fontMetric;
+            s.metricSize = l.pointSize;
+            const TshapeKey next{faceOf(l), size26(l.pointSize)};
             // Chromium shapes a span together with the next only when their fonts
             // are described alike: the same face under another family name is apart.
-            stretchBreak |= next.face != font.face || next.size26 != font.size26 || !family || *family != l.face;
-            family = &l.face;
-            font = next;
+            s.stretchBreak |= next.face != s.font.face || next.size26 != s.font.size26 || s.familyAt < 0 ||
+                              L[size_t(s.familyAt)].face != l.face;
+            s.familyAt = k;
+            s.font = next;
         }
-        fTextOf[k] = int32_t(fText.size());
-        fText.push_back(ch);
-        fKeys.push_back({font.face, font.size26, ch, stretchBreak, paragraphStart});
-        fSpan.push_back(span);
-        stretchBreak = paragraphStart = false;
+        const int32_t t = s.t++;
+        const TshapeKey key{s.font.face, s.font.size26, ch, s.stretchBreak, s.paragraphStart};
+        if (prefix < 0 && !(t < fShapedCount && fShapedKeys[size_t(t)] == key)) prefix = t;
+        if (s.stretchBreak) fStretches.push_back(t);
+        if (s.span != s.textSpan) {
+            c.flags = flags | Tcell::spanStart;
+            s.textSpan = s.span;
+        }
+        c.text = t;
+        fText[size_t(t)] = ch;
+        fKeys[size_t(t)] = key;
+        fSpan[size_t(t)] = s.span;
+        s.stretchBreak = s.paragraphStart = false;
     }
+    fCellCount = count;
+    fTextCount = s.t;
+    return prefix < 0 ? s.t : prefix;
 }
 
 // Shapes stretches of the text in [from, to) into fAdvance and fSafe; to ends a stretch.
 void TcolumnLayout::shapeRange(int32_t from, int32_t to) {
     while (from < to) {
         int32_t end = from + 1;
-        while (end < to && !fKeys[size_t(end)].stretchStart) ++end;
-        const TshapeKey& k = fKeys[size_t(from)];
+        while (end < to && !fShapedKeys[size_t(end)].stretchStart) ++end;
+        const TshapeKey& k = fShapedKeys[size_t(from)];
         k.face->shape(std::u16string_view(fText).substr(size_t(from), size_t(end - from)), k.size26 / double(perPixel),
                       fPieceAdvance, &fPieceSafe);
         std::copy(fPieceAdvance.begin(), fPieceAdvance.end(), fAdvance.begin() + from);
@@ -153,48 +233,53 @@ void TcolumnLayout::shapeRange(int32_t from, int32_t to) {
 
 // Advances for the text: those of the last shaping where nothing changed, the
 // changed part reshaped from the safe cut before it to the safe cut after it.
-void TcolumnLayout::shapeText() {
-    const int32_t n = int32_t(fKeys.size()), old = int32_t(fShapedKeys.size());
-    int32_t prefix = 0, suffix = 0;
-    while (prefix < std::min(n, old) && fKeys[size_t(prefix)] == fShapedKeys[size_t(prefix)]) ++prefix;
+// The text first differs from the last shaping's at prefix.
+void TcolumnLayout::shapeText(int32_t prefix) {
+    const int32_t n = fTextCount, old = fShapedCount;
+    if (prefix == n && n == old) return;
+    int32_t suffix = 0;
     while (suffix < std::min(n, old) - prefix && fKeys[size_t(n - 1 - suffix)] == fShapedKeys[size_t(old - 1 - suffix)])
         ++suffix;
-    const bool changed = prefix != n || n != old;
-    if (changed) {
-        // A cut holds when the last shaping could be cut there and, next to the
-        // change, the new text is cut there too (its stretch starts there).
-        auto safeBefore = [&](int32_t i) { return i >= old || fShapedSafe[size_t(i)]; };
-        auto startsStretch = [&](int32_t i) { return i >= n || fKeys[size_t(i)].stretchStart; };
-        int32_t from = prefix, to = n - suffix;
-        while (from > 0 && !(safeBefore(from) && (from < prefix || startsStretch(from)))) --from;
-        while (to < n && !(safeBefore(to - n + old) && (to > n - suffix || startsStretch(to)))) ++to;
-        fAdvance.resize(size_t(n));
-        fSafe.resize(size_t(n));
-        std::copy(fShapedAdvance.begin(), fShapedAdvance.begin() + from, fAdvance.begin());
-        std::copy(fShapedSafe.begin(), fShapedSafe.begin() + from, fSafe.begin());
-        std::copy(fShapedAdvance.end() - (n - to), fShapedAdvance.end(), fAdvance.begin() + to);
-        std::copy(fShapedSafe.end() - (n - to), fShapedSafe.end(), fSafe.begin() + to);
-        shapeRange(from, to);
-        std::swap(fAdvance, fShapedAdvance);
-        std::swap(fSafe, fShapedSafe);
-        fShapedKeys = fKeys;
-        // Break opportunities look at a paragraph's whole text: only a paragraph
-        // the change reaches is looked at again.
-        fBreaks.resize(size_t(n));
-        for (size_t p = 0; p < fParagraphs.size(); ++p) {
-            const int32_t start = fParagraphs[p], end = p + 1 < fParagraphs.size() ? fParagraphs[p + 1] : n;
-            if (end < prefix) {
-                std::copy(fShapedBreaks.begin() + start, fShapedBreaks.begin() + end, fBreaks.begin() + start);
-            } else if (start >= n - suffix && start > 0) {
-                std::copy(fShapedBreaks.begin() + (start - n + old), fShapedBreaks.begin() + (end - n + old),
-                          fBreaks.begin() + start);
-            } else {
-                browserBreakOpportunities(std::u16string_view(fText).substr(size_t(start), size_t(end - start)), fPieceBreaks);
-                std::copy(fPieceBreaks.begin(), fPieceBreaks.end(), fBreaks.begin() + start);
-            }
+    // The shaped keys become the collected ones (collecting wrote only from where
+    // it resumed): the changed middle copied in, the same end moved.
+    if (fShapedKeys.size() < size_t(n)) fShapedKeys.resize(size_t(n));
+    const auto keys = fShapedKeys.begin();
+    if (n > old) std::copy_backward(keys + (old - suffix), keys + old, keys + n);
+    else if (n < old) std::copy(keys + (old - suffix), keys + old, keys + (n - suffix));
+    std::copy(fKeys.begin() + prefix, fKeys.begin() + (n - suffix), keys + prefix);
+    // A cut holds when the last shaping could be cut there and, next to the
+    // change, the new text is cut there too (its stretch starts there).
+    auto safeBefore = [&](int32_t i) { return i >= old || fShapedSafe[size_t(i)]; };
+    auto startsStretch = [&](int32_t i) { return i >= n || fShapedKeys[size_t(i)].stretchStart; };
+    int32_t from = prefix, to = n - suffix;
+    while (from > 0 && !(safeBefore(from) && (from < prefix || startsStretch(from)))) --from;
+    while (to < n && !(safeBefore(to - n + old) && (to > n - suffix || startsStretch(to)))) ++to;
+    fAdvance.resize(size_t(n));
+    fSafe.resize(size_t(n));
+    std::copy(fShapedAdvance.begin(), fShapedAdvance.begin() + from, fAdvance.begin());
+    std::copy(fShapedSafe.begin(), fShapedSafe.begin() + from, fSafe.begin());
+    std::copy(fShapedAdvance.end() - (n - to), fShapedAdvance.end(), fAdvance.begin() + to);
+    std::copy(fShapedSafe.end() - (n - to), fShapedSafe.end(), fSafe.begin() + to);
+    shapeRange(from, to);
+    std::swap(fAdvance, fShapedAdvance);
+    std::swap(fSafe, fShapedSafe);
+    // Break opportunities look at a paragraph's whole text: only a paragraph
+    // the change reaches is looked at again.
+    fBreaks.resize(size_t(n));
+    for (size_t p = 0; p < fParagraphs.size(); ++p) {
+        const int32_t start = fParagraphs[p], end = p + 1 < fParagraphs.size() ? fParagraphs[p + 1] : n;
+        if (end < prefix) {
+            std::copy(fShapedBreaks.begin() + start, fShapedBreaks.begin() + end, fBreaks.begin() + start);
+        } else if (start >= n - suffix && start > 0) {
+            std::copy(fShapedBreaks.begin() + (start - n + old), fShapedBreaks.begin() + (end - n + old),
+                      fBreaks.begin() + start);
+        } else {
+            browserBreakOpportunities(std::u16string_view(fText).substr(size_t(start), size_t(end - start)), fPieceBreaks);
+            std::copy(fPieceBreaks.begin(), fPieceBreaks.end(), fBreaks.begin() + start);
         }
-        std::swap(fBreaks, fShapedBreaks);
     }
+    std::swap(fBreaks, fShapedBreaks);
+    fShapedCount = n;
 }
 
 // Lines of each paragraph; an empty paragraph holds an empty line when it has
@@ -202,7 +287,7 @@ void TcolumnLayout::shapeText() {
 void TcolumnLayout::breakText(int32_t avail) {
     fTextLines.clear();
     fFirstLine.clear();
-    const int32_t n = int32_t(fText.size());
+    const int32_t n = fTextCount;
     for (size_t p = 0; p < fParagraphs.size(); ++p) {
         const int32_t start = fParagraphs[p], end = p + 1 < fParagraphs.size() ? fParagraphs[p + 1] : n;
         if (start == end) {
@@ -234,76 +319,98 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
     fRuleLine.assign(fTextLines.size(), 0);
     for (int32_t k = 0; k <= fLineCount; ++k) startLine(k, -1);
     const int32_t contentLeft = units(box.borderLeft) + units(box.padLeft);
-    int32_t line = -1, paragraph = 0, done = 0, lastSpan = -1;
+    const int32_t lines = int32_t(fTextLines.size());
+    // The first letter finds its line as a paragraph's first letter does.
+    int32_t line = -1, paragraph = 0, done = 0, nextStart = INT32_MIN, run = -1;
     double expansion = 0, piece = 0;
-    Trun* run = nullptr;
-    for (int32_t k = 0; k < int32_t(L.size()); ++k) {
-        Tletter& l = L[size_t(k)];
-        const int32_t t = fTextOf[size_t(k)];
-        const uint8_t flags = fFlags[size_t(k)];
-        int32_t to = std::max(line, 0);
-        if ((flags & newParagraph) && fFirstLine[size_t(++paragraph)] >= 0) to = fFirstLine[size_t(paragraph)];
-        if (t >= 0)
-            while (size_t(to) + 1 < fTextLines.size() && fTextLines[size_t(to) + 1].start <= t) ++to;
-        const bool space = l.isSpace();
-        bool opens = !run || space != run->isSpace || (!space && (flags & newSpan));
-        if (to != line) {
-            // Where the line starts, as its alignment puts it.
-            line = to;
-            const TtextLine& tl = fTextLines[size_t(line)];
-            const int32_t room = std::max(avail - tl.width, 0);
-            const tFillMode mode = l.justification;
-            expansion = mode == fmFill && !tl.lastOfParagraph && tl.opportunities > 0 ? double(room) / perPixel / tl.opportunities : 0;
-            done = contentLeft + (mode == fmRJ ? room : mode == fmCJ ? room / 2 : 0);
-            piece = 0;
-            lastSpan = -1;
-            opens = true;
-        }
-        // Each span's piece of a line is placed at whole LayoutUnits.
-        if (t >= 0 && fSpan[size_t(t)] != lastSpan) {
-            done += ceilUnits(piece);
-            piece = 0;
-            lastSpan = fSpan[size_t(t)];
-        }
-        if (opens) {
-            if (run) run->count = k - run->start;
-            const int32_t index = fRunCount++;
-            run = &grow(fRuns, index);
-            *run = Trun{};
-            run->isSpace = space;
-            run->start = k;
-            run->line = line;
-            run->x = 100 * (done / double(perPixel) + piece);
-            run->tag = space ? 0 : l.tagNumber;
-            Tline& ln = fLines[size_t(line)];
-            if (ln.firstRun < 0) ln.firstRun = index;
-            if (space) {
-                ++ln.spaceRuns;
-                run->width = l.width;
-            } else {
-                ln.lastWordRun = index;
+    // The open run's width and line breaks, written when it closes.
+    double runWidth = 0;
+    int32_t runBreaks = 0;
+    bool runSpace = false;
+    const double* advance = fShapedAdvance.data();
+    Tcell* cells = fCells.data();
+    const int32_t count = int32_t(L.size());
+    auto closeRun = [&](int32_t end) {
+        Trun& r = fRuns[size_t(run)];
+        r.count = end - r.start;
+        r.width = runWidth;
+        r.breaks = runBreaks;
+    };
+    for (int32_t k = 0; k < count; ++k) {
+        Tcell& c = cells[k];
+        const int32_t t = c.text;
+        const uint8_t flags = c.flags;
+        bool opens = flags & Tcell::opensRun;
+        // The line changes where a paragraph starts and where the text reaches the next line's start.
+        if ((flags & newParagraph) || t >= nextStart) {
+            int32_t to = std::max(line, 0);
+            if ((flags & newParagraph) && fFirstLine[size_t(++paragraph)] >= 0) to = fFirstLine[size_t(paragraph)];
+            if (t >= 0)
+                while (to + 1 < lines && fTextLines[size_t(to) + 1].start <= t) ++to;
+            nextStart = to + 1 < lines ? fTextLines[size_t(to) + 1].start : INT32_MAX;
+            if (to != line) {
+                // Where the line starts, as its alignment puts it.
+                line = to;
+                const TtextLine& tl = fTextLines[size_t(line)];
+                const int32_t room = std::max(avail - tl.width, 0);
+                const tFillMode mode = c.fill;
+                expansion = mode == fmFill && !tl.lastOfParagraph && tl.opportunities > 0 ? double(room) / perPixel / tl.opportunities : 0;
+                done = contentLeft + (mode == fmRJ ? room : mode == fmCJ ? room / 2 : 0);
+                piece = 0;
+                opens = true;
             }
         }
-        if (isRule(l)) fRuleLine[size_t(line)] = k + 1;
-        // Letters are written only where they change: a relayout stays a read of the column.
+        // Each span's piece of a line is placed at whole LayoutUnits (a line starts a piece).
+        if (flags & Tcell::spanStart) {
+            done += ceilUnits(piece);
+            piece = 0;
+        }
+        const bool space = flags & Tcell::space;
+        if (opens) {
+            if (run >= 0) closeRun(k);
+            run = fRunCount++;
+            Trun& r = grow(fRuns, run);
+            r = Trun{};
+            r.isSpace = runSpace = space;
+            r.start = k;
+            r.line = line;
+            r.x = 100 * (done / double(perPixel) + piece);
+            r.tag = space ? 0 : c.tag;
+            runWidth = 0;
+            runBreaks = 0;
+            Tline& ln = fLines[size_t(line)];
+            if (ln.firstRun < 0) ln.firstRun = run;
+            if (space) ++ln.spaceRuns;
+            else ln.lastWordRun = run;
+        }
+        // A letter's width: its advance, a line break's own, 0 for a letter left out of the text.
+        double width = 0;
         if (t >= 0) {
-            const double width = 100 * fShapedAdvance[size_t(t)];
-            if (l.width != width) l.width = width;
-            piece += fShapedAdvance[size_t(t)] + (isOpportunity(l.letter) ? expansion : 0);
-        } else if (!l.isLineBreak() && l.width != 0) {
-            l.width = 0;
+            width = 100 * advance[t];
+            piece += advance[t] + (flags & Tcell::opportunity ? expansion : 0);
+        } else if (flags & (Tcell::lineBreak | Tcell::rule)) {
+            if (flags & Tcell::rule) fRuleLine[size_t(line)] = k + 1;
+            else width = c.width;
         }
-        if (space) {
-            // A space run is as wide as its first space, or a line break.
-            if (l.isLineBreak() && run->breaks++ == 0) run->width = lineBreakWidth;
-            else if (opens) run->width = l.width;
-        } else {
-            run->width += l.width;
+        if (!runSpace) {
+            runWidth += width;
+        } else if ((flags & Tcell::lineBreak) && runBreaks++ == 0) {
+            runWidth = lineBreakWidth;  // a space run is as wide as its first space, or a line break
+        } else if (opens) {
+            runWidth = width;
         }
-        if (l.element != fRunCount - 1) l.element = fRunCount - 1;
-        if (l.line != line) l.line = line;
+        // Letters are written only where they change: a relayout stays a read of the column.
+        // (line and element lie side by side: one comparison.)
+        uint64_t held;
+        std::memcpy(&held, &c.line, sizeof held);
+        if ((c.width != width) | (held != (uint64_t(uint32_t(line)) | uint64_t(uint32_t(run)) << 32))) {
+            Tletter& l = L[size_t(k)];
+            if (c.width != width) l.width = c.width = width;
+            if (c.element != run) l.element = c.element = run;
+            if (c.line != line) l.line = c.line = line;
+        }
     }
-    if (run) run->count = int32_t(L.size()) - run->start;
+    if (run >= 0) closeRun(count);
     for (int32_t k = 0; k <= fLineCount; ++k) {
         Tline& ln = fLines[size_t(k)];
         if (ln.firstRun < 0) ln.firstRun = std::max(fRunCount - 1, 0);
@@ -328,18 +435,21 @@ void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
     const TbrowserBoxHeight strut = strutBox();
     TbrowserBoxHeight box;
     TbrowserLineBox before, lb;
+    size_t stretch = 0;
     for (int32_t k = 0; k <= fLineCount; ++k) {
         const TtextLine& t = fTextLines[size_t(k)];
         lb = TbrowserLineBox{};
         lb.add(strut);
         // The font changes only where a stretch starts.
-        for (int32_t i = t.start; i < t.end; ++i) {
-            if (i != t.start && !fKeys[size_t(i)].stretchStart) continue;
-            box = boxOf(fKeys[size_t(i)]);
+        if (t.start < t.end) {
+            box = boxOf(fShapedKeys[size_t(t.start)]);
             lb.add(box);
-            if (i == t.start && k > 0 && !fTextLines[size_t(k - 1)].lastOfParagraph && fSpan[size_t(i)] != fSpan[size_t(i - 1)])
+            if (k > 0 && !fTextLines[size_t(k - 1)].lastOfParagraph && fSpan[size_t(t.start)] != fSpan[size_t(t.start - 1)])
                 before.add(box);
         }
+        while (stretch < fStretches.size() && fStretches[stretch] <= t.start) ++stretch;
+        for (; stretch < fStretches.size() && fStretches[stretch] < t.end; ++stretch)
+            lb.add(boxOf(fShapedKeys[size_t(fStretches[stretch])]));
         if (k > 0) {
             fLines[size_t(k - 1)].baseline = centipixels(before.baseline());
             fLines[size_t(k - 1)].height = centipixels(before.height());
@@ -355,8 +465,7 @@ void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
 }
 
 void TcolumnLayout::layoutBrowser(TDIV& div, const TcolumnBox& box) {
-    collectText(div.content);
-    shapeText();
+    shapeText(collectText(div.content));
     const int32_t avail = units(box.width) - units(box.padLeft) - units(box.padRight) - units(box.borderLeft) -
                           units(box.borderRight);
     breakText(avail);

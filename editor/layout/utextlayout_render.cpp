@@ -57,14 +57,41 @@ public:
         }
     }
 
-    void spaceRun(const Trun& r) {
+    // next: the run after r, if any.
+    void spaceRun(const Trun& r, const Trun* next) {
         for (int32_t k = r.start; k < r.start + r.count; ++k) {
             L[size_t(k)].hoffs = x;
             L[size_t(k)].line = line;
         }
+        if (p && r.breaks == 0 && r.line == line && next && !next->isSpace && next->line == line)
+            decorateGap(L[size_t(r.start)], next->x);
     }
 
 private:
+    // Underline and strike-out go on under the spaces between two words of a line, as in
+    // the browser (not under spaces that end a line). Two space glyphs at the gap's ends
+    // let Qt draw the decoration exactly as it does for the words.
+    void decorateGap(const Tletter& space, double toX) {
+        if (!space.font || !space.fontMetric || !(space.font->underline() || space.font->strikeOut())) return;
+        const QRawFont& raw = space.fontMetric->getrawfont(space.pointSize);
+        const QChar blank(u' ');
+        quint32 glyph = 0;
+        int n = 1;
+        if (!raw.glyphIndexesForChars(&blank, 1, &glyph, &n) || n != 1) return;
+        const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{glyph});
+        const int X0 = toScreen(x, dpi), X1 = toScreen(toX, dpi);
+        if (X1 <= X0 || advance.isEmpty()) return;
+        select(space);  // the decoration takes the pen's colour
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes({glyph, glyph});
+        // Half a pixel past the next word's start: Qt floors the line's end.
+        run.setPositions({QPointF(0, 0), QPointF(std::max(0.0, X1 - X0 - advance[0].x() + 0.5), 0)});
+        run.setUnderline(space.font->underline());
+        run.setStrikeOut(space.font->strikeOut());
+        p->drawGlyphRun(QPointF(X0, toScreen(y, dpi)), run);
+    }
+
     void select(const Tletter& l) {
         if (l.font == font && l.fontcolor == colour) return;
         font = l.font;
@@ -288,7 +315,7 @@ void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi
     for (int32_t i = 0; i < layout.runCount(); ++i) {
         const Trun& r = layout.runs()[size_t(i)];
         if (r.isSpace)
-            cp.spaceRun(r);
+            cp.spaceRun(r, i + 1 < layout.runCount() ? &layout.runs()[size_t(i) + 1] : nullptr);
         else
             cp.wordRun(r);
     }

@@ -3,6 +3,7 @@
 // out from scratch.
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "column_fixture.h"
 
@@ -148,6 +149,104 @@ TEST_F(BrowserColumn, EditsReshapeToWhatAFreshLayoutMakes) {
             EXPECT_EQ(edited[k].width, letter(k).width);
             EXPECT_EQ(edited[k].hoffs, letter(k).hoffs);
             EXPECT_EQ(edited[k].line, letter(k).line);
+        }
+    }
+}
+
+// A relayout compares the letters with those it last read and resumes at the
+// paragraph of the first that changed: edits in any paragraph, edits that keep
+// the letter count, letters written behind its back and another column laid
+// out in between must all give what a layout from scratch gives.
+TEST_F(BrowserColumn, RelayoutAfterAnyChangeIsALayoutFromScratch) {
+    auto at = [this](size_t k) -> Tletter& {
+        ++col().revision;
+        return letter(k);
+    };
+    auto typeAt = [this](int32_t k, std::u16string_view t, TColor colour = 0) {
+        col().divCursor.insPos = k;
+        type(t, colour);
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    } edits[] = {
+        {"nothing", [] {}},
+        {"colour in the first paragraph", [&] { at(3).fontcolor = 0xFF; }},
+        {"colour in the last paragraph", [&] { at(60).fontcolor = 0xFF; }},
+        {"tag of a paragraph's first letter", [&] { at(23).tagNumber = 4; }},
+        {"fill mode of the second paragraph", [&] { setFillMode(doc, 0, 23, 48, fmRJ); }},
+        {"fill mode of the last letters", [&] { setFillMode(doc, 0, 55, 68, fmFill); }},
+        {"a line break becomes a space", [&] { at(22).width = 400; }},
+        {"a space becomes a line break", [&] { at(29).width = lineBreakWidth; }},
+        {"a line becomes a rule", [&] {
+             at(48).letter = ruleLetter, letter(48).features.include(ffHR);
+             letter(49).letter = u' ', letter(49).width = lineBreakWidth;
+         }},
+        {"a letter becomes a no-break space", [&] { at(45).letter = noBreakSpace; }},
+        {"a letter's width", [&] { at(50).width = 1; }},
+        {"a letter's line and run", [&] { at(52).line = 0, letter(52).element = 0; }},
+        {"font of the first letter", [&] { setLetterFont(doc, 0, 0, "Courier New", 0, 10, {}); }},
+        {"font of a paragraph's first letter", [&] { setLetterFont(doc, 0, 23, "Arial", 0, 10, {}); }},
+        {"type in the second paragraph", [&] { typeAt(30, u"VA "); }},
+        {"type at a paragraph's start", [&] { typeAt(23, u"W", 0xFF); }},
+        {"type a line break", [&] { typeAt(40, u"\r"); }},
+        {"delete a line break", [&] { col().content.erase(col().content.begin() + 22), ++col().revision; }},
+        {"delete the last letter", [&] { col().content.pop_back(), ++col().revision; }},
+        {"delete all but one", [&] { col().content.resize(1), ++col().revision; }},
+        {"laid out by the GDI rules in between", [&] {
+             doc.view().layoutProfile = TlayoutProfile::gdi;
+             lay.layout(doc, 0);
+             doc.view().layoutProfile = TlayoutProfile::browser;
+             ++col().revision;
+         }},
+        {"another column in between", [&] {
+             doc.divs.push_back(col());
+             doc.divs.back().content.erase(doc.divs.back().content.begin() + 10);
+             lay.layout(doc, 1);
+             doc.divs.pop_back();
+         }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        col().content.clear();
+        col().divCursor.insPos = 0;
+        col().width = {150, ut_px};
+        type(u"AVAWAVA Tower, office-\r");
+        type(u"ready; WAVE To the  end.\r", 0, 12, 0, "Times New Roman");
+        setFillMode(doc, 0, 0, 48, fmFill);
+        type(u"Yours sincerely, AVA");
+        relayout();
+        e.apply();
+        relayout();
+        lay.place();
+        const std::vector<Tletter> edited = col().content;
+        const std::vector<Trun> runs(lay.runs().begin(), lay.runs().begin() + lay.runCount());
+        const std::vector<Tline> lines(lay.lines().begin(), lay.lines().begin() + lay.lineCount() + 1);
+        TcolumnLayout fresh;
+        fresh.layout(doc, 0);
+        fresh.place();
+        ASSERT_EQ(fresh.runCount(), int32_t(runs.size()));
+        ASSERT_EQ(fresh.lineCount() + 1, int32_t(lines.size()));
+        for (size_t k = 0; k < edited.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(edited[k].width, letter(k).width);
+            EXPECT_EQ(edited[k].hoffs, letter(k).hoffs);
+            EXPECT_EQ(edited[k].line, letter(k).line);
+            EXPECT_EQ(edited[k].element, letter(k).element);
+        }
+        for (size_t r = 0; r < runs.size(); ++r) {
+            SCOPED_TRACE(r);
+            const Trun& a = runs[r];
+            const Trun& b = fresh.run(r);
+            EXPECT_EQ(std::tie(a.isSpace, a.start, a.count, a.width, a.x, a.line, a.breaks, a.tag),
+                      std::tie(b.isSpace, b.start, b.count, b.width, b.x, b.line, b.breaks, b.tag));
+        }
+        for (size_t n = 0; n < lines.size(); ++n) {
+            SCOPED_TRACE(n);
+            const Tline& a = lines[n];
+            const Tline& b = fresh.line(n);
+            EXPECT_EQ(std::tie(a.top, a.height, a.baseline, a.firstRun, a.lastWordRun, a.spaceRuns, a.usedWidth),
+                      std::tie(b.top, b.height, b.baseline, b.firstRun, b.lastWordRun, b.spaceRuns, b.usedWidth));
         }
     }
 }

@@ -104,6 +104,26 @@ TEST_F(Render, ZeroWidthSpaceMarksTheEndOfThePreviousLetter) {
     EXPECT_EQ(col().xbmp.pixel(7, y + 5), rgb(192, 192, 192));
 }
 
+TEST_F(Render, UnderlineRunsUnderSpacesBetweenWordsButNotAtTheLineEnd) {
+    TfontFeatures underlined;
+    underlined.include(ffUnderline);
+    for (char16_t ch : std::u16string_view(u"ab cd ef")) {
+        addLetter(doc, lmInsert, 0, ch, "Arial", underlined, 10, 0, 0);
+        ++col().divCursor.insPos;
+    }
+    relayout();  // "ab cd " fills 36 of 40 px; "ef" goes to the next line
+    ASSERT_EQ(runLine(6), 1);
+    const QImage& img = col().xbmp;
+    const int base = baselineRow();
+    auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    int row = -1;  // the underline: ink below the baseline under "a", which has no descender
+    for (int y = base + 1; y <= base + 4 && row < 0; ++y)
+        if (dark(2, y) && dark(5, y)) row = y;
+    ASSERT_GE(row, 0);
+    for (int x = 14; x < 18; ++x) EXPECT_TRUE(dark(x, row)) << "gap between words, x " << x;
+    for (int x = 34; x < 40; ++x) EXPECT_FALSE(dark(x, row)) << "space ending the line, x " << x;
+}
+
 TEST_F(Render, TaggedRunIsUnderlinedInDottedBlue) {
     type(u"ab ", 0, 10, 1);
     type(u"ab");
