@@ -19,6 +19,7 @@ TcolumnLayout& TcolumnLayouts::at(TDocument& doc, int i) {
     if (size_t(i) >= entries.size()) {
         entries.resize(doc.divs.size() > size_t(i) ? doc.divs.size() : size_t(i) + 1);
         rendered.resize(entries.size(), false);
+        laidOut.resize(entries.size(), false);
         keyed.resize(entries.size());
     }
     return entries[size_t(i)];
@@ -38,6 +39,29 @@ void TcolumnLayouts::relayout(TDocument& doc, int i) {
     l.justify();
     l.render(d.xheight);
     rendered[size_t(i)] = true;
+    laidOut[size_t(i)] = false;
+}
+
+void TcolumnLayouts::refreshLayout(TDocument& doc, int i) {
+    TcolumnLayout& l = at(doc, i);
+    if (l.current() && (rendered[size_t(i)] || laidOut[size_t(i)])) return;
+    TDIV& d = doc.divAt(i);
+    if (!d.url.empty()) return;
+    d.xheight = l.layout(doc, i);
+    l.justify();
+    rendered[size_t(i)] = false;
+    laidOut[size_t(i)] = true;
+}
+
+QSize TcolumnLayouts::workSize(TDocument& doc, int i) {
+    at(doc, i);
+    const TDIV& d = doc.divAt(i);
+    if (!laidOut[size_t(i)]) return d.xbmp.size();
+    // As render sizes the work image.
+    const int dpi = doc.screenDPI();
+    const int w = std::clamp(cssToScreen(convertDimension(d.width, ut_px), dpi), 0, 32767);
+    const int64_t rows = std::clamp<int64_t>(int64_t(toScreen(d.xheight, dpi)) + 1, 0, 32767);
+    return QSize(w, int(w > 0 ? std::min<int64_t>(rows, (int64_t(1) << 26) / w) : rows));
 }
 
 int32_t TcolumnLayouts::workHeight(TDocument& doc, int i) {
@@ -173,13 +197,20 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
             overlay(p, doc, k, pageRect(doc, k));
     }
     p.setBrush(Qt::NoBrush);
+    // A run of graphics shares one saved state, so that graphics of one style set it once.
+    bool inRun = false;
     for (const TZorderElement& z : doc.zorderList) {
         if (!options.clip.isEmpty() && !inClip(doc, layouts, z, options.clip)) continue;
+        if (inRun != (z.ZO == ZO_SVG)) {
+            inRun ? p.restore() : p.save();
+            inRun = !inRun;
+        }
         if (z.ZO == ZO_SVG)
-            drawsvg(p, doc, z.entry);
+            drawsvgKeeping(p, doc, z.entry);
         else
             drawdivWith(p, doc, layouts, z.entry, options.vectorText);
     }
+    if (inRun) p.restore();
     p.restore();
 }
 

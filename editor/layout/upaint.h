@@ -20,6 +20,11 @@ public:
     TcolumnLayout& at(TDocument& doc, int i);
     // Lays out, justifies and renders column i when its work image is stale.
     void refresh(TDocument& doc, int i);
+    // Lays out and justifies column i when stale, without rendering its work
+    // image: for text drawn as text.
+    void refreshLayout(TDocument& doc, int i);
+    // The size of column i's work image, or of the one render would make.
+    QSize workSize(TDocument& doc, int i);
     // Lays out, justifies and renders column i now (after an edit).
     void relayout(TDocument& doc, int i);
     // Height in pixels of column i's work image; lays out but does not render
@@ -30,6 +35,7 @@ public:
     void clear() {
         entries.clear();
         rendered.clear();
+        laidOut.clear();
         keyed.clear();
     }
 
@@ -41,6 +47,7 @@ private:
     };
     std::vector<TcolumnLayout> entries;
     std::vector<bool> rendered;
+    std::vector<bool> laidOut;  // since the last render: the work image is not the column's
     std::vector<Tkeyed> keyed;
 };
 
@@ -68,10 +75,15 @@ void drawdiv(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i);
 // drawdiv with a text column's letters drawn as text instead of its work image.
 void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText);
 void drawsvg(QPainter& p, const TDocument& doc, int ni);
+// drawsvg leaving pen, brush, font and hints as the graphic set them (the
+// transform is kept): a run of graphics in one style changes no state.
+void drawsvgKeeping(QPainter& p, const TDocument& doc, int ni);
+// Where graphic ni may paint in window pixels; empty where it paints nothing.
+QRectF graphicArea(const TDocument& doc, int ni);
 
 // Column i's painted area (selection, borders included) in window pixels.
 QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i);
-// Whether a z-order entry may paint inside clip; graphics always may.
+// Whether a z-order entry may paint inside clip.
 bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip);
 
 // point turned about origin by degrees (clockwise on screen for positive
@@ -79,6 +91,7 @@ bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, co
 QPoint rotatePoint(QPoint point, QPoint origin, double degrees);
 // A caption of g at origin (baseline), with its font, rotation and anchor.
 void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin);
+QFont captionFont(const TDocument& doc, const TSVG& g);
 
 // Handle shapes, each in its own 10 x 10 (16 x 16 for a point) coordinates.
 void paintGripShape(QPainter& p, const TDIV& column, bool hasUserId);

@@ -106,9 +106,9 @@ int textBottom(const TDocument& doc, const TDIV& d, int workHeight) {
     return o.y() + workHeight;
 }
 
-void textBorders(QPainter& p, const TDocument& doc, const TDIV& d) {
+void textBorders(QPainter& p, const TDocument& doc, const TDIV& d, QSize work) {
     const QPoint o = contentOrigin(d);
-    const int W = d.xbmp.width(), B = textBottom(doc, d, d.xbmp.height());
+    const int W = work.width(), B = textBottom(doc, d, work.height());
     const int bb = doc.dimToPixels(d.dborder_Bottom.bWidth);
     if (int b = doc.dimToPixels(d.dborder_Top.bWidth))
         side(p, doc, d.dborder_Top, QPointF(o.x(), o.y() + b / 2), QPointF(o.x() + W, o.y() + b / 2));
@@ -121,13 +121,14 @@ void textBorders(QPainter& p, const TDocument& doc, const TDIV& d) {
         side(p, doc, d.dborder_Left, QPointF(o.x() + b / 2, B + bb), QPointF(o.x() + b / 2, o.y()));
 }
 
-void borders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect* imageBorderBox) {
+// Image columns pass their border box, text columns their work image's size.
+void borders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect* imageBorderBox, QSize work = {}) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     if (imageBorderBox)
         imageBorders(p, doc, d, *imageBorderBox);
     else
-        textBorders(p, doc, d);
+        textBorders(p, doc, d, work);
     p.restore();
 }
 
@@ -143,14 +144,15 @@ void imageColumn(QPainter& p, TDocument& doc, const TDIV& d) {
 void textColumn(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bool vectorText) {
     const TDIV& d = doc.divAt(i);
     const QPoint o = contentOrigin(d);
+    const QSize work = layouts.workSize(doc, i);
     if (hasBackground(d))
-        p.fillRect(QRect(o.x(), o.y(), d.xbmp.width(), doc.dimToPixels(d.dborder_Bottom.bWidth) + d.xbmp.height()),
+        p.fillRect(QRect(o.x(), o.y(), work.width(), doc.dimToPixels(d.dborder_Bottom.bWidth) + work.height()),
                    qcolor(d.dbackGround_Color));
     if (vectorText)
         layouts.at(doc, i).paintText(p, o);
     else
         p.drawImage(o, layouts.transparent(doc, i));
-    borders(p, doc, d, nullptr);
+    borders(p, doc, d, nullptr, work);
 }
 
 }  // namespace
@@ -162,7 +164,11 @@ void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bo
     TDIV& d = doc.divs[size_t(i)];
     if (d.visibility != visibility_visible || d.down || isPoint(d)) return;
     const bool image = !d.url.empty();
-    if (!image) layouts.refresh(doc, i);
+    // Text drawn as text needs the layout, not the work image.
+    if (!image && vectorText)
+        layouts.refreshLayout(doc, i);
+    else if (!image)
+        layouts.refresh(doc, i);
     if (i == doc.focusedDiv && d.selectionRange > 0 && !image) selection(p, doc, layouts, i);
     if (image)
         imageColumn(p, doc, d);
@@ -174,14 +180,15 @@ QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i) {
     TDIV& d = doc.divAt(i);
     const QPoint o = contentOrigin(d);
     if (!d.url.empty()) return imageBox(doc, d).box.adjusted(-1, -1, 1, 1);
-    const int w = std::max(d.xbmp.width(), doc.dimToPixels(d.width));
+    const int w = std::max(layouts.workSize(doc, i).width(), doc.dimToPixels(d.width));
     // Below the area the height need not be known: nothing is laid out for it.
     const int bottom = textBottom(doc, d, layouts.workHeight(doc, i)) + doc.dimToPixels(d.dborder_Bottom.bWidth);
     return QRect(QPoint(o.x(), o.y() - 2), QPoint(o.x() + w + 1, std::max(bottom, o.y()) + 1));
 }
 
 bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip) {
-    if (z.ZO == ZO_SVG || z.entry < 0 || size_t(z.entry) >= doc.divs.size()) return true;
+    if (z.ZO == ZO_SVG) return graphicArea(doc, z.entry).intersects(QRectF(clip));
+    if (z.entry < 0 || size_t(z.entry) >= doc.divs.size()) return true;
     const TDIV& d = doc.divs[size_t(z.entry)];
     if (d.visibility != visibility_visible || isPoint(d)) return false;
     const QPoint o = contentOrigin(d);

@@ -14,11 +14,86 @@ namespace {
 // The fixed point buffer of polylines and shapes.
 constexpr size_t maxDrawPoints = 131;
 
-class TsvgPainter {
+// A graphic's geometry in window pixels.
+class Tgraphic {
 public:
-    TsvgPainter(QPainter& p, const TDocument& doc, const TSVG& g) : p(p), doc(doc), g(g) {
-        sw = doc.dimToPixels(g.stroke_width);
+    Tgraphic(const TDocument& doc, const TSVG& g) : doc(doc), g(g), sw(doc.dimToPixels(g.stroke_width)) {}
+
+    // Where the graphic may paint, pens and anti-aliasing included; empty where it paints nothing.
+    QRectF area() const {
+        const double pad = std::abs(sw) + 2;
+        QPoint a, b;
+        auto around = [](const QPolygon& points, double more) {
+            return points.isEmpty() ? QRectF() : QRectF(points.boundingRect()).adjusted(-more, -more, more, more);
+        };
+        switch (g.element) {
+        case TSOT_LINE: return at(g.fromPoint, a) && at(g.toPoint, b) ? around({a, b}, pad) : QRectF();
+        case TSOT_CIRCLE: return at(g.center, a) ? around({a}, pad + std::abs(doc.dimToPixels(g.radius))) : QRectF();
+        case TSOT_RECTANGLE: return at(g.topleft, a) && at(g.bottomRight, b) ? around({a, b}, pad) : QRectF();
+        case TSOT_ROUNDRECTANGLE:
+            return at(g.rrtopleft, a) && at(g.rrbottomRight, b) ? around({a, b}, pad) : QRectF();
+        case TSOT_POLYLINE:  // a Bezier curve stays inside its control points
+        case TSOT_SHAPE: return around(polyPoints(), pad);
+        case TSOT_ARROW: {
+            // Shaft and head lie within a head's length (three half-widths) and breadth of the
+            // segment from tail to tip: shaping the outline for every page costs more.
+            if (!at(g.arrowfromPoint, a) || !at(g.arrowtoPoint, b)) return {};
+            return around({a, b}, pad + 4.0 * std::abs(doc.dimToPixels(g.arrowWidth)) / 2 + 2);
+        }
+        case TSOT_TEXT: {
+            if (!at(g.textorigin, a) || g.fill == clNone) return {};
+            // Turned any way about its origin, anchored anywhere: within its advance and two ems.
+            const QFont font = captionFont(doc, g);
+            const int advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(g.labelText));
+            return around({a}, advance + 2.0 * font.pixelSize());
+        }
+        }
+        return {};
     }
+
+protected:
+    // A point's position is its grip's top-left corner; false for an index that names no column.
+    bool at(int32_t index, QPoint& out) const {
+        if (index < 0 || size_t(index) >= doc.divs.size()) return false;
+        const THandleBox& grip = doc.divs[size_t(index)].grip;
+        out = QPoint(grip.left, grip.top);
+        return true;
+    }
+
+    // A polyline's or shape's points; empty when it is not drawn.
+    QPolygon polyPoints() const {
+        if (g.polydrawlist.size() > maxDrawPoints) return {};  // more than the buffer holds: not drawn
+        QPolygon points;
+        for (int32_t index : g.polydrawlist) {
+            QPoint q;
+            if (!at(index, q)) return {};
+            points << q;
+        }
+        return points;
+    }
+
+    // The arrow's outline, closed; empty for an index that names no column.
+    QPolygon arrowOutline() const {
+        QPoint a, b;
+        if (!at(g.arrowfromPoint, a) || !at(g.arrowtoPoint, b)) return {};
+        const int dpi = doc.screenDPI();
+        Tarrow shaper(dpi);
+        const TarrowPath& outline =
+            *shaper.transformPath({a.x(), a.y()}, {b.x(), b.y()}, doc.dimToPixels(g.arrowWidth), dpi);
+        QPolygon eight;
+        for (const TPoint& q : outline) eight << QPoint(q.x, q.y);
+        eight << eight[0];
+        return eight;
+    }
+
+    const TDocument& doc;
+    const TSVG& g;
+    const int sw;
+};
+
+class TsvgPainter : Tgraphic {
+public:
+    TsvgPainter(QPainter& p, const TDocument& doc, const TSVG& g) : Tgraphic(doc, g), p(p) {}
 
     void draw() {
         switch (g.element) {
@@ -34,29 +109,30 @@ public:
     }
 
 private:
-    // A point's position is its grip's top-left corner; false for an index that names no column.
-    bool at(int32_t index, QPoint& out) const {
-        if (index < 0 || size_t(index) >= doc.divs.size()) return false;
-        const THandleBox& grip = doc.divs[size_t(index)].grip;
-        out = QPoint(grip.left, grip.top);
-        return true;
+    // State is only changed when it differs: a PDF repeats every change in its content.
+    void antialias(bool on) {
+        if (p.testRenderHint(QPainter::Antialiasing) != on) p.setRenderHint(QPainter::Antialiasing, on);
+    }
+    void pen(const QPen& pen) {
+        if (p.pen() != pen) p.setPen(pen);
     }
 
     void gdiPenAndBrush() {
-        p.setRenderHint(QPainter::Antialiasing, false);
+        antialias(false);
         if (g.stroke == clNone)
-            p.setPen(Qt::NoPen);
+            pen(Qt::NoPen);
         else
-            p.setPen(QPen(qcolor(g.stroke), std::max(sw, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(g.fill == clNone ? QBrush(Qt::NoBrush) : QBrush(qcolor(g.fill)));
+            pen(QPen(qcolor(g.stroke), std::max(sw, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QBrush brush = g.fill == clNone ? QBrush(Qt::NoBrush) : QBrush(qcolor(g.fill));
+        if (p.brush() != brush) p.setBrush(brush);
     }
 
     void lineKind() {
         QPoint a, b;
         if (!at(g.fromPoint, a) || !at(g.toPoint, b) || g.stroke == clNone) return;
         const Qt::PenStyle dash = g.dashStyle == 1 ? Qt::DashLine : g.dashStyle == 2 ? Qt::DotLine : Qt::SolidLine;
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(linePen(g.stroke, sw, dash));
+        antialias(true);
+        pen(linePen(g.stroke, sw, dash));
         p.drawLine(onPixels(a, sw), onPixels(b, sw));
     }
 
@@ -81,13 +157,7 @@ private:
     }
 
     void poly(bool bezier) {
-        if (g.polydrawlist.size() > maxDrawPoints) return;  // more than the buffer holds: not drawn
-        QPolygon points;
-        for (int32_t index : g.polydrawlist) {
-            QPoint q;
-            if (!at(index, q)) return;
-            points << q;
-        }
+        const QPolygon points = polyPoints();
         if (points.isEmpty()) return;
         gdiPenAndBrush();
         QPainterPath path(points[0]);
@@ -104,15 +174,8 @@ private:
     }
 
     void arrow() {
-        QPoint a, b;
-        if (!at(g.arrowfromPoint, a) || !at(g.arrowtoPoint, b)) return;
-        const int dpi = doc.screenDPI();
-        Tarrow shaper(dpi);
-        const TarrowPath& outline =
-            *shaper.transformPath({a.x(), a.y()}, {b.x(), b.y()}, doc.dimToPixels(g.arrowWidth), dpi);
-        QPolygon eight;
-        for (const TPoint& q : outline) eight << QPoint(q.x, q.y);
-        eight << eight[0];
+        const QPolygon eight = arrowOutline();
+        if (eight.isEmpty()) return;
         gdiPenAndBrush();
         if (g.fill != clNone) {
             QPainterPath path;
@@ -126,24 +189,34 @@ private:
     void text() {
         QPoint o;
         if (!at(g.textorigin, o) || g.fill == clNone) return;
+        const QTransform t = p.worldTransform();
         drawCaption(p, doc, g, o);
+        p.setWorldTransform(t);
     }
 
     QPainter& p;
-    const TDocument& doc;
-    const TSVG& g;
-    int sw = 0;
 };
 
 }  // namespace
 
 void drawsvg(QPainter& p, const TDocument& doc, int ni) {
+    p.save();
+    drawsvgKeeping(p, doc, ni);
+    p.restore();
+}
+
+void drawsvgKeeping(QPainter& p, const TDocument& doc, int ni) {
     if (ni < 0 || size_t(ni) >= doc.svgs.size()) return;
     const TSVG& g = doc.svgs[size_t(ni)];
     if (g.visibility != visibility_visible) return;
-    p.save();
     TsvgPainter(p, doc, g).draw();
-    p.restore();
+}
+
+QRectF graphicArea(const TDocument& doc, int ni) {
+    if (ni < 0 || size_t(ni) >= doc.svgs.size()) return {};
+    const TSVG& g = doc.svgs[size_t(ni)];
+    if (g.visibility != visibility_visible) return {};
+    return Tgraphic(doc, g).area();
 }
 
 QPoint rotatePoint(QPoint point, QPoint origin, double degrees) {
@@ -152,12 +225,17 @@ QPoint rotatePoint(QPoint point, QPoint origin, double degrees) {
             origin.y() + toPixels(dx * std::sin(a) + dy * std::cos(a))};
 }
 
-void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin) {
+QFont captionFont(const TDocument& doc, const TSVG& g) {
     const TCStyle& css = g.textFontCSS;
     QFont font(QString::fromStdString(css.fontName));
     font.setItalic(css.fontStyle.has(ffItalic));
     font.setWeight(css.fontStyle.has(ffBold) ? QFont::Bold : QFont::Normal);
     font.setPixelSize(std::max(1, mulDiv(toPixels(css.fontSize.v), doc.screenDPI(), 72)));
+    return font;
+}
+
+void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin) {
+    const QFont font = captionFont(doc, g);
     p.setFont(font);
     p.setPen(qcolor(g.fill));
     const QString caption = QString::fromStdString(g.labelText);

@@ -3,6 +3,10 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -141,6 +145,36 @@ TEST(PdfBackground, OverlayFillsThePageBehindTheContent) {
         const TRaster second = pdfRaster(pdf, 2);
         return second.at(400, 1050, 0) == 255 && second.at(400, 1050, 2) == 255;
     }());
+}
+
+// A picture shown on several pages is one image object in the file.
+TEST(PdfPictures, APictureOnSeveralPagesIsWrittenOnce) {
+    TScratch s;
+    fs::copy(fixtures / "FolantOverlays", s.dir / "FolantOverlays", fs::copy_options::recursive);
+    std::string html = readFile(fixtures / "everything.html");
+    const size_t from = html.find("<div style=\"width: 1.000in;"), to = html.find("</div>", from);
+    ASSERT_NE(to, std::string::npos);
+    std::string squares = html.substr(from, to + 6 - from);
+    squares.replace(squares.find("COLUMN6"), 7, "COLUMN9");
+    html.insert(html.find("  </div><!-- PAGE2 -->"), squares + "\n");
+    { std::ofstream(s.dir / "twice.html") << html; }
+    const fs::path pdf = s.dir / "twice.pdf";
+    ASSERT_EQ(folant({"--pdf", (s.dir / "twice.html").string(), pdf.string()}).exitCode, 0);
+    // page num type width height color comp bpc enc interp object ID ...
+    std::map<std::string, std::set<std::string>> objectsBySize, pagesBySize;
+    std::istringstream list(popplerTool("pdfimages", {"-list", pdf.string()}).out);
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() < 12 || w[2] != "image") continue;
+        objectsBySize[w[3] + "x" + w[4]].insert(w[10]);
+        pagesBySize[w[3] + "x" + w[4]].insert(w[0]);
+    }
+    EXPECT_EQ(pagesBySize["16x16"], (std::set<std::string>{"1", "2"}));
+    EXPECT_EQ(objectsBySize["16x16"].size(), 1u);
+    EXPECT_EQ(objectsBySize["120x120"].size(), 1u);
+    EXPECT_NE(*objectsBySize["16x16"].begin(), *objectsBySize["120x120"].begin());
 }
 
 TEST(PdfRange, PagesChosenOrRefusedBeforeAnythingIsWritten) {

@@ -153,6 +153,31 @@ TEST_F(Paint, TextColumnBordersSitInsideTheirBox) {
     EXPECT_EQ(count(img, QRect(102, 104, 1, 8), red), 0);
 }
 
+TEST_F(Paint, TextAsTextNeedsNoWorkImageAndKeepsBackgroundAndBordersInPlace) {
+    const int i = column(100, 100, u"ab\rab ab");
+    TDIV& d = doc.divAt(i);
+    d.dbackGround_Color = 0x00FF00;
+    d.dborder_Right = {{2, ut_px}, bsSolid, 0x0000FF};
+    d.dborder_Bottom = {{2, ut_px}, bsSolid, 0x0000FF};
+    const QRgb green = qRgb(0, 255, 0), red = qRgb(255, 0, 0);
+    TpaintOptions vector;
+    vector.vectorText = true;
+    const QImage asText = paint({900, 1200}, vector);
+    EXPECT_TRUE(d.xbmp.isNull());  // nothing rendered that is not drawn
+    EXPECT_GT(count(asText, QRect(100, 100, 200, 30), dark), 20);
+    // Drawn from its work image the column covers the same pixels.
+    layouts.clear();
+    const QImage asImage = paint({900, 1200});
+    ASSERT_FALSE(d.xbmp.isNull());
+    const QRect box(90, 90, 240, 80);
+    EXPECT_GT(count(asImage, box, green), 4000);
+    EXPECT_EQ(count(asText, box, green), count(asImage, box, green));
+    EXPECT_GT(count(asImage, box, red), 300);
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ASSERT_EQ(asText.pixel(x, y) == red, asImage.pixel(x, y) == red) << x << "," << y;
+}
+
 class Graphic : public Paint {
 protected:
     QImage img{300, 300, QImage::Format_RGB32};
@@ -244,6 +269,75 @@ TEST_F(Graphic, PolylinesOfMoreThan131PointsAreNotDrawn) {
     g.polydrawlist.pop_back();
     draw(g);
     EXPECT_GT(count(img, img.rect(), dark), 100);
+}
+
+// Every kind of graphic paints only inside graphicArea, and one whose area misses the
+// area to paint is left out while one that meets it is drawn whole.
+TEST_F(Graphic, PaintsInsideItsAreaAndIsSkippedOutsideTheAreaToPaint) {
+    struct Tcase {
+        const char* name;
+        std::function<void(TSVG&)> make;
+    };
+    const std::vector<Tcase> cases = {
+        {"dashed line", [&](TSVG& g) {
+             g.element = TSOT_LINE, g.fromPoint = point(40, 60), g.toPoint = point(200, 90), g.dashStyle = 1;
+             g.stroke_width = {5, ut_px};
+         }},
+        {"circle", [&](TSVG& g) { g.element = TSOT_CIRCLE, g.center = point(150, 150), g.radius = {40, ut_px}; }},
+        {"filled rectangle", [&](TSVG& g) {
+             g.element = TSOT_RECTANGLE, g.topleft = point(60, 70), g.bottomRight = point(180, 120), g.fill = 0xFF;
+         }},
+        {"rounded rectangle", [&](TSVG& g) {
+             g.element = TSOT_ROUNDRECTANGLE, g.rrtopleft = point(60, 70), g.rrbottomRight = point(180, 220);
+             g.rrcorner = {20, ut_px}, g.stroke_width = {4, ut_px};
+         }},
+        {"curve", [&](TSVG& g) {
+             g.element = TSOT_POLYLINE, g.stroke_width = {3, ut_px};
+             g.polydrawlist = {point(50, 200), point(80, 40), point(200, 260), point(250, 60)};
+         }},
+        {"arrow", [&](TSVG& g) {
+             g.element = TSOT_ARROW, g.arrowfromPoint = point(60, 240), g.arrowtoPoint = point(230, 80);
+             g.arrowWidth = {16, ut_px}, g.fill = 0xFF00;
+         }},
+        {"arrow shorter than its head", [&](TSVG& g) {
+             g.element = TSOT_ARROW, g.arrowfromPoint = point(150, 150), g.arrowtoPoint = point(140, 160);
+             g.arrowWidth = {30, ut_px}, g.stroke_width = {3, ut_px};
+         }},
+        {"caption turned", [&](TSVG& g) {
+             g.element = TSOT_TEXT, g.textorigin = point(150, 150), g.fill = 0, g.rotation = 135;
+             g.Anchor = AT_Middle, g.labelText = "Wide WWW";
+             g.textFontCSS = TCStyle::createfromString("font:bold 16pt 'Arial';");
+         }},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSVG g;
+        g.stroke = 0;
+        c.make(g);
+        const int ni = doc.addGraphic(g);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            drawsvg(p, doc, ni);
+        }
+        const QRectF area = graphicArea(doc, ni);
+        QRect ink;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != white) ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(area.contains(QRectF(ink))) << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                                << ink.height();
+        // The painter is not clipped: what it draws at all shows whole.
+        TpaintOptions o;
+        o.guides = o.pageNumbers = false;
+        o.clip = QRect(int(area.right()) + 2, 0, 20, 300);
+        EXPECT_EQ(count(paint({300, 300}, o), ink, white), ink.width() * ink.height());
+        o.clip = QRect(ink.center(), QSize(1, 1));
+        EXPECT_LT(count(paint({300, 300}, o), ink, white), ink.width() * ink.height());
+        doc.svgs[size_t(ni)].visibility = visibility_hidden;
+        EXPECT_TRUE(graphicArea(doc, ni).isEmpty());
+    }
 }
 
 TEST(RenderPage, ThePageAloneAtItsSizeAndOutOfRangePagesAreNull) {
