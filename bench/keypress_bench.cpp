@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "UU4.h"
+#include "uheap.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ BENCHMARK(BM_QPlainTextEdit_keypress)->Unit(benchmark::kMillisecond)->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneHeapForDocuments();  // as folant's own start does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,5 @@
 #include "updf.h"
 
-#include <malloc.h>
-
 #include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -9,6 +7,7 @@
 #include <algorithm>
 
 #include "ufile.h"
+#include "uheap.h"
 #include "upaint.h"
 
 QPageLayout paperLayout(const TDocument& doc) {
@@ -47,23 +46,8 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
     placeHandles(doc);
 }
 
-namespace {
-
-// For every page the PDF engine takes buffers of megabytes and its compressor's state and
-// frees them again: served from the heap and kept there, they are not mapped, faulted in
-// and unmapped each time.
-void keepFreedMemory() {
-    static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-        return true;
-    }();
-    (void)once;
-}
-
-}  // namespace
-
 bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode) {
+    // The engine takes buffers of megabytes and a compressor for every page.
     keepFreedMemory();
     first = std::max(first, 1);
     last = std::max(first, std::min(last, int(doc.pages)));

@@ -213,6 +213,12 @@ void Treader::columnContent(int element) {
     const bool column = className(element) == "column";
     std::optional<Tblock> loose;
     const TElement& open = el(element);
+    // The column's text bytes bound its letters (entities and UTF-8 only shrink), and each
+    // element adds at most one (a break): one allocation instead of a doubling per column.
+    size_t bound = 0;
+    for (int i = element + 1; i < open.elementNext; ++i)
+        bound += el(i).elementType == tt_text ? el(i).elementContent.size() : 1;
+    d->content.reserve(d->content.size() + bound);
     for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
         const std::string cls = e.elementType == tt_opennode || e.elementType == tt_emptynode ? className(i) : "";

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "UU4.h"
+#include "uheap.h"
 #include "uheadless.h"
 
 namespace {
@@ -55,6 +56,7 @@ const char* const usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneHeapForDocuments();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
         std::fputs(args[0] == "--help" ? usage : "folant " FOLANT_VERSION "\n", stdout);

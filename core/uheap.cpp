@@ -1,0 +1,39 @@
+#include "uheap.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+constexpr size_t hugeReserve = size_t(256) << 20;
+}
+
+void keepFreedMemory() {
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, int(2 * hugeReserve));
+        return true;
+    }();
+    (void)once;
+}
+
+void tuneHeapForDocuments() {
+    static const bool once = [] {
+        constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+        keepFreedMemory();
+        mallopt(M_TOP_PAD, int(hugeReserve));
+        // A block larger than the heap's free top makes it grow by the pad now.
+        const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+        void* volatile block = std::malloc(size_t(1) << 20);  // volatile: kept, not folded away
+        const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+        std::free(block);
+        const uintptr_t from = (before + hugePage - 1) & ~(hugePage - 1);
+        if (before != uintptr_t(-1) && after > from)
+            madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
+        return true;
+    }();
+    (void)once;
+}

@@ -1,0 +1,12 @@
+// The heap of a process that builds large documents in memory.
+#pragma once
+
+// Freed memory stays in the heap: blocks of megabytes (a page's PDF stream, a page
+// image) are not mapped, faulted in and unmapped each time. Once per process.
+void keepFreedMemory();
+
+// keepFreedMemory, and the heap's first 256 MB advised to use transparent huge pages: a
+// 200-page document then faults in a few dozen 2 MB pages instead of tens of thousands
+// of 4 KB ones, each fault being dear on a virtual machine. Address space only until
+// touched. Once per process; where huge pages are off the advice is simply not taken.
+void tuneHeapForDocuments();
