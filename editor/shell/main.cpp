@@ -35,7 +35,7 @@ void quitOnSignals(QApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char b[16];
         while (read(signalPipe[0], b, sizeof b) > 0) {}
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);  // not quit(): that would ask to close each window
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
