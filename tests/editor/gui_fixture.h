@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
@@ -80,6 +81,9 @@ protected:
         whenModal<QFileDialog>([path](QFileDialog* dialog) {
             if (path.isEmpty()) return dialog->reject();
             dialog->selectFile(path);
+            // selectFile leaves the name field alone once it has the focus, which the
+            // dialog may already have given it: the name goes in directly.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
             QMetaObject::invokeMethod(dialog, "accept");
         });
     }
