@@ -52,10 +52,12 @@ public:
         if (r.tag > 0) {
             drawTagged(r);
         } else {
+            // The glyph run stays open: the next word of the line may join it.
             for (int32_t k = r.start; k < r.start + r.count; ++k) drawLetter(k, ln);
-            flushGlyphs();
         }
     }
+
+    void finish() { flushGlyphs(); }
 
     // next: the run after r, if any.
     void spaceRun(const Trun& r, const Trun* next) {
@@ -63,8 +65,16 @@ public:
             L[size_t(k)].hoffs = x;
             L[size_t(k)].line = line;
         }
-        if (p && r.breaks == 0 && r.line == line && next && !next->isSpace && next->line == line)
-            decorateGap(L[size_t(r.start)], next->x);
+        if (!p) return;
+        const Tletter& space = L[size_t(r.start)];
+        const bool between = r.breaks == 0 && r.line == line && next && !next->isSpace && next->line == line;
+        // Words of a line in one font and colour, the spaces between them too, make one
+        // glyph run (far less for a PDF to hold); its decoration covers the gaps itself.
+        if (between && next->tag == 0 && !glyphChars.isEmpty() && space.font == font && space.fontcolor == colour &&
+            L[size_t(next->start)].font == font && L[size_t(next->start)].fontcolor == colour)
+            return;
+        flushGlyphs();
+        if (between) decorateGap(space, next->x);
     }
 
 private:
@@ -94,6 +104,7 @@ private:
 
     void select(const Tletter& l) {
         if (l.font == font && l.fontcolor == colour) return;
+        flushGlyphs();  // drawn with the pen they were gathered under
         font = l.font;
         colour = l.fontcolor;
         if (!p) return;
@@ -102,6 +113,7 @@ private:
     }
 
     void drawTagged(const Trun& r) {
+        flushGlyphs();
         QString text;
         for (int32_t k = r.start; k < r.start + r.count; ++k) text += QChar(L[size_t(k)].letter);
         const int X = toScreen(r.x, dpi), Y = toScreen(y, dpi);
@@ -143,8 +155,10 @@ private:
 
     // Ordinary letters are gathered into one glyph run per stretch, drawn without shaping.
     void addGlyph(int32_t k, int X, int Y) {
+        const QRawFont* raw = &L[size_t(k)].fontMetric->getrawfont(L[size_t(k)].pointSize);
+        if (!glyphChars.isEmpty() && (raw != glyphFont || Y != glyphOrigin.y())) flushGlyphs();
         if (glyphChars.isEmpty()) {
-            glyphFont = &L[size_t(k)].fontMetric->getrawfont(L[size_t(k)].pointSize);
+            glyphFont = raw;
             glyphOrigin = QPoint(X, Y);
         }
         glyphChars += QChar(L[size_t(k)].letter);
@@ -319,6 +333,7 @@ void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi
         else
             cp.wordRun(r);
     }
+    cp.finish();
 }
 
 }  // namespace
