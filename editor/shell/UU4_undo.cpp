@@ -27,21 +27,22 @@ THistoryElement::THistoryElement(const TForm1& form, const std::string& reason, 
 // Letters of headroom: the next snapshot comes after some more typing.
 constexpr size_t spareSlack = 1024;
 
+// Letters of the focused column; 0 without one.
+static size_t focusedLetters(const TForm1& form) {
+    const int f = form.doc.focusedDiv;
+    return f < 0 || size_t(f) >= form.doc.divs.size() ? 0 : form.doc.divs[size_t(f)].content.size();
+}
+
 void TForm1::queueSnapshotSpare() {
-    if (spareQueued) return;
-    const int f = doc.focusedDiv;
-    if (f < 0 || size_t(f) >= doc.divs.size() || snapshotSpare.capacity() >= doc.divs[size_t(f)].content.size())
-        return;
+    if (spareQueued || snapshotSpare.capacity() >= focusedLetters(*this)) return;
     spareQueued = true;
     QTimer::singleShot(0, this, [this] {
         spareQueued = false;
-        const int f = doc.focusedDiv;
-        if (f < 0 || size_t(f) >= doc.divs.size()) return;
-        const size_t need = doc.divs[size_t(f)].content.size() + spareSlack;
-        if (snapshotSpare.capacity() >= need - spareSlack) return;
+        const size_t held = focusedLetters(*this);
+        if (snapshotSpare.capacity() >= held) return;
         // Constructing the letters writes every page once; clear() keeps them.
         std::vector<Tletter>().swap(snapshotSpare);
-        snapshotSpare.resize(need);
+        snapshotSpare.resize(held + spareSlack);
         snapshotSpare.clear();
     });
 }
