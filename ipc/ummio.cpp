@@ -153,13 +153,18 @@ void Tmmio::openObjects() {
     }
 }
 
+// Under the mutex: the last reserved buffer holds a message that no later
+// reservation has made readable.
+bool Tmmio::lastUnpublished() const {
+    const Tmm_ringBuffer& r = *PMapData;
+    int32_t last = (r.mm_currentWriteBuffer + mmBufferCount - 1) % mmBufferCount;
+    return headerValid(r) && r.mm_buffersinuse >= 1 && r.mm_ring[last][0] != mk_none;
+}
+
 // Under the mutex: messages no reader has dealt with yet.
 bool Tmmio::holdsUnread() const {
-    const Tmm_ringBuffer& r = *PMapData;
-    if (!headerValid(r)) return false;
-    int32_t last = (r.mm_currentWriteBuffer + mmBufferCount - 1) % mmBufferCount;
-    return r.mm_buffersinuse >= 2 || fControl->readerHolds >= 0 ||
-           (r.mm_buffersinuse == 1 && r.mm_ring[last][0] != mk_none);
+    return headerValid(*PMapData) &&
+           (PMapData->mm_buffersinuse >= 2 || fControl->readerHolds >= 0 || lastUnpublished());
 }
 
 // Gives up this user's sides; the last user removes the names unless messages wait
@@ -167,7 +172,8 @@ bool Tmmio::holdsUnread() const {
 void Tmmio::detach() {
     bool last = true;
     underMutex([&] {
-        if (sameProcessId(fControl->writer, fself)) fControl->writer = {};
+        // A last message no later write made readable is the reader's to publish.
+        if (sameProcessId(fControl->writer, fself)) fControl->writer = lastUnpublished() ? TProcessId{-1, 0, 0} : TProcessId{};
         // A writer that fills the ring now would wait for nobody; a buffer not dealt
         // with goes to the next reader.
         if (sameProcessId(fControl->reader, fself)) fControl->reader = {-1, 0, 0};
@@ -324,7 +330,7 @@ void Tmmio::checkReaderPresent(int64_t& since, int64_t now) {
 void Tmmio::publishForDeadWriter() {
     underMutex([&] {
         TProcessId& writer = fControl->writer;
-        if (writer.pid <= 0 || processAlive(writer)) return;
+        if (writer.pid == 0 || (writer.pid > 0 && processAlive(writer))) return;
         Tmm_ringBuffer& r = *PMapData;
         int32_t last = (r.mm_currentWriteBuffer + mmBufferCount - 1) % mmBufferCount;
         if (r.mm_buffersinuse >= 1 && r.mm_ring[last][0] != mk_none) {
@@ -426,11 +432,7 @@ int Tmmio::mmUnreadDocuments() {
 
 bool Tmmio::mmFlush() {
     bool pending = false;
-    underMutex([&] {
-        const Tmm_ringBuffer& r = *PMapData;
-        int32_t last = (r.mm_currentWriteBuffer + mmBufferCount - 1) % mmBufferCount;
-        pending = sameProcessId(fControl->writer, fself) && r.mm_buffersinuse >= 1 && r.mm_ring[last][0] != mk_none;
-    });
+    underMutex([&] { pending = sameProcessId(fControl->writer, fself) && lastUnpublished(); });
     if (pending) mmPutMessage(mmWaitforWrite(), mk_none, {});
     mmEndWriting();
     return pending;

@@ -122,6 +122,7 @@ private:
     void publishForDeadWriter();
     void notice(TSide side);
     bool holdsUnread() const;
+    bool lastUnpublished() const;
     void checkReaderPresent(int64_t& since, int64_t now);
 
     std::unique_ptr<TSharedMemory> hMapping;

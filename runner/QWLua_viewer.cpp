@@ -292,9 +292,11 @@ int TQWLua::QWPipe(lua_State* L) {
 void TQWLua::startViewer(const std::string& pipe) {
     flushRings();  // documents sent so far belong to the viewer before
     fpipeName = pipe;
+    ID = 0;
+    if (pipe.empty()) return;  // no viewer can serve an empty pipe name
     std::string program = findProgram("lumetra", ownProgramFolder());
     // A viewer already there is joined: the new one compares its options and ends.
-    bool served = !pipe.empty() && pipeServed(pipe);
+    bool served = pipeServed(pipe);
     pid_t pid = program.empty() ? 0 : startProcess(program, {"/PIPE", pipe});
     ID = static_cast<uint32_t>(pid);
     if (pid == 0) return;

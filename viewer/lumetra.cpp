@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <cstdlib>
@@ -51,6 +52,9 @@ constexpr const char* version = "lumetra 0.3";
 constexpr const char* optionsRequest = "LUMETRA OPTIONS";
 // Exit code of a viewer whose pipe another viewer serves with other options.
 constexpr int otherOptionsExit = 3;
+// "EXIT" waits this long for the last documents before it answers "BUSY": within the
+// time a client waits for its reply.
+constexpr int exitWaitMs = 2000;
 
 struct TRenderOptions {
     std::string pdf, png;
@@ -201,9 +205,9 @@ struct TServing {
         reading = static_cast<int>(rings.size());
         for (size_t i = 0; i < rings.size(); ++i)
             readers.emplace_back([this, i] {
-                int notFiled = 0;
-                if (!readRing(*rings[i], o.rings[i], inbox, stopping, notFiled))
-                    trouble.note(&trouble.notFiled, notFiled, "ring " + o.rings[i] + ": not every document was filed");
+                TUnfiled unfiled;
+                if (!readRing(*rings[i], o.rings[i], inbox, stopping, unfiled))
+                    trouble.note(&trouble.notFiled, unfiled.count, unfiled.why);
                 --reading;
             });
         readersStarted = true;
@@ -212,6 +216,14 @@ struct TServing {
     // Everything sent so far is done: the rings read to their end, every filed
     // document handled.
     bool finished() const { return readersStarted && reading == 0 && pending == 0; }
+
+    // Stops reading once the rings are empty; true when all was done within `ms`.
+    bool finishWithin(int ms) {
+        stopping = true;
+        for (int waited = 0; !finished() && waited < ms; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return finished();
+    }
 
     // Answers the pipe until "EXIT" finds everything done.
     void answerPipe() {
@@ -225,8 +237,7 @@ struct TServing {
             } else if (same(request, "EXIT")) {
                 // The script's last request: "BUSY" until all it sent is done, so that
                 // its PDFs are there when it ends; then whether all went well.
-                stopping = true;
-                stop = finished();
+                stop = finishWithin(exitWaitMs);
                 reply = stop ? trouble.reply() : "BUSY";
             }
             std::string error;

@@ -203,8 +203,8 @@ bool filedBefore(const Tmmio& ring, const TInbox& inbox, const uint8_t* buffer) 
 }
 
 // Files one buffer, trying again while the viewer runs; false once it stops first.
-bool fileBuffer(const uint8_t* buffer, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping) {
-    std::string error;
+bool fileBuffer(const uint8_t* buffer, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
+                std::string& error) {
     for (bool said = false;;) {
         TTakeResult r = inbox.take(buffer, error);
         if (r == tk_invalid) std::cerr << "lumetra: ring " << name << ": a buffer without a valid message\n";
@@ -218,7 +218,8 @@ bool fileBuffer(const uint8_t* buffer, const std::string& name, TInbox& inbox, c
 
 }  // namespace
 
-bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping, int& notFiled) {
+bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
+              TUnfiled& unfiled) {
     ring.mmTimeout(readerTimeoutMs);
     bool ok = true;
     while (!(stopping && ring.mmWouldReadBlock())) {
@@ -228,14 +229,16 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
         } catch (const Exception& e) {
             if (std::string_view(e.what()) == "Stream reader stalled") continue;  // idle: keep waiting
             std::cerr << "lumetra: ring " << name << ": " << e.what() << "\n";
+            unfiled.why = "ring " + name + ": " + e.what();
             ok = false;
             break;
         }
         if (!filedBefore(ring, inbox, buffer)) {
             ring.mmReadTag(inbox.nextNumber());
-            if (!fileBuffer(buffer, name, inbox, stopping)) {
-                notFiled = ring.mmUnreadDocuments();
-                std::cerr << "lumetra: ring " << name << ": " << notFiled << (notFiled == 1 ? " document was" : " documents were")
+            if (!fileBuffer(buffer, name, inbox, stopping, unfiled.why)) {
+                unfiled.count = ring.mmUnreadDocuments();
+                std::cerr << "lumetra: ring " << name << ": " << unfiled.count
+                          << (unfiled.count == 1 ? " document was" : " documents were")
                           << " not filed; the ring keeps them for the next viewer\n";
                 ok = false;
                 break;

@@ -59,7 +59,12 @@ private:
 
 // Reads `ring` into the inbox until `stopping` is set and nothing is left to read. A
 // document that cannot be filed is offered again until it is, or until the viewer
-// stops; false then (with the documents left unfiled in `notFiled`, kept in the ring
+// stops; false then (with the documents left unfiled in `unfiled`, kept in the ring
 // for the next viewer), or when the ring failed. A document that a dead viewer had
 // filed and not yet marked as read is not filed again.
-bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping, int& notFiled);
+struct TUnfiled {
+    int count = 0;
+    std::string why;
+};
+bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
+              TUnfiled& unfiled);
