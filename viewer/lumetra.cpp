@@ -181,6 +181,7 @@ struct TServing {
     // Documents filed but not yet written as PDF or shown.
     std::atomic<int> pending{0};
     std::atomic<bool> readersStarted{false};
+    std::atomic<bool> answered{false};  // the pipe is no longer answered
 
     // Rings, inbox and PDF folder come first: a viewer that cannot use them ends
     // before its pipe exists.
@@ -247,6 +248,7 @@ struct TServing {
             }
             return reply;
         });
+        answered = true;
         stopReaders();
     }
 
@@ -288,6 +290,7 @@ int serveWithQt(TServing& s, int argc, char** argv) {
         // Closing the window ends the viewer as "EXIT" would.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QObject::connect(app.get(), &QGuiApplication::lastWindowClosed, [&s] {
+            if (s.answered) return;  // the pipe has ended already: this is the quit
             try {
                 TPipeClient c;
                 c.Create("", s.o.pipe);
