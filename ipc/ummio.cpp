@@ -250,6 +250,7 @@ bool Tmmio::claim(TSide side) {
         }
         fControl->readerHolds = -1;
         fControl->holdsTag = 0;
+        fControl->readerTrouble[0] = '\0';
     }
     holder = fself;
     return true;
@@ -312,17 +313,24 @@ void Tmmio::checkReaderPresent(int64_t& since, int64_t now) {
     bool never = false, gone = false;
     underMutex([&] {
         const TProcessId& reader = fControl->reader;
-        never = reader.pid == 0;
         gone = reader.pid < 0 || (reader.pid > 0 && !processAlive(reader));
+        // Another program has the ring open: a viewer starting up, about to read.
+        bool coming = std::any_of(std::begin(fControl->users), std::end(fControl->users), [&](const TProcessId& u) {
+            return !isFree(u) && u.pid != fself.pid && processAlive(u);
+        });
+        never = reader.pid == 0 || (gone && coming);
     });
-    if (!never && !gone) {
+    std::string trouble;
+    underMutex([&] { trouble.assign(fControl->readerTrouble, strnlen(fControl->readerTrouble, sizeof fControl->readerTrouble)); });
+    if (!never && !gone && trouble.empty()) {
         since = 0;
         return;
     }
     if (since == 0) since = now;
-    if (now - since >= (never ? noReaderGraceNs : readerGraceNs))
-        throw EViewerGone(never ? "?No viewer reads ring " + fname + "; the ring is full."
-                                : "?The viewer reading ring " + fname + " has ended; the ring is full.");
+    if (now - since < (never ? noReaderGraceNs : readerGraceNs)) return;
+    if (never) throw EViewerGone("?No viewer reads ring " + fname + "; the ring is full.");
+    if (gone) throw EViewerGone("?The viewer reading ring " + fname + " has ended; the ring is full.");
+    throw EViewerGone("?The viewer reading ring " + fname + " cannot file what it receives: " + trouble);
 }
 
 // The writer died: its last reserved buffer holds a whole message or the empty one of
@@ -403,6 +411,15 @@ void Tmmio::mmReadDone() {
 void Tmmio::mmReadTag(uint32_t tag) {
     underMutex([&] {
         if (sameProcessId(fControl->reader, fself)) fControl->holdsTag = tag;
+    });
+}
+
+void Tmmio::mmReaderTrouble(std::string_view why) {
+    underMutex([&] {
+        if (!sameProcessId(fControl->reader, fself)) return;
+        size_t n = std::min(why.size(), sizeof fControl->readerTrouble - 1);
+        std::memcpy(fControl->readerTrouble, why.data(), n);
+        fControl->readerTrouble[n] = '\0';
     });
 }
 

@@ -52,6 +52,7 @@ struct TRingControl {
     TProcessId reader;    // the one reader that may take
     int32_t readerHolds;  // the buffer the reader took and has not finished with, -1 none
     uint32_t holdsTag;    // what the reader noted of that buffer (mmReadTag), 0 none
+    char readerTrouble[256];  // why the reader cannot deal with what it took, "" when it can
     TProcessId users[mmMaxUsers];
 };
 
@@ -67,8 +68,8 @@ public:
     Tmmio& operator=(const Tmmio&) = delete;
 
     // Writer: reserves the next buffer, waiting while the ring is full or another live
-    // writer has it. Raises EViewerGone when the ring is full and its reader has died
-    // or left (after two seconds) or none has come (after ten). The buffer reads as an
+    // writer has it. Raises EViewerGone when the ring is full and its reader has died,
+    // left or cannot file (after two seconds) or none has come (after ten). The buffer reads as an
     // empty message (mk_none) until written.
     uint8_t* mmWaitforWrite();
     // Writer: the series is complete; another writer may take the ring.
@@ -88,6 +89,9 @@ public:
     // Reader: the tag a dead reader noted on the buffer the last take took over from
     // it; 0 when the buffer was not taken over or bore none.
     uint32_t mmTakenOverTag() const { return fTakenOverTag; }
+    // Reader: why it cannot deal with the buffer it took ("" once it can); a writer
+    // on a full ring then gives up with that reason after two seconds.
+    void mmReaderTrouble(std::string_view why);
     // Reader: this reader reads no more; a writer on a full ring hears so. A buffer
     // taken and not done goes to the next reader.
     void mmEndReading();

@@ -315,17 +315,16 @@ int serveWithQt(TServing& s, int argc, char** argv) {
         progress.step();
         --s.pending;
     };
-    // Documents filed by a viewer that was killed before it wrote their PDFs.
-    if (!s.o.pdf.empty())
-        for (uint32_t n : missingPdfs(s)) {
-            ++s.pending;
-            handle(n, (fs::path(s.o.inbox) / numberedName(n, "html")).string());
-        }
+    // Documents filed by a viewer that was killed before it wrote their PDFs: found
+    // before reading starts, written while the rings are read (a writer waits for them).
+    const std::vector<uint32_t> missing = s.o.pdf.empty() ? std::vector<uint32_t>{} : missingPdfs(s);
+    s.pending += static_cast<int>(missing.size());
     s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view) {
         ++s.pending;
         QMetaObject::invokeMethod(app.get(), [&handle, n, path] { handle(n, path); }, Qt::QueuedConnection);
     };
     s.startReaders();
+    for (uint32_t n : missing) handle(n, (fs::path(s.o.inbox) / numberedName(n, "html")).string());
     app->exec();
     pipe.join();
     progress.finish();

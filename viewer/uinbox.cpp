@@ -203,13 +203,19 @@ bool filedBefore(const Tmmio& ring, const TInbox& inbox, const uint8_t* buffer) 
 }
 
 // Files one buffer, trying again while the viewer runs; false once it stops first.
-bool fileBuffer(const uint8_t* buffer, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
-                std::string& error) {
+bool fileBuffer(Tmmio& ring, const uint8_t* buffer, const std::string& name, TInbox& inbox,
+                const std::atomic<bool>& stopping, std::string& error) {
     for (bool said = false;;) {
         TTakeResult r = inbox.take(buffer, error);
         if (r == tk_invalid) std::cerr << "lumetra: ring " << name << ": a buffer without a valid message\n";
-        if (r != tk_failed) return true;
-        if (!said) std::cerr << "lumetra: ring " << name << ": " << error << "; trying again\n";
+        if (r != tk_failed) {
+            if (said) ring.mmReaderTrouble("");
+            return true;
+        }
+        if (!said) {
+            std::cerr << "lumetra: ring " << name << ": " << error << "; trying again\n";
+            ring.mmReaderTrouble(error);  // a writer waiting on a full ring hears why
+        }
         said = true;
         if (stopping) return false;
         std::this_thread::sleep_for(retryPause);
@@ -235,7 +241,7 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
         }
         if (!filedBefore(ring, inbox, buffer)) {
             ring.mmReadTag(inbox.nextNumber());
-            if (!fileBuffer(buffer, name, inbox, stopping, unfiled.why)) {
+            if (!fileBuffer(ring, buffer, name, inbox, stopping, unfiled.why)) {
                 unfiled.count = ring.mmUnreadDocuments();
                 std::cerr << "lumetra: ring " << name << ": " << unfiled.count
                           << (unfiled.count == 1 ? " document was" : " documents were")

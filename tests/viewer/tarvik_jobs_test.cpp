@@ -205,6 +205,29 @@ TEST(tarvikJobs, APdfThatCannotBeWrittenIsInTheExitReplyAndTheExitCode) {
     EXPECT_EQ(jobs.filedIn("full").size(), 2u);
 }
 
+// A viewer that cannot file (a full disk) holds the ring: the job hears why and ends.
+TEST(tarvikJobs, AViewerThatCannotFileEndsTheJobWithItsReason) {
+    TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    TJobs jobs;
+    const std::string pipe = uniqueName("nospace");
+    fs::path inbox = full.dir / "inbox";
+    fs::create_directories(inbox);
+    full.fill(0);
+    setenv("LUMETRA_OPTIONS", ("--inbox " + inbox.string()).c_str(), 1);
+    TProc p(TARVIK_PATH, {jobs.script.string(), pipe, "50", "closed", "nospace"}, jobs.scratch.dir, "nospace");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000, 1)) << p.err();
+    EXPECT_EQ(p.out().rfind("stopped at ", 0), 0u) << p.out();
+    EXPECT_NE(p.err().find("cannot file what it receives: cannot file " + (inbox / numbered(1)).string() +
+                           ": No space left on device"),
+              std::string::npos)
+        << p.err();
+    TPipeClient c;
+    c.Create("", pipe);
+    EXPECT_EQ(c.SendString("EXIT").rfind("?", 0), 0u);
+}
+
 // A viewer killed before it wrote the PDFs of filed documents left them without one
 // and left temporaries: the next viewer writes the PDFs and clears the temporaries.
 TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
