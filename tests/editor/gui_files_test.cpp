@@ -32,6 +32,12 @@ QByteArray writerBytes(const std::string& path, const std::string& title = {}) {
 
 std::string bytesOf(const std::string& path) { return qwtest::readFile(path); }
 
+bool isDocument(const std::string& bytes) { return bytes.find("<!DOCTYPE html>\r\n<!-- Quenwick") != std::string::npos; }
+
+bool titled(const std::string& bytes, const std::string& title) {
+    return bytes.find("<title>\r\n" + title + "\r\n") != std::string::npos;
+}
+
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The names in a folder, sorted.
@@ -69,13 +75,13 @@ TEST_F(FilesTest, ARefusedFileIsNeverSavedOverIt) {
     ASSERT_TRUE(form->Save1click());
     EXPECT_EQ(bytesOf(broken), "<html>not a document of ours</html>");
     EXPECT_EQ(form->doc.filename, at("elsewhere.html"));
-    EXPECT_TRUE(bytesOf(at("elsewhere.html")).starts_with("<!DOCTYPE html>"));
+    EXPECT_TRUE(isDocument(bytesOf(at("elsewhere.html"))));
 
     const std::string fresh = at("new.html");
     auto second = start({shownName(fresh)});
     second->doc.changed = true;
     ASSERT_TRUE(second->Save1click());  // no dialog: the name is free
-    EXPECT_TRUE(bytesOf(fresh).starts_with("<!DOCTYPE html>"));
+    EXPECT_TRUE(isDocument(bytesOf(fresh)));
 }
 
 // A web picture that cannot be fetched is the placeholder of a missing file; the
@@ -174,7 +180,7 @@ TEST_F(FilesTest, SaveNeverFollowsALinkAtABackupName) {
     EXPECT_FALSE(fs::exists(at("nowhere")));
     EXPECT_FALSE(fs::is_symlink(file + "~2"));
     EXPECT_TRUE(fs::is_symlink(file + "~1"));
-    EXPECT_TRUE(bytesOf(file + "~2").starts_with("<!DOCTYPE html>"));
+    EXPECT_TRUE(isDocument(bytesOf(file + "~2")));
     EXPECT_FALSE(fs::exists(file + "~3"));
 }
 
@@ -233,8 +239,8 @@ TEST_F(FilesTest, FileNamesThatAreNotUtf8) {
     EXPECT_EQ(form->doc.documentTitle, "latin");
     form->doc.documentTitle = "saved";
     ASSERT_TRUE(form->Save1click()) << messages.join("\n").toStdString();
-    EXPECT_NE(bytesOf(file).find("<title>saved</title>"), std::string::npos);
-    EXPECT_NE(bytesOf(file + "~0").find("<title>latin</title>"), std::string::npos);
+    EXPECT_TRUE(titled(bytesOf(file), "saved"));
+    EXPECT_TRUE(titled(bytesOf(file + "~0"), "latin"));
     EXPECT_EQ(namesIn(scratch.dir), (std::vector<std::string>{file.substr(file.rfind('/') + 1),
                                                               file.substr(file.rfind('/') + 1) + "~0"}));
 }
@@ -276,9 +282,8 @@ TEST_F(FilesTest, ChangesOnDiskAreNeverOverwrittenUnasked) {
     // Kept mine, then saved: the version the user was told of is overwritten without a new question.
     form->doc.documentTitle = "mine";
     form->doc.changed = true;
+    answerBox(QMessageBox::No);  // the question that comes: keep mine
     put(file, second);
-    QTest::qWait(300);  // the question: keep mine
-    answerBox(QMessageBox::No);
     QTest::qWait(300);
     // Changed again behind the watch's back (no events run before Save).
     std::ofstream(file, std::ios::binary | std::ios::trunc) << third;
@@ -290,7 +295,7 @@ TEST_F(FilesTest, ChangesOnDiskAreNeverOverwrittenUnasked) {
     EXPECT_TRUE(form->doc.changed);
     answerBox(QMessageBox::Yes);
     ASSERT_TRUE(form->Save1click());
-    EXPECT_NE(bytesOf(file).find("<title>mine</title>"), std::string::npos);
+    EXPECT_TRUE(titled(bytesOf(file), "mine"));
     EXPECT_EQ(bytesOf(file + "~0"), third);
     // Our own save is no outside change.
     form->doc.documentTitle = "marker";
