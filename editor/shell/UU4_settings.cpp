@@ -302,6 +302,11 @@ void TForm1::fileChangedOnDisk() {
     if (doc.filename.empty() || askingAboutDisk) return;
     const TdiskStamp now = diskStampOf(doc.filename);
     if (!now.exists || now == diskStamp) return;
+    // Not under another question or dialog: asked again once it is answered.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(300, this, [this] { fileChangedOnDisk(); });
+        return;
+    }
     if (!doc.changed) return reloadFromDisk();
     QMessageBox box(QMessageBox::Question, "Folant",
                     shownName(doc.filename) + "\nhas been changed on disk by another program.\n"

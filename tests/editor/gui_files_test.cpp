@@ -322,3 +322,27 @@ TEST_F(FilesTest, ASecondStartOnAnOpenFileRaisesItsWindow) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardError().contains("open in another window"));
 }
+
+// A change on disk while a question is open waits for its answer: no question over a question.
+TEST_F(FilesTest, AChangeOnDiskWaitsForTheOpenQuestion) {
+    const std::string file = at("doc.html");
+    put(file, writerBytes(invoice.toStdString(), "first").toStdString());
+    auto form = start({shownName(file)});
+    form->doc.changed = true;
+    bool nested = true;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        put(file, writerBytes(invoice.toStdString(), "second").toStdString());
+        QTest::qWait(500);
+        nested = QApplication::activeModalWidget() != box;
+        box->button(QMessageBox::Cancel)->click();
+    });
+    form->close();
+    EXPECT_FALSE(nested);
+    EXPECT_TRUE(form->isVisible());
+    QString seen;
+    answerBox(QMessageBox::No, &seen);
+    QTest::qWait(700);
+    EXPECT_TRUE(seen.contains("changed on disk by another program")) << seen.toStdString();
+    EXPECT_TRUE(form->doc.changed);
+    EXPECT_EQ(form->doc.documentTitle, "first");
+}
