@@ -346,3 +346,23 @@ TEST_F(FilesTest, AChangeOnDiskWaitsForTheOpenQuestion) {
     EXPECT_TRUE(form->doc.changed);
     EXPECT_EQ(form->doc.documentTitle, "first");
 }
+
+// `folant NAME` with a name that is not UTF-8 opens that very file: a second start on the
+// same bytes finds it open in the first window.
+TEST_F(FilesTest, TheCommandLineKeepsNamesAsBytes) {
+    const std::string file = at("r\xe9sum\xe9.html");
+    put(file, writerBytes(invoice.toStdString()).toStdString());
+    qwtest::TProc first(FOLANT, {file}, scratch.dir, "first");
+    // Its handle published: it answers once its event loop runs.
+    const std::string handle = "folant-" + std::to_string(getuid()) + "-" + std::to_string(first.pid);
+    const std::string ini = (settingsFile()).toStdString();
+    ASSERT_TRUE(qwtest::eventually([&] { return bytesOf(ini).find(handle) != std::string::npos; }, 20000));
+    qwtest::TProc second(FOLANT, {file}, scratch.dir, "second");
+    const int code = qwtest::waitExit(second.pid, 15000);
+    const std::string said = second.err();
+    const bool raised = code == 0 && said.find("open in another window") != std::string::npos;
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(qwtest::waitExit(first.pid, 10000), 0);
+    EXPECT_TRUE(raised) << said;
+    EXPECT_EQ(first.err().find("does not exist"), std::string::npos) << first.err();
+}
