@@ -81,7 +81,7 @@ std::string backupName(const std::string& file, int digit) { return file + "~" +
 void saveWithBackups(const std::string& file, std::string_view bytes) {
     TAtomicFile next(file);
     if (!next.write(bytes) || !next.flush()) throw Exception("Could not write " + file + ": " + next.error());
-    if (present(file)) {
+    if (diskStampOf(file).exists) {  // through a link: a dangling one has no version to keep
         const auto [slot, clear] = ringSlots(file);
         copyToBackup(file, backupName(file, slot));
         const std::string cleared = backupName(file, clear);

@@ -366,3 +366,20 @@ TEST_F(FilesTest, TheCommandLineKeepsNamesAsBytes) {
     EXPECT_TRUE(raised) << said;
     EXPECT_EQ(first.err().find("does not exist"), std::string::npos) << first.err();
 }
+
+// A document opened through a link stays a link: its file is replaced, made when the link dangles.
+TEST_F(FilesTest, ADocumentThatIsALinkStaysALink) {
+    const std::string link = at("doc.html"), target = at("real.html");
+    fs::create_symlink("real.html", link);
+    auto form = start();
+    form->doc.filename = link;
+    for (const char* title : {"made", "replaced"}) {
+        SCOPED_TRACE(title);
+        form->doc.documentTitle = title;
+        ASSERT_TRUE(form->Save1click()) << messages.join("\n").toStdString();
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(titled(bytesOf(target), title));
+    }
+    EXPECT_TRUE(titled(bytesOf(link + "~0"), "made"));
+    EXPECT_FALSE(fs::exists(link + "~1"));
+}
