@@ -7,10 +7,10 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "qwerror.h"
 
@@ -20,14 +20,14 @@ constexpr const char* accept =
     "text/html; q=1.0, text/*; q=0.8, image/gif; q=0.8, image/jpg; q=0.6, image/jpeg; q=0.6, image/*; q=0.5, */*; q=0.1";
 constexpr int transferTimeoutMs = 30000;
 
-// A few seconds unless the environment says otherwise; 0 when not yet decided.
-std::atomic<int> deadlineSetting{0};
-
+// A few seconds unless the environment says otherwise (seconds, "." as decimal point whatever the locale).
 int deadlineFromEnvironment() {
     const char* text = std::getenv("QUENWICK_WEB_TIMEOUT");
-    char* end = nullptr;
-    const double seconds = text ? std::strtod(text, &end) : 0;
-    if (!text || end == text || *end || !(seconds > 0) || seconds > 3600) return 5000;
+    if (!text) return 5000;
+    const char* end = text + std::strlen(text);
+    double seconds = 0;
+    const auto r = std::from_chars(text, end, seconds);
+    if (r.ec != std::errc() || r.ptr != end || !(seconds > 0) || seconds > 3600) return 5000;
     return std::max(1, int(std::lround(seconds * 1000)));
 }
 
@@ -39,13 +39,7 @@ std::string secondsText(int ms) {
 
 }  // namespace
 
-int TWeb::defaultDeadlineMs() {
-    int ms = deadlineSetting.load();
-    if (ms == 0) deadlineSetting.compare_exchange_strong(ms, deadlineFromEnvironment());
-    return deadlineSetting.load();
-}
-
-void TWeb::setDefaultDeadlineMs(int ms) { deadlineSetting = std::max(1, ms); }
+int TWeb::defaultDeadlineMs() { return deadlineFromEnvironment(); }
 
 int TWeb::webRead() {
     m.clear();

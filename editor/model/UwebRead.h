@@ -14,7 +14,6 @@ public:
     // at a time cannot hold a reader. QUENWICK_WEB_TIMEOUT (seconds) sets the default.
     int deadlineMs = defaultDeadlineMs();
     static int defaultDeadlineMs();
-    static void setDefaultDeadlineMs(int ms);
 
     // Fetches url; returns the HTTP status. Transport errors raise Exception.
     // Needs a QCoreApplication; runs a local event loop until done.

@@ -4,9 +4,6 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <cmath>
-#include <filesystem>
-
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -30,9 +27,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QComboBox>
+#include <cmath>
+#include <filesystem>
 
 #include "UU4.h"
-#include "UwebRead.h"
 #include "qwerror.h"
 #include "ureader.h"
 #include "uurl.h"
@@ -125,9 +123,6 @@ void TForm1::FormCreate(const QStringList& args) {
         // An unknown profile name keeps the browser's measure rather than failing the start.
         view.layoutProfile = layoutProfileFromText(iniText(*ini, "default/metrics", "browser").toStdString())
                                  .value_or(TlayoutProfile::browser);
-        // Seconds a web picture may take in all; the environment's choice by default.
-        const double webSeconds = ini->value("default/web-timeout").toDouble();
-        if (webSeconds > 0 && webSeconds <= 3600) TWeb::setDefaultDeadlineMs(int(std::lround(webSeconds * 1000)));
     }
 
     if (QScreen* s = screen()) view.screenDPI = std::max(1, int(std::lround(s->logicalDotsPerInchY())));

@@ -93,12 +93,12 @@ TEST_F(WebRead, UnreachableAndSlowServersGiveThePlaceholder) {
         EXPECT_EQ(std::string(e.what()), "?Web read of " + slowUrl + " took longer than 0.7 s");
     }
 
-    TWeb::setDefaultDeadlineMs(700);
+    setenv("QUENWICK_WEB_TIMEOUT", "0.7", 1);
     auto img = [](const std::string& src) {
         return "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"" + src + "\" class=\"IMAGE\" alt=\"x\"/></div>\r\n";
     };
     read(document(page(img("http://127.0.0.1:1/x.png") + img(slowUrl))));
-    TWeb::setDefaultDeadlineMs(5000);
+    unsetenv("QUENWICK_WEB_TIMEOUT");
     ASSERT_EQ(doc.divs.size(), 2u);
     EXPECT_EQ(doc.divs[0].url, "(Not found) http://127.0.0.1:1/x.png");
     EXPECT_EQ(doc.divs[1].url, "(Not found) " + slowUrl);
