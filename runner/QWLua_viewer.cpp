@@ -178,7 +178,7 @@ bool TQWLua::sendDocument(const std::string& ringName, uint8_t kind, const std::
         viewerTrouble = e.what();
         return false;
     }
-    progress.step();
+    if (!mmIsEndMark(kind, merged)) progress.step();
     return true;
 }
 
