@@ -53,7 +53,7 @@ public:
     void frame(const TelementCollection& top);
     void readOverlays(const TelementCollection& body);
     void readPages(const TelementCollection& body);
-    void pageSize(const std::string& styleText);
+    void pageSize(std::string_view styleText);
     void pageNode(const TelementCollection& page, int i);
     void createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx);
     void columnContent(int element);
