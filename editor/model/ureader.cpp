@@ -282,7 +282,7 @@ void Treader::readPages(const TelementCollection& body) {
     for (int i = 0; i < body.count(); ++i) {
         if (body.nodeType(i) != tt_opennode || body.nodeName(i) != "div" || className(body.nodeID(i)) != "page") continue;
         if (auto page = body.getChildren(i))
-            for (int j = 0; j < page->count(); ++j) pageNode(*page, j);
+            for (int j = 0; j < page->count(); ++j) placed(page->nodeID(j), [&] { pageNode(*page, j); });
         ++k;
     }
 }

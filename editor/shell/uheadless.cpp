@@ -13,7 +13,9 @@
 #include "updf.h"
 #include "ureader.h"
 #include "upaint.h"
+#include "utemplatecheck.h"
 #include "utextlayout.h"
+#include "uxml.h"
 
 namespace {
 
@@ -80,11 +82,28 @@ std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
 }
 
 // Each command names in subject the file a failure is about.
+// --check FILE [--fields]: the template's warnings first (its tokens freed before
+// the document is read), then the reader's verdict.
 int check(const std::vector<std::string>& a, std::string& subject) {
-    if (a.size() != 2) return -1;
-    subject = a[1];
+    std::vector<std::string> rest(a.begin() + 1, a.end());
+    const auto fields = std::find(rest.begin(), rest.end(), "--fields");
+    const bool listFields = fields != rest.end();
+    if (listFields) rest.erase(fields);
+    if (rest.size() != 1) return -1;
+    subject = rest[0];
+    std::vector<std::string> names;
+    {
+        auto xml = TqwkXML::loadfromfile(subject);
+        if (xml->parse()) {
+            for (const std::string& w : templateWarnings(*xml))
+                std::fprintf(stderr, "folant: %s: warning: %s\n", subject.c_str(), w.c_str());
+            names = fieldNames(*xml);
+        }
+    }
     TDocument doc;
-    load(doc, a[1]);
+    load(doc, subject);
+    if (listFields)
+        for (const std::string& name : names) std::printf("%s\n", name.c_str());
     return 0;
 }
 

@@ -144,6 +144,7 @@ TEST(TemplatesDoc, HandMadeTemplateIsValidAndFills) {
     for (const char* file : {"cert.html", "ann.html"}) {
         TarvikRun check = runTarvik({"--check", file}, dir.path(), {"QT_QPA_PLATFORM=offscreen"}, FOLANT);
         EXPECT_EQ(check.exitCode, 0) << file << ": " << check.err;
+        EXPECT_EQ(check.err, "") << file;  // no warning either
     }
 #else
     GTEST_SKIP() << "folant is not built in this tree";
