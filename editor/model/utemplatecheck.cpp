@@ -94,19 +94,23 @@ private:
         const size_t to = open.elementNext > s ? size_t(xml.elements[size_t(open.elementNext)].firstByte) : from;
         const std::string_view css = ms.substr(from, to > from ? to - from : 0);
         const auto rule = pageRule(css);
+        std::string size = "WIDTH HEIGHT";
         if (!rule) {
             note("no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at " +
                  xml.locusAsText(s));
         } else {
-            checkPageRule(css.substr(rule->open + 1, rule->close - rule->open - 1), from + rule->open);
+            const std::string_view body = css.substr(rule->open + 1, rule->close - rule->open - 1);
+            const TCStyle st = checkPageRule(body, from + rule->open);
+            if (st.width.u != ut_unknown && st.height.u != ut_unknown)
+                size = dimensionToText(st.width) + " " + dimensionToText(st.height);
         }
         if (!hasAtPageRule(css))
             note("no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two "
-                 "sheets; add \"@page { size: WIDTH HEIGHT; margin: 0 }\" with the page size to the style at " +
-                 xml.locusAsText(s));
+                 "sheets; add \"@page { size: " + size + "; margin: 0 }\" to the style at " + xml.locusAsText(s));
     }
 
-    void checkPageRule(std::string_view body, size_t at) {
+    // The rule's style, its sizes and units checked.
+    TCStyle checkPageRule(std::string_view body, size_t at) {
         const TCStyle st = TCStyle::createfromString(body);
         for (const auto& [side, d] : {std::pair{"width", st.width}, std::pair{"height", st.height}}) {
             if (d.u != ut_unknown && d.v > 0) continue;
@@ -114,6 +118,7 @@ private:
                  "pt, pc, px) at " + placeOf(ms, at));
         }
         checkUnits(body, "in the .PAGE rule at " + placeOf(ms, at));
+        return st;
     }
 
     void checkUnits(std::string_view declarations, const std::string& where) {

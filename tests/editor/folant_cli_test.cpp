@@ -78,7 +78,7 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
         {"", "", ""},
         {"@page { size: 210mm 297mm; margin: 0 }", "",
          "warning: no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two sheets; "
-         "add \"@page { size: WIDTH HEIGHT; margin: 0 }\" with the page size to the style at Line: 4 Column: 7\n"},
+         "add \"@page { size: 210.000mm 297.000mm; margin: 0 }\" to the style at Line: 4 Column: 7\n"},
         {"@media screen,print", "@media print",
          "warning: no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at Line: 4 Column: 7\n"},
         {"width:210mm; ", "", "warning: the .PAGE rule gives no width that can be read (a number and one of in, cm, mm, q, pt, pc, px) at Line: 7 Column: 8\n"},
