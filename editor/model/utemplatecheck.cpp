@@ -10,11 +10,12 @@
 
 namespace {
 
-// "Line: L Column: C" of a byte, counted as the tokenizer counts an element's place.
+// "Line: L Column: C" of a byte, counted as the tokenizer counts an element's place
+// (from the line feed before it, so a line's first byte is column 2 after line 1).
 std::string placeOf(std::string_view ms, size_t at) {
     const size_t line = size_t(std::count(ms.begin(), ms.begin() + long(std::min(at, ms.size())), '\n')) + 1;
-    const size_t start = at == 0 ? 0 : ms.rfind('\n', at - 1);
-    const size_t column = start == std::string_view::npos ? at + 1 : at - start;
+    const size_t start = at == 0 ? std::string_view::npos : ms.rfind('\n', at - 1);
+    const size_t column = (start == std::string_view::npos ? at : at - start) + 1;
     return "Line: " + std::to_string(line) + " Column: " + std::to_string(column);
 }
 

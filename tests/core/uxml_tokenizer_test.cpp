@@ -182,7 +182,7 @@ TEST(Parse, NestingErrorsAndReports) {
 TEST(Parse, BadTagNameAtTopIsReportedWhereItIs) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"<1a></1a>\n", {"?Bad tag name", "AT Line: 1 Column: 4", "\"<1a>\""}},
-        {"<html></html>\n<@x>\n", {"?Bad tag name", "AT Line: 2 Column: 4", "\"<@x>\""}},
+        {"<html></html>\n<@x>\n", {"?Bad tag name", "AT Line: 2 Column: 5", "\"<@x>\""}},
     };
     for (const auto& [input, lines] : cases) {
         auto x = doc(input);

@@ -49,10 +49,10 @@ TEST_F(BadInput, RefusalsNameWhatAndWhere) {
     const std::string base = document(page(column(run("x"))));
     const size_t html = base.find("<html>");
     const std::pair<std::string, std::string> cases[] = {
-        {base.substr(0, html) + "<@x>\r\n" + base.substr(html), "?Bad tag name\nAT Line: 3 Column: 4\n\"<@x>\""},
+        {base.substr(0, html) + "<@x>\r\n" + base.substr(html), "?Bad tag name\nAT Line: 3 Column: 5\n\"<@x>\""},
         {base.substr(0, base.find(" <body>")) + "<@x>\r\n" + base.substr(base.find(" <body>")),
-         "?Attributes are badly formed\nAT Line: 45 Column: 4\n\"<@x>\""},
-        {base + "<1a></1a>", "?Bad tag name\nAT Line: 56 Column: 4\n\"<1a>\""},
+         "?Attributes are badly formed\nAT Line: 45 Column: 5\n\"<@x>\""},
+        {base + "<1a></1a>", "?Bad tag name\nAT Line: 56 Column: 5\n\"<1a>\""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(message(text), expected);
 }

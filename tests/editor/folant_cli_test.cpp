@@ -51,7 +51,7 @@ TEST(FolantCli, CheckIsSilentForValidFilesAndQuotesTheReaderOtherwise) {
     r = folant({"--check", write("bad.html", bad)});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.toStdString(),
-              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
+              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 214 '<div class=\"PAR...'\n");
     r = folant({"--check", "/tmp/quenwick-cli/none.html"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "folant: /tmp/quenwick-cli/none.html: File does not exist - /tmp/quenwick-cli/none.html\n");
@@ -78,19 +78,21 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
         {"", "", ""},
         {"@page { size: 210mm 297mm; margin: 0 }", "",
          "warning: no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two sheets; "
-         "add \"@page { size: 210.000mm 297.000mm; margin: 0 }\" to the style at Line: 4 Column: 7\n"},
+         "add \"@page { size: 210.000mm 297.000mm; margin: 0 }\" to the style at Line: 4 Column: 8\n"},
         {"@media screen,print", "@media print",
-         "warning: no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at Line: 4 Column: 7\n"},
-        {"width:210mm; ", "", "warning: the .PAGE rule gives no width that can be read (a number and one of in, cm, mm, q, pt, pc, px) at Line: 7 Column: 8\n"},
+         "warning: no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at Line: 4 Column: 8\n"},
+        {"width:210mm; ", "", "warning: the .PAGE rule gives no width that can be read (a number and one of in, cm, mm, q, pt, pc, px) at Line: 7 Column: 9\n"},
         {"height:297mm;", "height:29.7vh;",
-         "warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, pc, px, em or %) in the .PAGE rule at Line: 7 Column: 8\n"},
-        {"top: 10mm", "top: 10ex", "warning: unit of \"10ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 61\n"},
+         "warning: the .PAGE rule gives no height that can be read (a number and one of in, cm, mm, q, pt, pc, px) at "
+         "Line: 7 Column: 9\nfolant: /tmp/quenwick-cli/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
+         "pc, px, em or %) in the .PAGE rule at Line: 7 Column: 9\n"},
+        {"width: 2in", "width: 20ex", "warning: unit of \"20ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 63\n"},
         {"class=\"COLUMN\"", "class=\"Column\"",
          "warning: class \"Column\" differs from \"COLUMN\" only in letter case: a browser and tarvik tell them apart "
-         "(write \"COLUMN\") at Line: 11 Column: 61\n"},
+         "(write \"COLUMN\") at Line: 11 Column: 62\n"},
         {">City</a>", "></a>",
-         "warning: field marker \"city\" is empty or holds more than one text: give it a placeholder text at Line: 12 Column: 149\n"},
-        {"data-lmfield=\"city\"", "data-lmfield=\"\"", "warning: field marker without a name (data-lmfield=\"\") at Line: 12 Column: 145\n"},
+         "warning: field marker \"city\" is empty or holds more than one text: give it a placeholder text at Line: 12 Column: 150\n"},
+        {"data-lmfield=\"city\"", "data-lmfield=\"\"", "warning: field marker without a name (data-lmfield=\"\") at Line: 12 Column: 146\n"},
     };
     for (const Case& c : cases) {
         QByteArray t = goodTemplate;
@@ -229,7 +231,7 @@ TEST(FolantCli, ResaveOnAFullDiskKeepsTheOldFile) {
 TEST(FolantCli, HelpAndVersionOnStandardOutput) {
     Result r = folant({"--help"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(r.out.startsWith("usage: folant --check FILE\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.startsWith("usage: folant --check FILE [--fields]\n")) << r.out.constData();
     EXPECT_EQ(r.err, "");
     r = folant({"--version"});
     EXPECT_EQ(r.code, 0);
@@ -245,7 +247,7 @@ TEST(FolantCli, ContentThatWouldBeLostRefusesTheFile) {
     lossy.replace("two words", "two <img src=\"x.png\"/>words");
     const QString in = write("lossy.html", lossy), out = "/tmp/quenwick-cli/lossy-out.html";
     QFile::remove(out);
-    const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 278 '<img src=\"x.png...'\n";
+    const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 306 '<img src=\"x.png...'\n";
     Result r = folant({"--check", in});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.toStdString(), expected);

@@ -137,7 +137,7 @@ TEST(TemplatesDoc, HandMadeTemplateIsValidAndFills) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::string ann = dir.read("ann.html");
     for (const char* text : {">Ann O'Neil</span>", ">Print &amp; Mail &lt;2026&gt;</span>", ">2026-12-13</span>",
-                             "      width:297.000mm;\r\n      height:210.000mm;", "class=\"IMAGE\" alt=\"Ann\"/>"})
+                             "      width:297.000mm;\n      height:210.000mm;", "class=\"IMAGE\" alt=\"Ann\"/>"})
         EXPECT_NE(ann.find(text), std::string::npos) << text << "\n" << ann;
     EXPECT_EQ(ann.find("data-lmfield"), std::string::npos);
 #ifdef FOLANT
