@@ -1,7 +1,9 @@
 #include "uheadless.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -81,6 +83,14 @@ std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
     return s + "]}";
 }
 
+// Output that did not arrive (a full disk, a closed pipe) is a failure.
+void toStandardOutput(const std::string& text, std::string& subject) {
+    subject = "standard output";
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw Exception(std::string("Could not write: ") + std::strerror(errno ? errno : EIO));
+}
+
 // Each command names in subject the file a failure is about.
 // --check FILE [--fields]: the template's warnings first (its tokens freed before
 // the document is read), then the reader's verdict.
@@ -102,8 +112,11 @@ int check(const std::vector<std::string>& a, std::string& subject) {
     }
     TDocument doc;
     load(doc, subject);
-    if (listFields)
-        for (const std::string& name : names) std::printf("%s\n", name.c_str());
+    if (listFields) {
+        std::string lines;
+        for (const std::string& name : names) lines += name + "\n";
+        toStandardOutput(lines, subject);
+    }
     return 0;
 }
 
@@ -124,8 +137,7 @@ int dump(const std::vector<std::string>& a, std::string& subject) {
     subject = a[1];
     TDocument doc;
     load(doc, a[1], false);
-    const std::string json = dumpLayout(doc);
-    std::fwrite(json.data(), 1, json.size(), stdout);
+    toStandardOutput(dumpLayout(doc), subject);
     return 0;
 }
 
