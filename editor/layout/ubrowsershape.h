@@ -57,9 +57,9 @@ struct TbrowserBoxHeight {
 TbrowserBoxHeight browserInlineBox(const TbrowserFontHeight& font, int32_t lineHeight);
 
 // A line box: its height and the baseline's distance from its top, in LayoutUnits.
-// It holds the paragraph's strut (its font and line-height), the box of every run
-// with a letter on the line (a space removed at the line's end included) and the
-// box of a run that begins the next line, which opens at this line's end.
+// It holds the paragraph's strut (its font and line-height) and the box of every
+// run with a letter on the line (a space removed at the line's end included); all
+// sit on one baseline.
 struct TbrowserLineBox {
     int32_t ascent = 0;
     int32_t descent = 0;

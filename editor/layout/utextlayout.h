@@ -70,6 +70,9 @@ public:
     int32_t lineCount() const { return fLineCount; }  // index of the last line
     const Trun& run(size_t i) const { return fRuns.at(i); }
     const Tline& line(size_t i) const { return fLines.at(i); }
+    // A letter's glyph box around its line's baseline (its font's ascent and
+    // descent, no leading), in centipixels: where the browser reports the letter.
+    std::pair<double, double> glyphBox(const Tletter& l);
 
 private:
     // One letter of the text as the browser shapes it: a letter shapes again

@@ -428,40 +428,31 @@ TbrowserBoxHeight TcolumnLayout::boxOf(const TshapeKey& key) {
     return box;
 }
 
-// Line boxes: the strut, every font with a letter on the line, and the font of
-// a span that begins the next line, whose box opens at this line's end. A rule
-// is a line as high as the rule.
+// Line boxes: the strut and every font with a letter on the line, all on one
+// baseline. A rule is a line as high as the rule.
 void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
     const TbrowserBoxHeight strut = strutBox();
-    TbrowserBoxHeight box;
-    TbrowserLineBox before, lb;
     size_t stretch = 0;
     for (int32_t k = 0; k <= fLineCount; ++k) {
         const TtextLine& t = fTextLines[size_t(k)];
-        lb = TbrowserLineBox{};
+        TbrowserLineBox lb;
         lb.add(strut);
         // The font changes only where a stretch starts.
-        if (t.start < t.end) {
-            box = boxOf(fShapedKeys[size_t(t.start)]);
-            lb.add(box);
-            if (k > 0 && !fTextLines[size_t(k - 1)].lastOfParagraph && fSpan[size_t(t.start)] != fSpan[size_t(t.start - 1)])
-                before.add(box);
-        }
+        if (t.start < t.end) lb.add(boxOf(fShapedKeys[size_t(t.start)]));
         while (stretch < fStretches.size() && fStretches[stretch] <= t.start) ++stretch;
         for (; stretch < fStretches.size() && fStretches[stretch] < t.end; ++stretch)
             lb.add(boxOf(fShapedKeys[size_t(fStretches[stretch])]));
-        if (k > 0) {
-            fLines[size_t(k - 1)].baseline = centipixels(before.baseline());
-            fLines[size_t(k - 1)].height = centipixels(before.height());
-        }
-        before = lb;
+        Tline& ln = fLines[size_t(k)];
+        ln.baseline = centipixels(lb.baseline());
+        ln.height = centipixels(lb.height());
+        if (const int32_t rule = fRuleLine[size_t(k)]) ln.height = ln.baseline = L[size_t(rule - 1)].height;
     }
-    fLines[size_t(fLineCount)].baseline = centipixels(before.baseline());
-    fLines[size_t(fLineCount)].height = centipixels(before.height());
-    for (int32_t k = 0; k <= fLineCount; ++k)
-        if (const int32_t rule = fRuleLine[size_t(k)]) {
-            fLines[size_t(k)].height = fLines[size_t(k)].baseline = L[size_t(rule - 1)].height;
-        }
+}
+
+std::pair<double, double> TcolumnLayout::glyphBox(const Tletter& l) {
+    if (!browserProfile() || !l.fontMetric) return {l.descent, l.height - l.descent};
+    const TbrowserFontHeight h = faceOf(l)->fontHeight(size26(l.pointSize) / double(perPixel));
+    return {100.0 * h.ascent, 100.0 * h.descent};
 }
 
 void TcolumnLayout::layoutBrowser(TDIV& div, const TcolumnBox& box) {
