@@ -24,14 +24,8 @@ using namespace browserunit;
 // a face never changes once read.
 TbrowserFace* browserFace(const std::string& family, bool bold, bool italic) {
     static std::map<std::string, TbrowserFace*> byFamily;
-    static std::map<std::string, std::unique_ptr<TbrowserFace>> byFile;
     TbrowserFace*& face = byFamily[family + (bold ? "/b" : "/") + (italic ? "i" : "")];
-    if (!face) {
-        const TbrowserFontFile file = browserFontFile(family, bold, italic);
-        std::unique_ptr<TbrowserFace>& slot = byFile[file.file + "#" + std::to_string(file.index)];
-        if (!slot) slot = std::make_unique<TbrowserFace>(file.file, file.index);
-        face = slot.get();
-    }
+    if (!face) face = &browserFaceOfFile(browserFontFile(family, bold, italic));
     return face;
 }
 
@@ -143,8 +137,9 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     fMarks.resize(mark > 0 ? mark - 1 : 0);
     fParagraphs.resize(size_t(s.paragraphs));
     fSolid.resize(size_t(s.paragraphs));
+    fBreakFont.resize(size_t(s.paragraphs));
     fParagraphs[0] = 0;
-    if (s.k == 0) fSolid[0] = 0;
+    if (s.k == 0) fSolid[0] = 0, fBreakFont[0] = {};
     fStretches.resize(size_t(s.stretches));
     fCellCount = 0;  // a pass that throws (a font missing) leaves the next one to start afresh
     int32_t prefix = -1;
@@ -172,12 +167,14 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         if (paragraph) {
             fParagraphs.push_back(s.t);
             fSolid.push_back(0);
+            fBreakFont.push_back({});
             s.lastSpace = s.stretchBreak = s.paragraphStart = true;
             flags |= newParagraph;
         }
         c.flags = flags;
         // Letters with no character in the page's text: line breaks, the mark after one, rules.
-        if (lineBreak) fSolid.back() = 1;
+        // A line break stands on the line it ends, in its own font.
+        if (lineBreak) fSolid.back() = 1, fBreakFont.back() = {faceOf(l), size26(l.pointSize)};
         if (lineBreak || l.letter == zeroWidthSpace) continue;
         if (isRule(l)) {
             fSolid.back() = 1;
@@ -293,7 +290,7 @@ void TcolumnLayout::breakText(int32_t avail) {
         if (start == end) {
             const bool trailing = p > 0 && p + 1 == fParagraphs.size() && !fSolid[p];
             fFirstLine.push_back(trailing ? -1 : int32_t(fTextLines.size()));
-            if (!trailing) fTextLines.push_back({start, end, 0, 0, true});
+            if (!trailing) fTextLines.push_back({start, end, 0, 0, true, int32_t(p)});
             continue;
         }
         fFirstLine.push_back(int32_t(fTextLines.size()));
@@ -306,7 +303,7 @@ void TcolumnLayout::breakText(int32_t avail) {
             int32_t trimmed = to, opportunities = 0;
             while (trimmed > from && fText[size_t(trimmed - 1)] == u' ') --trimmed;
             for (int32_t i = from; i < trimmed; ++i) opportunities += isOpportunity(fText[size_t(i)]);
-            fTextLines.push_back({from, to, fBreaker[k].width, opportunities, k + 1 == fBreaker.size()});
+            fTextLines.push_back({from, to, fBreaker[k].width, opportunities, k + 1 == fBreaker.size(), int32_t(p)});
         }
     }
 }
@@ -428,8 +425,8 @@ TbrowserBoxHeight TcolumnLayout::boxOf(const TshapeKey& key) {
     return box;
 }
 
-// Line boxes: the strut and every font with a letter on the line, all on one
-// baseline. A rule is a line as high as the rule.
+// Line boxes: the strut, every font with a letter on the line and that of the
+// line break ending it, all on one baseline. A rule is a line as high as the rule.
 void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
     const TbrowserBoxHeight strut = strutBox();
     size_t stretch = 0;
@@ -439,6 +436,7 @@ void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
         lb.add(strut);
         // The font changes only where a stretch starts.
         if (t.start < t.end) lb.add(boxOf(fShapedKeys[size_t(t.start)]));
+        if (t.lastOfParagraph && fBreakFont[size_t(t.paragraph)].face) lb.add(boxOf(fBreakFont[size_t(t.paragraph)]));
         while (stretch < fStretches.size() && fStretches[stretch] <= t.start) ++stretch;
         for (; stretch < fStretches.size() && fStretches[stretch] < t.end; ++stretch)
             lb.add(boxOf(fShapedKeys[size_t(fStretches[stretch])]));
