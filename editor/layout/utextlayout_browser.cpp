@@ -425,8 +425,8 @@ TbrowserBoxHeight TcolumnLayout::boxOf(const TshapeKey& key) {
     return box;
 }
 
-// Line boxes: the strut, every font with a letter on the line and that of the
-// line break ending it, all on one baseline. A rule is a line as high as the rule.
+// Line boxes: the strut, every font with a letter on the line (fallback faces
+// included) and that of the line break ending it, all on one baseline. A rule is a line as high as the rule.
 void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
     const TbrowserBoxHeight strut = strutBox();
     size_t stretch = 0;
@@ -437,6 +437,13 @@ void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
         // The font changes only where a stretch starts.
         if (t.start < t.end) lb.add(boxOf(fShapedKeys[size_t(t.start)]));
         if (t.lastOfParagraph && fBreakFont[size_t(t.paragraph)].face) lb.add(boxOf(fBreakFont[size_t(t.paragraph)]));
+        // A span's line-height is normal: the faces its letters fell back to count too.
+        for (int32_t i = t.start; i < t.end; ++i) {
+            const char16_t c = fText[size_t(i)];
+            const TshapeKey& key = fShapedKeys[size_t(i)];
+            if (c < 0x80 || (c >= 0xD800 && c < 0xE000) || key.face->has(c)) continue;
+            if (TbrowserFace* fallback = browserFallbackFace(c)) lb.add(boxOf({fallback, key.size26}));
+        }
         while (stretch < fStretches.size() && fStretches[stretch] <= t.start) ++stretch;
         for (; stretch < fStretches.size() && fStretches[stretch] < t.end; ++stretch)
             lb.add(boxOf(fShapedKeys[size_t(fStretches[stretch])]));
