@@ -185,7 +185,7 @@ private:
     // Ordinary letters are gathered into one glyph run per stretch, drawn without shaping.
     void addGlyph(int32_t k, int X, int Y) {
         const Tletter& l = L[size_t(k)];
-        const QRawFont* raw = browser ? &browserRawFont(l, dpi) : &l.fontMetric->getrawfont(l.pointSize);
+        const QRawFont* raw = browser ? &browserFont(l) : &l.fontMetric->getrawfont(l.pointSize);
         if (!glyphChars.isEmpty() && (raw != glyphFont || Y != glyphOrigin.y())) flushGlyphs();
         if (glyphChars.isEmpty()) {
             glyphFont = raw;
@@ -193,6 +193,21 @@ private:
         }
         glyphChars += QChar(l.letter);
         glyphPositions.append(QPointF(X - glyphOrigin.x(), Y - glyphOrigin.y()));
+    }
+
+    // The face of the font last asked for holds every ASCII letter: only others are looked up.
+    const QRawFont& browserFont(const Tletter& l) {
+        if (l.fontMetric != memoMetric || l.pointSize != memoSize) {
+            memoMetric = l.fontMetric;
+            memoSize = l.pointSize;
+            memoFont = nullptr;
+        }
+        if (l.letter >= 0x80 || !memoFont) {
+            const QRawFont& raw = browserRawFont(l, dpi);
+            if (l.letter < 0x80) memoFont = &raw;
+            return raw;
+        }
+        return *memoFont;
     }
 
     void flushGlyphs() {
@@ -261,6 +276,9 @@ private:
     const int dpi;
     const bool marks;
     const bool browser;  // drawn in the faces the browser profile measured
+    const THTMLmetric* memoMetric = nullptr;
+    int32_t memoSize = 0;
+    const QRawFont* memoFont = nullptr;
     TColor background;
     HFONT font = nullptr;
     TColor colour = 0xFFFFFFFF;
