@@ -1,9 +1,13 @@
 // Rendering of a laid-out column into its work image at the display's resolution.
 #include <QFont>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -21,6 +25,30 @@ QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int
 
 constexpr TColor silver = 0xC0C0C0;
 
+// A font file as a raw font at one pixel size, loaded once.
+const QRawFont& rawFontOfFile(const TbrowserFontFile& file, double pixels) {
+    static std::map<std::pair<std::string, int64_t>, std::unique_ptr<QRawFont>> fonts;
+    std::unique_ptr<QRawFont>& slot = fonts[{file.file, int64_t(std::llround(pixels * 64))}];
+    if (!slot) slot = std::make_unique<QRawFont>(QString::fromStdString(file.file), pixels);
+    return *slot;
+}
+
+// The face the browser profile measured a letter in, or, for a letter that face
+// lacks, the one Chromium falls back to; at the size Chromium cuts, at this resolution.
+const QRawFont& browserRawFont(const Tletter& l, int dpi) {
+    static std::unordered_map<const THTMLmetric*, TbrowserFontFile> files;
+    static std::unordered_map<char16_t, TbrowserFontFile> fallbacks;
+    auto it = files.find(l.fontMetric);
+    if (it == files.end())
+        it = files.emplace(l.fontMetric, browserFontFile(l.face, l.features.has(ffBold), l.features.has(ffItalic))).first;
+    const double pixels = TbrowserFace::shapingSize(l.pointSize * 96.0 / 72.0) * dpi / 96.0;
+    const QRawFont& raw = rawFontOfFile(it->second, pixels);
+    if (raw.supportsCharacter(QChar(l.letter))) return raw;
+    auto fb = fallbacks.find(l.letter);
+    if (fb == fallbacks.end()) fb = fallbacks.emplace(l.letter, browserFallbackFile(l.letter)).first;
+    return fb->second.file.empty() ? raw : rawFontOfFile(fb->second, pixels);
+}
+
 bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
@@ -29,7 +57,8 @@ public:
     // marks: the editor's own marks (no-break spaces, line ends, field tags), which
     // paper does not show.
     TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, bool marks)
-        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi), marks(marks) {
+        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi), marks(marks),
+          browser(layout.browserProfile()) {
         background = div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
         select(L[0]);
     }
@@ -155,14 +184,30 @@ private:
 
     // Ordinary letters are gathered into one glyph run per stretch, drawn without shaping.
     void addGlyph(int32_t k, int X, int Y) {
-        const QRawFont* raw = &L[size_t(k)].fontMetric->getrawfont(L[size_t(k)].pointSize);
+        const Tletter& l = L[size_t(k)];
+        const QRawFont* raw = browser ? &browserFont(l) : &l.fontMetric->getrawfont(l.pointSize);
         if (!glyphChars.isEmpty() && (raw != glyphFont || Y != glyphOrigin.y())) flushGlyphs();
         if (glyphChars.isEmpty()) {
             glyphFont = raw;
             glyphOrigin = QPoint(X, Y);
         }
-        glyphChars += QChar(L[size_t(k)].letter);
+        glyphChars += QChar(l.letter);
         glyphPositions.append(QPointF(X - glyphOrigin.x(), Y - glyphOrigin.y()));
+    }
+
+    // The face of the font last asked for holds every ASCII letter: only others are looked up.
+    const QRawFont& browserFont(const Tletter& l) {
+        if (l.fontMetric != memoMetric || l.pointSize != memoSize) {
+            memoMetric = l.fontMetric;
+            memoSize = l.pointSize;
+            memoFont = nullptr;
+        }
+        if (l.letter >= 0x80 || !memoFont) {
+            const QRawFont& raw = browserRawFont(l, dpi);
+            if (l.letter < 0x80) memoFont = &raw;
+            return raw;
+        }
+        return *memoFont;
     }
 
     void flushGlyphs() {
@@ -230,6 +275,10 @@ private:
     QPainter* p;
     const int dpi;
     const bool marks;
+    const bool browser;  // drawn in the faces the browser profile measured
+    const THTMLmetric* memoMetric = nullptr;
+    int32_t memoSize = 0;
+    const QRawFont* memoFont = nullptr;
     TColor background;
     HFONT font = nullptr;
     TColor colour = 0xFFFFFFFF;

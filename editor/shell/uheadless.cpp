@@ -76,8 +76,12 @@ std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
     s += "],\"letters\":[";
     for (size_t k = 0; k < d.content.size(); ++k) {
         const Tletter& l = d.content[k];
+        // The glyph box: the font's ascent above the line's baseline, its descent below.
+        const auto [ascent, descent] = layout.glyphBox(l);
+        const Tline& ln = lines[size_t(std::clamp(l.line, 0, lineCount))];
         s += std::string(k ? "," : "") + "{\"char\":" + jsonString(std::u16string_view(&l.letter, 1)) +
              ",\"line\":" + std::to_string(l.line) + ",\"hoffs\":" + number(l.hoffs) + ",\"width\":" + number(l.width) +
+             ",\"top\":" + number(ln.top + ln.baseline - ascent) + ",\"bottom\":" + number(ln.top + ln.baseline + descent) +
              "}";
     }
     return s + "]}";
