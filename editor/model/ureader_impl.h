@@ -56,6 +56,7 @@ public:
     void pageSize(const std::string& styleText);
     void pageNode(const TelementCollection& page, int i);
     void createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx);
+    void keepPaperLeft(TDIV& d, const TDimension& left) const;
     void columnContent(int element);
     void columnEnd();
     TDIV* focusedTextColumn() const;
