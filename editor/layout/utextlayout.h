@@ -58,8 +58,9 @@ public:
     // the view's resolution; lays out, justifies and places as needed.
     void render(double height);
     // Draws the text as text (for PDF and printing) with the column's content
-    // box at origin, letters exactly where render puts them in the work image;
-    // the editor's marks (no-break spaces, line ends, field tags) are left out.
+    // box at origin, letters at the layout's own unrounded positions and the
+    // exact size of their points; the editor's marks (no-break spaces, line
+    // ends, field tags) are left out, field words drawn as plain letters.
     void paintText(QPainter& p, QPointF origin);
     // Whether the tables describe the column as it is now.
     bool current() const;

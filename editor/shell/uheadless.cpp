@@ -170,6 +170,13 @@ int render(const std::vector<std::string>& a, std::string& subject) {
     load(doc, a[1]);
     if (page > doc.pages)
         throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
+    if (!renderable(doc)) {
+        const QSizeF size = renderSize(doc);
+        throw Exception("The page is too large to render at " + std::to_string(dpi) + " dpi: " +
+                        std::to_string(int64_t(size.width())) + " x " + std::to_string(int64_t(size.height())) +
+                        " pixels (at most " + std::to_string(maxRenderSide) + " a side and " +
+                        std::to_string(maxRenderPixels / 1000000) + " million in all)");
+    }
     const std::string png = pagePNG(renderPage(doc, page));
     subject = o["--out"];
     if (png.empty()) throw Exception("Could not encode the page as PNG");
