@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench_check.h"
 #include "QWLua.h"
 #include "ummio.h"
 #include "ufill.h"
@@ -119,7 +120,7 @@ void runLua(benchmark::State& state, const char* key, const std::string& body) {
         TQWLua host;
         double t0 = cpuSeconds();
         if (host.doString(script) != LUA_OK) {
-            state.SkipWithError(host.topText().c_str());
+            qwbench::fail(state, host.topText().c_str());
             return;
         }
         seconds += cpuSeconds() - t0;
@@ -217,7 +218,7 @@ void BM_Python3Csv(benchmark::State& state) {
     for (auto _ : state) {
         FILE* p = popen(cmd.c_str(), "r");
         double rate = 0;
-        if (!p || fscanf(p, "%lf", &rate) != 1) state.SkipWithError("python3 failed");
+        if (!p || fscanf(p, "%lf", &rate) != 1) qwbench::fail(state, "python3 failed");
         if (p) pclose(p);
         best = std::max(best, rate);
     }
@@ -294,7 +295,7 @@ void BM_BadgesQWreplaceElement(benchmark::State& state) {
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         double c = 0, w = 0;
-        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) state.SkipWithError("badges.lua failed");
+        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) qwbench::fail(state, "badges.lua failed");
         cpu += c;
         wall += w;
     }
@@ -350,7 +351,7 @@ void BM_BadgesHtml(benchmark::State& state) {
             }
         }
         double c = 0, w = 0;
-        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, ring}, c, w)) state.SkipWithError("html badges failed");
+        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, ring}, c, w)) qwbench::fail(state, "html badges failed");
         waitpid(reader, nullptr, 0);
         cpu += c;
         wall += w;
@@ -385,5 +386,5 @@ int main(int argc, char** argv) {
     ratio("invoices/s / badge sheets/s (QW functions)", "qw", "badges_qw");
     ratio("invoices/s / badge sheets/s (TfillType / html)", "fill", "badges_html");
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

@@ -76,6 +76,17 @@ struct TCachedTemplate {
     std::unique_ptr<TfillType> fill;
 };
 
+// The CSV record a script took last, named when the script fails.
+struct TRecordPlace {
+    std::string file;
+    long number = 0, line = 0;
+    // "" when there is none.
+    std::string text() const;
+};
+
+// The message of every script function that misses a file.
+std::string missingFileText(const std::string& name);
+
 class TQWLua : public TVerySimpleLua {
 public:
     std::vector<std::unique_ptr<TCSV>> csvs;
@@ -88,6 +99,8 @@ public:
     std::map<std::string, TCachedTemplate> xmls;
     bool cacheTemplates = true;  // off only to measure what the cache saves
     std::string fpipeName;       // of the viewer started last; its readiness is probed there
+    TShard shard;                // this run's part of every CSV file
+    TRecordPlace lastRecord;
 
     TQWLua();
     ~TQWLua() override;
@@ -97,6 +110,9 @@ public:
 
     int csvopen(lua_State* L);
     int csvrecord(lua_State* L);
+    int QWshard(lua_State* L);
+    // `name` with this run's shard, so that the shards of one job keep apart.
+    std::string shardName(const std::string& name) const;
     int currency(lua_State* L);
     int QWHTML(lua_State* L);
     int QWfindAttribute(lua_State* L);

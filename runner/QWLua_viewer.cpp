@@ -126,7 +126,7 @@ int TQWLua::html(lua_State* L) {
         text = "<";
         noFields = true;
     }
-    std::string ringName = lua_gettop(L) == 3 ? argText(L, 3) : "QUENWICK";
+    std::string ringName = lua_gettop(L) == 3 ? argText(L, 3) : shardName("QUENWICK");
     TStringList dictionary = fieldDictionary(L, 2);
     lua_settop(L, 0);
     std::string merged;
@@ -155,7 +155,7 @@ int TQWLua::html(lua_State* L) {
 bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionary, std::string& merged) {
     struct stat st {};
     if (text[0] != '<' && (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        messageBox(caption(), "File \"" + text + "\" does not exsist");
+        messageBox(caption(), missingFileText(text));
         return false;
     }
     std::unique_ptr<TfillType> owned;
@@ -222,6 +222,7 @@ int TQWLua::QWPipe(lua_State* L) {
     sendcount = 1;
     std::string name;
     if (tableText(L, 1, "Name", name) && name.empty()) name = "LUA";
+    name = shardName(name);
     lua_settop(L, 0);
     auto client = std::make_unique<TPipeClient>();
     client->Create(".", name);
@@ -234,7 +235,10 @@ int TQWLua::QWPipe(lua_State* L) {
 void TQWLua::startViewer(const std::string& pipe) {
     fpipeName = pipe;
     std::string program = findProgram("lumetra", ownProgramFolder());
-    pid_t pid = program.empty() ? 0 : startProcess(program, {"/PIPE", pipe});
+    std::vector<std::string> args{"/PIPE", pipe};
+    // A shard's viewer reads the shard's ring only (it files under a folder of its shard).
+    if (!shard.whole()) args.insert(args.end(), {"--no-default-ring", "--ring", shardName("QUENWICK")});
+    pid_t pid = program.empty() ? 0 : startProcess(program, args);
     ID = static_cast<uint32_t>(pid);
     if (pid == 0) return;
     reapWhenEnded(pid);

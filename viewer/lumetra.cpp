@@ -75,6 +75,21 @@ const std::string& valueAfter(const std::vector<std::string>& a, size_t& i) {
     return a[++i];
 }
 
+// A viewer started by one shard of a split job (tarvik --shard, which sets QW_SHARD) files
+// under a folder of its own, so that the shards' numbered documents never meet.
+void keepShardApart(TServeOptions& o) {
+    const char* shard = std::getenv("QW_SHARD");
+    if (!shard || !*shard) return;
+    std::string s(shard);
+    size_t slash = s.find('/');
+    if (slash == 0 || slash == std::string::npos || slash + 1 == s.size() ||
+        s.find_first_not_of("0123456789/") != std::string::npos || s.find('/', slash + 1) != std::string::npos)
+        throw Exception("QW_SHARD is not K/N: " + s);
+    std::string folder = "/shard-" + s.substr(0, slash) + "-of-" + s.substr(slash + 1);
+    o.inbox += folder;
+    if (!o.pdf.empty()) o.pdf += folder;
+}
+
 TServeOptions serveOptions(const std::vector<std::string>& a) {
     TServeOptions o;
     size_t i = 0;
@@ -91,6 +106,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
         o.inbox = TInbox::defaultFolder();
         o.ownInbox = true;
     }
+    keepShardApart(o);
     return o;
 }
 

@@ -43,8 +43,16 @@ enum : unsigned {
     optDmRectExt = 8,
     optAztecEcc = 9,    // 9..12: 10 %, 23 %, 36 %, 50 %
     optPdfEcc = 13,     // 13..21: levels 0..8
-    optModuleSize = 32  // 33..44: 1..12 pixels
+    optModuleSize = 32,  // 33..44: 1..12 pixels
+    optBarHeight = 100   // 101..255: bars 1..155 modules high
 };
+
+constexpr int barHeights = 155;
+
+// Every number the plug-in has a meaning for; a misspelt option must not pass unnoticed.
+bool knownOption(unsigned n) {
+    return n <= optPdfEcc + 8 || (n > optModuleSize && n <= optModuleSize + 12) || n > optBarHeight;
+}
 
 struct TSettings {
     bool quiet = true;
@@ -55,6 +63,7 @@ struct TSettings {
     int pdfEcc = -1;
     int dmShape = 0;
     int moduleSize = 4;
+    int barHeight = 0;  // in modules; 0: zint's own
 };
 
 class TRefused : public std::runtime_error {
@@ -71,6 +80,9 @@ int highest(const tbc_options& o, unsigned first, int count, int none) {
 }
 
 TSettings readOptions(const tbc_options& o) {
+    for (unsigned n = 0; n < 256; ++n)
+        if (tbc_has(o, n) && !knownOption(n))
+            throw TRefused("Option " + std::to_string(n) + " is not known (see the options of KVXBAR.D32)");
     TSettings s;
     s.quiet = !tbc_has(o, optNoQuietZone);
     s.gs1 = tbc_has(o, optGs1);
@@ -80,6 +92,7 @@ TSettings readOptions(const tbc_options& o) {
     s.pdfEcc = highest(o, optPdfEcc, 9, -1);
     s.dmShape = tbc_has(o, optDmRectExt) ? DM_DMRE : tbc_has(o, optDmSquare) ? DM_SQUARE : 0;
     s.moduleSize = highest(o, optModuleSize + 1, 12, 3) + 1;
+    s.barHeight = highest(o, optBarHeight + 1, barHeights, -1) + 1;
     return s;
 }
 
@@ -118,7 +131,18 @@ void setInputMode(zint_symbol& z, const TSettings& s, std::string_view text) {
     }
 }
 
+// zint pads a shorter number with zeros in front: 11 digits would scan as another product.
+void checkText(const TSymbology& sym, std::string_view text) {
+    if (sym.zint != BARCODE_EANX) return;
+    bool digits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || text.size() < 12 || text.size() > 13)
+        throw TRefused("EAN13 takes 12 digits (13 with the check digit), not \"" + std::string(text) + "\"");
+}
+
 void setSymbolOptions(zint_symbol& z, const TSettings& s) {
+    bool bars = z.symbology == BARCODE_CODE128 || z.symbology == BARCODE_GS1_128 || z.symbology == BARCODE_EANX;
+    if (s.barHeight > 0 && !bars) throw TRefused("A bar height (options 101 to 255) is for CODE128 and EAN13");
+    if (s.barHeight > 0) z.height = float(s.barHeight);
     switch (z.symbology) {
         case BARCODE_QRCODE: z.option_1 = s.qrEcc; break;
         case BARCODE_AZTEC: z.option_1 = s.aztecEcc > 0 ? s.aztecEcc : -1; break;
@@ -134,6 +158,7 @@ TSymbol encodeSymbol(const TSymbology& sym, const TSettings& s, std::string_view
     TSymbol z(ZBarcode_Create(), ZBarcode_Delete);
     if (!z) throw TRefused("Out of memory");
     z->symbology = sym.zint;
+    checkText(sym, text);
     setInputMode(*z, s, text);
     setSymbolOptions(*z, s);
     int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
