@@ -159,7 +159,7 @@ private:
     Tmmio& ringNamed(const std::string& name);
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
-    bool prepared(TfillType& t);
+    bool prepared(TfillType& t, const std::string& file);
     void startViewer(const std::string& pipe);
     TPipeClient& pipeArg(lua_State* L, int index);
     std::exception_ptr escaped;

@@ -173,7 +173,7 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
 const TfillType* TQWLua::templateFor(const std::string& text, std::unique_ptr<TfillType>& owned) {
     if (text[0] == '<') {
         owned = std::make_unique<TfillType>(text);
-        return prepared(*owned) ? owned.get() : nullptr;
+        return prepared(*owned, "") ? owned.get() : nullptr;
     }
     struct stat st {};
     stat(text.c_str(), &st);
@@ -181,7 +181,7 @@ const TfillType* TQWLua::templateFor(const std::string& text, std::unique_ptr<Tf
     if (cacheTemplates && it != xmls.end() && it->second.mtimeNs == mtimeNs(st) && it->second.size == st.st_size)
         return it->second.fill.get();
     owned = std::make_unique<TfillType>(fileBytes(text));
-    if (!prepared(*owned)) return nullptr;
+    if (!prepared(*owned, text)) return nullptr;
     if (!cacheTemplates) return owned.get();
     TCachedTemplate& c = xmls[text];
     c.mtimeNs = mtimeNs(st);
@@ -190,12 +190,13 @@ const TfillType* TQWLua::templateFor(const std::string& text, std::unique_ptr<Tf
     return c.fill.get();
 }
 
-bool TQWLua::prepared(TfillType& t) {
+// A markup error names the template file once, as QWHTML does.
+bool TQWLua::prepared(TfillType& t, const std::string& file) {
     if (!t.parse()) {
         TStringList lines;
         t.error(lines);
-        std::string report;
-        for (const auto& line : lines) report += (report.empty() ? "" : "\n") + line;
+        std::string report = file.empty() ? "" : "\"" + file + "\" ";
+        for (size_t i = 0; i < lines.size(); ++i) report += (i ? "\n" : "") + lines[i];
         messageBox(caption(), report);
         return false;
     }

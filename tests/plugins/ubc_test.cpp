@@ -138,9 +138,48 @@ TEST(Barcode, refusedDataKeepsThePreviousImageAndSaysWhy) {
     std::string before = b.mime;
     EXPECT_FALSE(b.encode("ABC", {}));
     EXPECT_EQ(b.mime, before);
-    EXPECT_EQ(b.error.rfind("EAN13 cannot encode this text: ", 0), 0u) << b.error;
+    EXPECT_EQ(b.error, "EAN13 takes 12 digits (13 with the check digit), not \"ABC\"");
     EXPECT_FALSE(b.encode("4006381333932", {}));
     EXPECT_NE(b.error.find("check digit"), std::string::npos) << b.error;
+}
+
+// What the plug-in refuses instead of guessing: a short EAN (zint would pad it with zeros and
+// it would scan as another product), option numbers it has no meaning for, a bar height
+// for a matrix symbol.
+TEST(Barcode, refusesWhatItWouldOtherwiseGuess) {
+    struct Case {
+        const char* symbology;
+        const char* text;
+        std::vector<unsigned> opts;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {"EAN13", "40063813339", {}, "EAN13 takes 12 digits (13 with the check digit), not \"40063813339\""},
+        {"EAN13", "400638133393", {}, ""},
+        {"EAN13", "40063813339310", {}, "EAN13 takes 12 digits (13 with the check digit), not \"40063813339310\""},
+        {"QRCD", "x", {22}, "Option 22 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {32}, "Option 32 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {45}, "Option 45 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {100}, "Option 100 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {0, 21, 33, 44}, ""},
+        {"QRCD", "x", {120}, "A bar height (options 101 to 255) is for CODE128 and EAN13"},
+        {"CODE128", "x", {255}, ""},
+    };
+    for (const Case& c : cases) {
+        TBarcode b(zipPath, c.symbology, &realPlugin());
+        EXPECT_EQ(b.encode(c.text, options(c.opts)), *c.error == 0) << c.symbology << " " << c.text;
+        EXPECT_EQ(b.error, c.error) << c.symbology << " " << c.text;
+    }
+}
+
+TEST(Barcode, code128BarHeightIsOptionHundredPlusModules) {
+    TBarcode b(zipPath, "CODE128", &realPlugin());
+    for (auto [opts, rows] : std::vector<std::pair<std::vector<unsigned>, int>>{
+             {{33}, 50}, {{33, 120}, 20}, {{34, 110}, 20}, {{33, 101, 180}, 80}}) {
+        ASSERT_TRUE(b.encode("INV-2024", options(opts))) << b.error;
+        EXPECT_EQ(b.height, rows) << opts.back();
+        TGrey g = readPng(pngOfElement(b.mime));
+        EXPECT_EQ(readBarcode(g), "INV-2024");
+    }
 }
 
 TEST(Barcode, aNewMakerHasNoImage) {
