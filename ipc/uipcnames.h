@@ -30,6 +30,9 @@ std::string ringObjectName(std::string_view ring, std::string_view suffix);
 // $XDG_RUNTIME_DIR/quenwick/pipe, else /tmp/quenwick-UID/pipe. When another user holds
 // /tmp/quenwick-UID, the first of /tmp/quenwick-UID.1, .2, ... that is ours or can be made.
 std::string pipeFolder();
+// For a program without XDG_RUNTIME_DIR that needs one (Qt warns): the private folder
+// above pipeFolder(), which pipeFolder() keeps using when it is given as XDG_RUNTIME_DIR.
+std::string privateRuntimeFolder();
 // The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
 std::string pipeSocketPath(std::string_view name);
 // A socket address for a path that fits (pipeSocketPath makes sure of that).

@@ -24,6 +24,7 @@
 #include "uinbox.h"
 #include "ureceived.h"
 #include "uviewer.h"
+#include "uipcnames.h"
 #include "ummio.h"
 #include "upipe.h"
 #include "urender.h"
@@ -206,6 +207,9 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     });
     const bool shown = hasDisplay();
     if (!shown) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt warns without a runtime folder: the user's private one of the pipes serves.
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r)
+        setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
     app.reset(shown ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     std::unique_ptr<TviewerWindow> window;
     if (shown) {
