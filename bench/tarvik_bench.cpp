@@ -360,8 +360,57 @@ void BM_BadgesHtml(benchmark::State& state) {
     reportBadges(state, "badges_html", cpu, wall);
 }
 
+// The badge example for the 10,000 people as N shards at once (tarvik --shard K/N), each
+// writing its sheets into a folder of its own: badges per wall-clock second of the whole job.
+// Every shard must succeed and the sheets must add up to those of one run.
+void BM_BadgeShards(benchmark::State& state) {
+    const BadgeFiles& f = badgeFiles();
+    const int shards = int(state.range(0));
+    const std::string tarvik = runnerFolder() + "tarvik";
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(f.dir + "/shards");
+        timespec t0, t1;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        std::vector<pid_t> running;
+        for (int k = 0; k < shards; ++k) {
+            std::string out = f.dir + "/shards/" + std::to_string(k);
+            std::filesystem::create_directories(out);
+            std::string shard = std::to_string(k) + "/" + std::to_string(shards);
+            pid_t pid = fork();
+            if (pid == 0) {
+                if (!freopen("/dev/null", "w", stdout)) _exit(126);
+                execl(tarvik.c_str(), tarvik.c_str(), "--shard", shard.c_str(), (f.dir + "/badges.lua").c_str(),
+                      out.c_str(), (char*)nullptr);
+                _exit(127);
+            }
+            running.push_back(pid);
+        }
+        bool ok = true;
+        for (pid_t pid : running) {
+            int status = 0;
+            rusage use{};
+            wait4(pid, &status, 0, &use);
+            cpu += double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+            ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        wall += double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+        size_t sheets = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(f.dir + "/shards")) sheets += e.is_regular_file();
+        size_t expected = 0;
+        for (int k = 0; k < shards; ++k) expected += size_t((peopleCount - k + shards - 1) / shards + badgesPerSheet - 1) / badgesPerSheet;
+        if (!ok) qwbench::fail(state, "a shard failed");
+        else if (sheets != expected) qwbench::fail(state, "sheets lost: " + std::to_string(sheets) + " of " + std::to_string(expected));
+    }
+    state.counters["wall_badges_per_s"] = double(state.iterations()) * peopleCount / wall;
+    state.counters["badges_per_cpu_s"] = double(state.iterations()) * peopleCount / cpu;
+    rates["shards_" + std::to_string(shards)] = double(state.iterations()) * peopleCount / wall;
+}
+
 }  // namespace
 
+BENCHMARK(BM_BadgeShards)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QWreplaceElement)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TfillTypeMailmerge)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PureLuaGsub)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -385,6 +434,7 @@ int main(int argc, char** argv) {
     ratio("badge sheets/s html / QWreplaceElement", "badges_html", "badges_qw");
     ratio("invoices/s / badge sheets/s (QW functions)", "qw", "badges_qw");
     ratio("invoices/s / badge sheets/s (TfillType / html)", "fill", "badges_html");
+    ratio("badges per wall second: 2 shards / 1 shard", "shards_2", "shards_1");
     benchmark::Shutdown();
     return qwbench::exitCode();
 }

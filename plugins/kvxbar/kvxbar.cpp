@@ -245,6 +245,61 @@ void compose(const std::vector<TRow>& rows, const TBarFont& font, const TGlyphFa
     }
 }
 
+// Each module as k x k units of a k times finer glyph family.
+std::vector<TRow> finer(const std::vector<TRow>& rows, int k) {
+    std::vector<TRow> out;
+    for (const TRow& row : rows) {
+        TRow wide;
+        for (uint8_t m : row) wide.insert(wide.end(), size_t(k), m);
+        out.insert(out.end(), size_t(k), wide);
+    }
+    return out;
+}
+
+// `x` and `y` light units shared out on both sides (the first half before).
+std::vector<TRow> margined(const std::vector<TRow>& rows, int x, int y) {
+    size_t width = rows.front().size() + size_t(x);
+    std::vector<TRow> out(size_t(y / 2), TRow(width, 0));
+    for (const TRow& row : rows) {
+        TRow r(size_t(x / 2), 0);
+        r.insert(r.end(), row.begin(), row.end());
+        r.resize(width, 0);
+        out.push_back(std::move(r));
+    }
+    out.insert(out.end(), size_t(y - y / 2), TRow(width, 0));
+    return out;
+}
+
+// The even number of units that makes `n` a multiple of `step`; -1 when none does.
+int evenPadding(size_t n, int step) {
+    for (int p = 0; p < 2 * step; p += 2)
+        if ((n + size_t(p)) % size_t(step) == 0) return p;
+    return -1;
+}
+
+// Glyphs are several modules wide and high, so a symbol rarely fills whole glyphs: the
+// light rest is shared out on both sides, with the glyphs of a finer module size where
+// that makes it even. Where nothing does, the odd module goes after the symbol.
+void composeCentred(const std::vector<TRow>& rows, const TBarFont& font, int moduleSize, tbc_composition& bc,
+                    int32_t maxSlices, const char* name) {
+    const TGlyphFamily& native = font.familyFor(moduleSize);
+    for (const TGlyphFamily& g : font.families) {
+        if (native.size % g.size != 0) continue;
+        const int k = native.size / g.size;
+        const int x = evenPadding(rows.front().size() * size_t(k), g.cols);
+        const int y = evenPadding(rows.size() * size_t(k), g.rows);
+        if (x < 0 || y < 0) continue;
+        try {
+            compose(margined(finer(rows, k), x, y), font, g, bc, maxSlices, name);
+            return;
+        } catch (const TRefused&) {
+        }
+    }
+    const int x = int((size_t(native.cols) - rows.front().size() % size_t(native.cols)) % size_t(native.cols));
+    const int y = int((size_t(native.rows) - rows.size() % size_t(native.rows)) % size_t(native.rows));
+    compose(margined(rows, x, y), font, native, bc, maxSlices, name);
+}
+
 bool encodeInto(std::string_view text, std::string_view name, const tbc_options* options, tbc_composition* bc,
                 int32_t maxSlices, tbc_shortstring* error, int32_t errorCapacity) {
     try {
@@ -254,8 +309,8 @@ bool encodeInto(std::string_view text, std::string_view name, const tbc_options*
         if (!font) throw TRefused("No font for " + std::string(sym.name));
         TSettings s = readOptions(*options);
         TSymbol z = encodeSymbol(sym, s, text);
-        compose(moduleRows(*z, sym, s.quiet), *font, font->familyFor(s.moduleSize), *bc,
-                std::clamp<int32_t>(maxSlices, 0, TBC_SLICE_ROOM), sym.name);
+        composeCentred(moduleRows(*z, sym, s.quiet), *font, s.moduleSize, *bc,
+                       std::clamp<int32_t>(maxSlices, 0, TBC_SLICE_ROOM), sym.name);
         if (error) error->length = 0;
         return true;
     } catch (const std::exception& e) {

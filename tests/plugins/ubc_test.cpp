@@ -125,8 +125,8 @@ TEST(Barcode, sizesFollowModulesQuietZonesAndModuleSize) {
     EXPECT_EQ(b.width, 120);  // 11 + 95 + 7 modules, rounded up to 8
     TBarcode q(zipPath, "QRCD", &realPlugin());
     ASSERT_TRUE(q.encode("HELLO", options({0, 38})));  // version 1: 21 modules of 6 pixels
-    EXPECT_EQ(q.width, 136);   // glyphs of 2 x 2 modules: 22 x 6 = 132 pixels, rounded up to 8
-    EXPECT_EQ(q.height, 132);  // 21 rows in glyphs of two rows: the last one half light
+    EXPECT_EQ(q.width, 128);   // 21 x 6 = 126 pixels, rounded up to 8
+    EXPECT_EQ(q.height, 132);  // 21 rows made whole glyphs: a light row above and below
     ASSERT_TRUE(q.encode("HELLO", {}));  // default module size 4, quiet zone of 4
     EXPECT_EQ(q.width, 120);
     EXPECT_EQ(q.height, 30 * 4);  // 29 rows in glyphs of three rows
@@ -180,6 +180,33 @@ TEST(Barcode, code128BarHeightIsOptionHundredPlusModules) {
         TGrey g = readPng(pngOfElement(b.mime));
         EXPECT_EQ(readBarcode(g), "INV-2024");
     }
+}
+
+// Light pixels around the dark ones of a QR picture: equal on both sides, within one
+// module where whole glyphs allow no better (sizes 2 and 3 across rows).
+TEST(Barcode, qrQuietZonesAreEqualOnBothSides) {
+    struct Case {
+        unsigned option;
+        int across, down;  // largest difference allowed, pixels
+    } cases[] = {{34, 0, 2}, {35, 1, 3}, {36, 0, 0}, {38, 0, 0}, {44, 0, 0}};
+    TBarcode q(zipPath, "QRCD", &realPlugin());
+    for (const Case& c : cases)
+        for (const char* text : {"hello", "Invoice 2024-0815, total 1.234,56 EUR"}) {
+            ASSERT_TRUE(q.encode(text, options({c.option}))) << q.error;
+            TGrey g = readPng(pngOfElement(q.mime));
+            int left = g.width, right = g.width, top = g.height, bottom = g.height;
+            for (int y = 0; y < g.height; ++y)
+                for (int x = 0; x < g.width; ++x)
+                    if (g.pixels[size_t(y * g.width + x)] < 128) {
+                        left = std::min(left, x), right = std::min(right, g.width - 1 - x);
+                        top = std::min(top, y), bottom = std::min(bottom, g.height - 1 - y);
+                    }
+            const int module = int(c.option) - 32;
+            EXPECT_GE(std::min(left, top), 4 * module) << c.option;
+            EXPECT_LE(std::abs(left - right), c.across) << c.option << " " << left << " " << right;
+            EXPECT_LE(std::abs(top - bottom), c.down) << c.option << " " << top << " " << bottom;
+            EXPECT_EQ(readBarcode(g), text);
+        }
 }
 
 TEST(Barcode, aNewMakerHasNoImage) {
