@@ -130,4 +130,22 @@ TEST(Shards, FourShardsRunByGnuParallelGiveExactlyTheDocumentsOfOneRun) {
         EXPECT_NE(four.out.find(summary), std::string::npos) << four.out;
 }
 
+// A shard's viewer reads the shard's ring and files into a folder of the shard, so that the
+// shards of one job on one machine never meet.
+TEST(Shards, AShardsViewerFilesUnderAFolderOfTheShard) {
+    TempDir dir;
+    fs::create_directory(dir.file("run"));
+    dir.write("t.html", "<html><body><div class=\"PAGE\" id=\"PAGE1\"><a data-lmfield=\"n\">n</a></div></body></html>");
+    dir.write("v.lua",
+              "local viewer = QWPipe{Name = 'JOB'}\n"
+              "QWwait(viewer)\n"
+              "print(html('t.html', {n = 'one'}), html('', nil), QWsend(viewer, 'EXIT'))\n");
+    TarvikRun r = runTarvik({"--shard", "1/4", "v.lua"}, dir.path(),
+                            {"XDG_RUNTIME_DIR=" + dir.file("run"), "LUMETRA_OPTIONS=--inbox " + dir.file("inbox")});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "true\ttrue\tOK\n") << r.err;
+    EXPECT_NE(readFile(dir.file("inbox/shard-1-of-4/000001.html")).find(">one<"), std::string::npos);
+    for (const auto& f : fs::directory_iterator(dir.file("inbox"))) EXPECT_TRUE(f.is_directory()) << f.path();
+}
+
 }  // namespace
