@@ -300,19 +300,22 @@ TEST_F(RoguePlugin, slicesAreDrawnBandByBand) {
     EXPECT_EQ(b.width, 24);  // 21 modules
     EXPECT_EQ(b.height, 3 * 2 + 2);
     TGrey g = readPng(pngOfElement(b.mime));
+    const int x = 1;  // the three pixels of rounding to 24: one before, two after
     for (int band = 0; band < 3; ++band) {
         int y = band * 2;
-        EXPECT_TRUE(pixelDark(g, 0, y));
-        EXPECT_FALSE(pixelDark(g, 1, y));
-        EXPECT_TRUE(pixelDark(g, 1, y + 1));
-        EXPECT_TRUE(pixelDark(g, 13, y));      // B, row 0
-        EXPECT_FALSE(pixelDark(g, 13, y + 1)); // B has one row: the second is light
-        EXPECT_FALSE(pixelDark(g, 14, y));     // C, row 0 is empty
-        EXPECT_TRUE(pixelDark(g, 14, y + 1));
-        EXPECT_FALSE(pixelDark(g, 21, y));     // padding to 24
+        EXPECT_FALSE(pixelDark(g, 0, y));
+        EXPECT_TRUE(pixelDark(g, x + 0, y));
+        EXPECT_FALSE(pixelDark(g, x + 1, y));
+        EXPECT_TRUE(pixelDark(g, x + 1, y + 1));
+        EXPECT_TRUE(pixelDark(g, x + 13, y));      // B, row 0
+        EXPECT_FALSE(pixelDark(g, x + 13, y + 1)); // B has one row: the second is light
+        EXPECT_FALSE(pixelDark(g, x + 14, y));     // C, row 0 is empty
+        EXPECT_TRUE(pixelDark(g, x + 14, y + 1));
+        EXPECT_FALSE(pixelDark(g, x + 21, y));     // padding to 24
+        EXPECT_FALSE(pixelDark(g, x + 22, y));
     }
-    EXPECT_TRUE(pixelDark(g, 0, 6));
-    EXPECT_FALSE(pixelDark(g, 7, 6));
+    EXPECT_TRUE(pixelDark(g, x + 0, 6));
+    EXPECT_FALSE(pixelDark(g, x + 7, 6));
 }
 
 TEST_F(RoguePlugin, whatThePluginReturnsIsNotTrusted) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 #include "tarvik_run.h"
 
@@ -144,7 +145,10 @@ TEST(Shards, AShardsViewerFilesUnderAFolderOfTheShard) {
                             {"XDG_RUNTIME_DIR=" + dir.file("run"), "LUMETRA_OPTIONS=--inbox " + dir.file("inbox")});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "true\ttrue\tOK\n") << r.err;
-    EXPECT_NE(readFile(dir.file("inbox/shard-1-of-4/000001.html")).find(">one<"), std::string::npos);
+    // The viewer may still be filing after its "OK" to EXIT: give it up to ten seconds.
+    const std::string first = dir.file("inbox/shard-1-of-4/000001.html");
+    for (int i = 0; i < 1000 && !fs::exists(first); ++i) usleep(10000);
+    EXPECT_NE(readFile(first).find(">one<"), std::string::npos);
     for (const auto& f : fs::directory_iterator(dir.file("inbox"))) EXPECT_TRUE(f.is_directory()) << f.path();
 }
 
