@@ -342,7 +342,7 @@ int TForm1::hpos() const { return Panel1->isVisible() ? Hscroll->value() : 0; }
 
 void TForm1::setCaption() {
     setWindowTitle(doc.filename.empty() ? QString("Folant II")
-                                        : "Folant II - " + QString::fromStdString(doc.filename));
+                                        : "Folant II - " + shownName(doc.filename));
 }
 
 void TForm1::repaint() {
