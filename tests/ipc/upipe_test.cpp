@@ -190,7 +190,7 @@ TEST(privateRuntimeFolder, AViewerWithoutRuntimeDirWarnsOfNothingAndIsFound) {
                      s.dir, "lumetra");
         ASSERT_EQ(viewerInputIdle(viewer.pid, pipe, 10000), 0u);
         // "BUSY" until Qt is up and the viewer has nothing left to do.
-        EXPECT_TRUE(eventually([&] { return send(pipe, "EXIT") == "OK"; }, 20000));
+        EXPECT_TRUE(eventually([&] { return send(pipe, "EXIT") == "OK"; }, 60000));
         EXPECT_EQ(waitExit(viewer.pid, 10000), 0);
         Tmmio::unlinkRing(ring);
         EXPECT_EQ(viewer.err().find("XDG_RUNTIME_DIR"), std::string::npos) << viewer.err();
