@@ -7,8 +7,10 @@ FUZZDIR   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 STRESS_SECONDS ?= 180
-CCACHE    := $(shell command -v ccache 2>/dev/null)
-LAUNCHER  := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
+# The launcher is looked for by the shell of each recipe, after `deps` has installed ccache:
+# looked for when make reads this file, a first `make demo` would build without it and the
+# next `make test` would rebuild the whole tree with it.
+LAUNCHER  := $$(command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CMAKE_GEN := -G Ninja $(LAUNCHER)
 
 .PHONY: deps build test test-main test-asan demo bench fuzz stress clean

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_check.h"
 #include "ubc.h"
 
 namespace {
@@ -53,11 +54,11 @@ tbc_options moduleSize4() {
 
 void BM_QWbcEncode(benchmark::State& state) {
     auto plugin = TBarcodePlugin::load(KVXBAR_PLUGIN);
-    if (!plugin) return state.SkipWithError("no KVXBAR.D32");
+    if (!plugin) return qwbench::fail(state, "no KVXBAR.D32");
     TBarcode maker(BARCODES_ZIP, "QRCD", plugin.get());
     tbc_options options = moduleSize4();
     measure(state, "qw", [&] {
-        if (!maker.encode(text, options)) state.SkipWithError(maker.error.c_str());
+        if (!maker.encode(text, options)) qwbench::fail(state, maker.error.c_str());
         benchmark::DoNotOptimize(maker.mime.data());
     });
     state.SetLabel(std::to_string(maker.width) + " x " + std::to_string(maker.height) + " px, element " +
@@ -75,7 +76,7 @@ void BM_ZintPngFile(benchmark::State& state) {
         z->output_options = BARCODE_QUIET_ZONES;
         snprintf(z->outfile, sizeof z->outfile, "%s", zintFile.c_str());
         if (ZBarcode_Encode_and_Print(z.get(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()), 0) >= ZINT_ERROR)
-            state.SkipWithError(z->errtxt);
+            qwbench::fail(state, z->errtxt);
         if (state.iterations() == 0) state.SetLabel(std::to_string(z->bitmap_width) + " x " + std::to_string(z->bitmap_height) + " px");
     });
 }
@@ -95,5 +96,5 @@ int main(int argc, char** argv) {
                rate("qw") / rate("zint"), rate("qw"), rate("zint"));
     unlink(zintFile.c_str());
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

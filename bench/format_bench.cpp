@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench_check.h"
 #include "bench_document.h"
 #include "u4defs.h"
 #include "ureader.h"
@@ -29,7 +30,7 @@ void BM_readDocument(benchmark::State& state) {
         TDocument doc;
         doc.newDocument();
         doc.filename = documentName;
-        if (readDocument(doc, documentName, &text) != pageCount + 1) state.SkipWithError("pages lost");
+        if (readDocument(doc, documentName, &text) != pageCount + 1) qwbench::fail(state, "pages lost");
     }
 }
 BENCHMARK(BM_readDocument)->Unit(benchmark::kMillisecond);
@@ -42,7 +43,7 @@ void BM_savetomemory(benchmark::State& state) {
     readDocument(doc, documentName, &text);
     for (auto _ : state) {
         const std::string out = savetomemory(doc);
-        if (out.size() != text.size()) state.SkipWithError("written document differs in size");
+        if (out.size() != text.size()) qwbench::fail(state, "written document differs in size");
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -53,7 +54,7 @@ void BM_pugixml_load(benchmark::State& state) {
     for (auto _ : state) {
         pugi::xml_document d;
         const pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size());
-        if (!r) state.SkipWithError(r.description());
+        if (!r) qwbench::fail(state, r.description());
         benchmark::DoNotOptimize(d.first_child());
     }
 }
@@ -115,5 +116,5 @@ int main(int argc, char** argv) {
     ratio("BM_readDocument", "BM_pugixml_load");
     ratio("BM_savetomemory", "BM_pugixml_save");
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "bench_check.h"
 #include "QWLua.h"
 #include "ummio.h"
 
@@ -63,10 +64,10 @@ void runHtml(benchmark::State& state, bool cache) {
     std::string setup = "file, ring = '" + dir + "/t.html', '" + ring + "'\nfields = {}\nfor i = 1, " +
                         std::to_string(fieldCount) + " do fields['f' .. i] = 'value ' .. i .. ' & more' end\n" +
                         "function send() return html(file, fields, ring) end";
-    if (host.doString(setup) != LUA_OK) state.SkipWithError("setup failed");
+    if (host.doString(setup) != LUA_OK) qwbench::fail(state, "setup failed");
     for (auto _ : state) {
         lua_getglobal(host.state(), "send");
-        if (lua_pcall(host.state(), 0, 1, 0) != LUA_OK || !lua_toboolean(host.state(), -1)) state.SkipWithError("html failed");
+        if (lua_pcall(host.state(), 0, 1, 0) != LUA_OK || !lua_toboolean(host.state(), -1)) qwbench::fail(state, "html failed");
         lua_pop(host.state(), 1);
     }
     host.doString("html(file, nil, ring)");
@@ -106,5 +107,5 @@ int main(int argc, char** argv) {
     if (cached > 0 && uncached > 0)
         std::printf("html() documents/s (CPU time): cached %.0f, uncached %.0f, ratio cached / uncached %.2f\n", cached,
                     uncached, cached / uncached);
-    return 0;
+    return qwbench::exitCode();
 }

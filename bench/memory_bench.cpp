@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_check.h"
 #include "UHTMLout.h"
 #include "u4defs.h"
 #include "utextlayout.h"
@@ -115,7 +116,7 @@ std::map<std::string, double> fileMB;
 void measure(benchmark::State& state, int k) {
     long kib = 0;
     for (auto _ : state) kib = peakOf(k);
-    if (kib < 0) state.SkipWithError("the command failed");
+    if (kib < 0) qwbench::fail(state, "the command failed");
     state.counters["maxRSS_MB"] = double(kib) / 1024;
     state.counters["file_MB"] = fileMB[files[k % 3]];
 }
@@ -192,5 +193,5 @@ int main(int argc, char** argv) {
     for (const char* f : files) unlink((folder + "/" + f).c_str());
     rmdir(folder.c_str());
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

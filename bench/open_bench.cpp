@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_check.h"
+
 extern char** environ;
 
 namespace {
@@ -98,7 +100,7 @@ void measure(benchmark::State& state, std::vector<std::string> (*command)()) {
         Tusage u;
         const double s = run(command(), u);
         if (s < 0) {
-            state.SkipWithError("the command failed (is it installed?)");
+            qwbench::fail(state, "the command failed (is it installed?)");
             break;
         }
         state.SetIterationTime(s);
@@ -155,5 +157,5 @@ int main(int argc, char** argv) {
     std::system(("rm -rf " + folder + "/profile").c_str());
     rmdir(folder.c_str());
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench_check.h"
 #include "bench_document.h"
 #include "ummio.h"
 #include "uprocess.h"
@@ -118,7 +119,7 @@ void BM_folant_pdf_200_pages(benchmark::State& state) {
     writeFile(html, generatedDocument(html.c_str()));
     for (auto _ : state) {
         const Tcost c = run(FOLANT, {"--pdf", html.string(), pdf.string()});
-        if (c.exitCode != 0) state.SkipWithError("folant --pdf failed");
+        if (c.exitCode != 0) qwbench::fail(state, "folant --pdf failed");
         report(state, "folant", c, pageCount, "pages");
     }
 }
@@ -129,7 +130,7 @@ void BM_chromium_pdf_200_pages(benchmark::State& state) {
     writeFile(html, forChromium(generatedDocument(html.c_str())));
     for (auto _ : state) {
         const Tcost c = chromiumPrint(html, pdf);
-        if (c.exitCode != 0 || !fs::exists(pdf)) state.SkipWithError("chromium printed nothing");
+        if (c.exitCode != 0 || !fs::exists(pdf)) qwbench::fail(state, "chromium printed nothing");
         report(state, "chromium", c, pageCount, "pages");
     }
 }
@@ -163,10 +164,10 @@ void BM_tarvik_lumetra_pdf(benchmark::State& state) {
         lumetraRssKb[n] = c.maxRssKb;
         c.cpu += filler.cpu;
         if (filler.exitCode != 0 || c.exitCode != 0 || !fs::exists(dir / "pdf" / "000001.pdf"))
-            state.SkipWithError("tarvik or lumetra failed");
+            qwbench::fail(state, "tarvik or lumetra failed");
         size_t pdfs = 0;
         for (const auto& e : fs::directory_iterator(dir / "pdf")) pdfs += e.path().extension() == ".pdf";
-        if (pdfs != size_t(n)) state.SkipWithError("PDFs missing");
+        if (pdfs != size_t(n)) qwbench::fail(state, "PDFs missing");
         report(state, "lumetra" + std::to_string(n), c, n, "invoices");
         state.counters["lumetra_max_rss_MB"] = double(c.maxRssKb) / 1024;
     }
@@ -187,7 +188,7 @@ void BM_chromium_invoices(benchmark::State& state) {
         for (int i = 1; i <= n; ++i) {
             const Tcost c = chromiumPrint(dir / ("invoice" + std::to_string(i) + ".html"),
                                           dir / ("invoice" + std::to_string(i) + ".pdf"));
-            if (c.exitCode != 0) state.SkipWithError("chromium failed");
+            if (c.exitCode != 0) qwbench::fail(state, "chromium failed");
             total.wall += c.wall;
             total.cpu += c.cpu;
         }
@@ -217,5 +218,5 @@ int main(int argc, char** argv) {
         std::printf("lumetra max RSS over %d invoices: %.1f MB\n", n, double(kb) / 1024);
     }
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

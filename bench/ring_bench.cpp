@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "ummio.h"
 
 namespace {
@@ -82,7 +83,7 @@ void BM_Ring(benchmark::State& state) {
         if (reader == 0) _exit(ringReader(name));
         for (int i = 0; i < messages; ++i) mmPutMessage(ring.mmWaitforWrite(), mk_document, p);
         ring.mmWaitforWrite();  // makes the last message readable
-        if (waitChild(reader) != 0) state.SkipWithError("the ring reader failed");
+        if (waitChild(reader) != 0) qwbench::fail(state, "the ring reader failed");
         double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(once);
         seconds += once;
@@ -110,8 +111,8 @@ void BM_SocketPair(benchmark::State& state) {
         close(fds[1]);
         for (int i = 0; i < messages; ++i)
             if (write(fds[0], message.data(), message.size()) != static_cast<ssize_t>(message.size()))
-                state.SkipWithError("short write");
-        if (waitChild(reader) != 0) state.SkipWithError("the socket reader failed");
+                qwbench::fail(state, "short write");
+        if (waitChild(reader) != 0) qwbench::fail(state, "the socket reader failed");
         close(fds[0]);
         double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(once);
@@ -135,5 +136,5 @@ int main(int argc, char** argv) {
         std::printf("socket pair: %10.0f messages/s  %8.1f MB/s\n", socketRate, socketRate * mb);
         std::printf("ring / socket pair: %.2f\n", ringRate / socketRate);
     }
-    return 0;
+    return qwbench::exitCode();
 }

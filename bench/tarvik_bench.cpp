@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench_check.h"
 #include "QWLua.h"
 #include "ummio.h"
 #include "ufill.h"
@@ -119,7 +120,7 @@ void runLua(benchmark::State& state, const char* key, const std::string& body) {
         TQWLua host;
         double t0 = cpuSeconds();
         if (host.doString(script) != LUA_OK) {
-            state.SkipWithError(host.topText().c_str());
+            qwbench::fail(state, host.topText().c_str());
             return;
         }
         seconds += cpuSeconds() - t0;
@@ -217,7 +218,7 @@ void BM_Python3Csv(benchmark::State& state) {
     for (auto _ : state) {
         FILE* p = popen(cmd.c_str(), "r");
         double rate = 0;
-        if (!p || fscanf(p, "%lf", &rate) != 1) state.SkipWithError("python3 failed");
+        if (!p || fscanf(p, "%lf", &rate) != 1) qwbench::fail(state, "python3 failed");
         if (p) pclose(p);
         best = std::max(best, rate);
     }
@@ -294,7 +295,7 @@ void BM_BadgesQWreplaceElement(benchmark::State& state) {
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         double c = 0, w = 0;
-        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) state.SkipWithError("badges.lua failed");
+        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) qwbench::fail(state, "badges.lua failed");
         cpu += c;
         wall += w;
     }
@@ -367,7 +368,7 @@ void BM_BadgesHtml(benchmark::State& state) {
             }
         }
         double c = 0, w = 0;
-        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, ring}, c, w)) state.SkipWithError("html badges failed");
+        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, ring}, c, w)) qwbench::fail(state, "html badges failed");
         waitpid(reader, nullptr, 0);
         cpu += c;
         wall += w;
@@ -390,11 +391,11 @@ void BM_BadgesViewerRoute(benchmark::State& state) {
         std::string pipe = "badgebench-" + std::to_string(getpid()) + "-" + std::to_string(run);
         setenv("LUMETRA_OPTIONS", ("--inbox " + inbox).c_str(), 1);
         double c = 0, w = 0;
-        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, "", pipe}, c, w)) state.SkipWithError("the viewer route failed");
+        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, "", pipe}, c, w)) qwbench::fail(state, "the viewer route failed");
         unsetenv("LUMETRA_OPTIONS");
         int filed = 0;
         for (const auto& e : std::filesystem::directory_iterator(inbox)) filed += e.path().extension() == ".html";
-        if (filed != sheets) state.SkipWithError("the viewer did not file every sheet");
+        if (filed != sheets) qwbench::fail(state, "the viewer did not file every sheet");
         std::filesystem::remove_all(inbox);
         cpu += c;
         wall += w;
@@ -411,15 +412,64 @@ void BM_BadgesFilesRouteWall(benchmark::State& state) {
     double wall = 0;
     for (auto _ : state) {
         double c = 0, w = 0;
-        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) state.SkipWithError("badges.lua failed");
+        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) qwbench::fail(state, "badges.lua failed");
         wall += w;
     }
     state.counters["wall_sheets_per_s"] = double(state.iterations()) * sheets / wall;
     rates["files_wall"] = double(state.iterations()) * sheets / wall;
 }
 
+// The badge example for the 10,000 people as N shards at once (tarvik --shard K/N), each
+// writing its sheets into a folder of its own: badges per wall-clock second of the whole job.
+// Every shard must succeed and the sheets must add up to those of one run.
+void BM_BadgeShards(benchmark::State& state) {
+    const BadgeFiles& f = badgeFiles();
+    const int shards = int(state.range(0));
+    const std::string tarvik = runnerFolder() + "tarvik";
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(f.dir + "/shards");
+        timespec t0, t1;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        std::vector<pid_t> running;
+        for (int k = 0; k < shards; ++k) {
+            std::string out = f.dir + "/shards/" + std::to_string(k);
+            std::filesystem::create_directories(out);
+            std::string shard = std::to_string(k) + "/" + std::to_string(shards);
+            pid_t pid = fork();
+            if (pid == 0) {
+                if (!freopen("/dev/null", "w", stdout)) _exit(126);
+                execl(tarvik.c_str(), tarvik.c_str(), "--shard", shard.c_str(), (f.dir + "/badges.lua").c_str(),
+                      out.c_str(), (char*)nullptr);
+                _exit(127);
+            }
+            running.push_back(pid);
+        }
+        bool ok = true;
+        for (pid_t pid : running) {
+            int status = 0;
+            rusage use{};
+            wait4(pid, &status, 0, &use);
+            cpu += double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+            ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        wall += double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+        size_t sheets = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(f.dir + "/shards")) sheets += e.is_regular_file();
+        size_t expected = 0;
+        for (int k = 0; k < shards; ++k) expected += size_t((peopleCount - k + shards - 1) / shards + badgesPerSheet - 1) / badgesPerSheet;
+        if (!ok) qwbench::fail(state, "a shard failed");
+        else if (sheets != expected) qwbench::fail(state, "sheets lost: " + std::to_string(sheets) + " of " + std::to_string(expected));
+    }
+    state.counters["wall_badges_per_s"] = double(state.iterations()) * peopleCount / wall;
+    state.counters["badges_per_cpu_s"] = double(state.iterations()) * peopleCount / cpu;
+    rates["shards_" + std::to_string(shards)] = double(state.iterations()) * peopleCount / wall;
+}
+
 }  // namespace
 
+BENCHMARK(BM_BadgeShards)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QWreplaceElement)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TfillTypeMailmerge)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PureLuaGsub)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -446,6 +496,7 @@ int main(int argc, char** argv) {
     ratio("invoices/s / badge sheets/s (QW functions)", "qw", "badges_qw");
     ratio("sheets per wall s: viewer route / files route", "viewer_wall", "files_wall");
     ratio("invoices/s / badge sheets/s (TfillType / html)", "fill", "badges_html");
+    ratio("badges per wall second: 2 shards / 1 shard", "shards_2", "shards_1");
     benchmark::Shutdown();
-    return 0;
+    return qwbench::exitCode();
 }

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench_check.h"
 #include "uxml.h"
 
 namespace {
@@ -103,7 +104,7 @@ void BM_uxml_parse(benchmark::State& state) {
     const std::string& doc = document();
     for (auto _ : state) {
         TqwkXML xml(doc);
-        if (!xml.parse()) state.SkipWithError("document does not parse");
+        if (!xml.parse()) qwbench::fail(state, "document does not parse");
         benchmark::DoNotOptimize(xml.elements.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
@@ -113,7 +114,7 @@ BENCHMARK(BM_uxml_parse)->Unit(benchmark::kMillisecond);
 // The reader's attribute look-ups: every open tag's class and id through its own collection.
 void BM_uxml_attributes(benchmark::State& state) {
     TqwkXML xml(document());
-    if (!xml.parse()) state.SkipWithError("document does not parse");
+    if (!xml.parse()) qwbench::fail(state, "document does not parse");
     for (auto _ : state) {
         size_t found = 0;
         for (int i = 0; i < xml.count(); ++i) {
@@ -132,7 +133,7 @@ void BM_pugixml_load(benchmark::State& state) {
     for (auto _ : state) {
         pugi::xml_document d;
         pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size());
-        if (!r) state.SkipWithError(r.description());
+        if (!r) qwbench::fail(state, r.description());
         benchmark::DoNotOptimize(d.first_child());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
@@ -169,5 +170,5 @@ int main(int argc, char** argv) {
     std::printf("uxml tokenize+parse: %.1f MB/s   pugixml load_buffer: %.1f MB/s   ratio ours/pugixml: %.3f  (MB = 10^6 bytes, CPU time)\n", ours, peer,
                 ours / peer);
     if (ours < 100) std::printf("below the floor of 100 MB/s\n");
-    return 0;
+    return qwbench::exitCode();
 }

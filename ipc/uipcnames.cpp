@@ -62,17 +62,28 @@ uint64_t fnv1a(std::string_view s) {
     return h;
 }
 
+// /tmp/quenwick-UID or one of its numbered stand-ins: a runtime folder that
+// privateRuntimeFolder() handed out, which holds the pipes directly.
+bool isSharedTmpBase(std::string_view path) {
+    std::string base = "/tmp/quenwick-" + std::to_string(geteuid());
+    if (path.substr(0, base.size()) != base) return false;
+    std::string_view rest = path.substr(base.size());
+    return rest.empty() || (rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == rest.npos);
+}
+
 }  // namespace
 
 std::string privateFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/' && access(runtime, W_OK) == 0) {
+    if (runtime && *runtime == '/' && access(runtime, W_OK) == 0 && !isSharedTmpBase(runtime)) {
         std::string base = std::string(runtime) + "/quenwick";
         ensurePrivateFolder(base);
         return base;
     }
     return sharedTmpBase();
 }
+
+std::string privateRuntimeFolder() { return privateFolder(); }
 
 std::string pipeFolder() {
     std::string folder = privateFolder() + "/pipe";

@@ -36,6 +36,9 @@ std::string jobRingName(std::string_view pipe);
 std::string pipeFolder();
 // The private folder above it ($XDG_RUNTIME_DIR/quenwick or /tmp/quenwick-UID...).
 std::string privateFolder();
+// For a program without XDG_RUNTIME_DIR that needs one (Qt warns): the private folder
+// above pipeFolder(), which pipeFolder() keeps using when it is given as XDG_RUNTIME_DIR.
+std::string privateRuntimeFolder();
 // The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
 std::string pipeSocketPath(std::string_view name);
 // A socket address for a path that fits (pipeSocketPath makes sure of that).

@@ -31,6 +31,19 @@ std::vector<const luaL_Reg*> TQWLua::libraries() const {
     return {fillFunctions, dataFunctions, viewerFunctions, barcodeFunctions};
 }
 
+std::string TRecordPlace::text() const {
+    if (file.empty()) return {};
+    return "the last CSV record taken: record " + std::to_string(number) + " of " + file + ", line " +
+           std::to_string(line);
+}
+
+std::string missingFileText(const std::string& name) { return "?File \"" + name + "\" does not exist"; }
+
+std::string TQWLua::shardName(const std::string& name) const {
+    if (shard.whole()) return name;
+    return name + "-" + std::to_string(shard.index) + "of" + std::to_string(shard.count);
+}
+
 // ---- arguments
 
 std::string argText(lua_State* L, int index) {

@@ -78,6 +78,17 @@ struct TCachedTemplate {
     std::unique_ptr<TfillType> fill;
 };
 
+// The CSV record a script took last, named when the script fails.
+struct TRecordPlace {
+    std::string file;
+    long number = 0, line = 0;
+    // "" when there is none.
+    std::string text() const;
+};
+
+// The message of every script function that misses a file.
+std::string missingFileText(const std::string& name);
+
 class TQWLua : public TVerySimpleLua {
 public:
     std::vector<std::unique_ptr<TCSV>> csvs;
@@ -94,6 +105,8 @@ public:
     // written, a viewer ended); the run then ends with exit code 1.
     std::string viewerTrouble;
     TProgress progress{"tarvik", "documents sent"};
+    TShard shard;                // this run's part of every CSV file
+    TRecordPlace lastRecord;
 
     TQWLua();
     ~TQWLua() override;
@@ -106,6 +119,9 @@ public:
 
     int csvopen(lua_State* L);
     int csvrecord(lua_State* L);
+    int QWshard(lua_State* L);
+    // `name` with this run's shard, so that the shards of one job keep apart.
+    std::string shardName(const std::string& name) const;
     int currency(lua_State* L);
     int QWHTML(lua_State* L);
     int QWfindAttribute(lua_State* L);
@@ -157,7 +173,7 @@ private:
     std::string exitReply(std::string reply);
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
-    bool prepared(TfillType& t);
+    bool prepared(TfillType& t, const std::string& file);
     void startViewer(const std::string& pipe);
     TPipeClient& pipeArg(lua_State* L, int index);
     std::exception_ptr escaped;

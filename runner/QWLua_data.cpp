@@ -52,7 +52,7 @@ int TQWLua::csvopen(lua_State* L) {
     bool csv1 = n >= 3 ? lua_toboolean(L, 3) : true;
     lua_settop(L, 0);
     if (!fileExists(name)) {
-        std::string text = "? file \"" + name + "\" does not exist";
+        std::string text = missingFileText(name);
         messageBox(caption(), text);
         printf("%s\n", text.c_str());
         fflush(stdout);
@@ -60,6 +60,7 @@ int TQWLua::csvopen(lua_State* L) {
         return 1;
     }
     csvs.push_back(TCSV::create1(name, separator.empty() ? ',' : separator[0], csv1));
+    csvs.back()->shard = shard;
     lua_pushinteger(L, lua_Integer(csvs.size()));
     return 1;
 }
@@ -71,7 +72,13 @@ int TQWLua::csvrecord(lua_State* L) {
     if (!isnum || handle < 1 || size_t(handle) > csvs.size())
         throw TScriptError("argument 1 is not a CSV handle returned by csvopen");
     TCSV& csv = *csvs[size_t(handle - 1)];
-    if (!csv.readline()) return 0;
+    lastRecord = {};
+    try {
+        if (!csv.nextRecord()) return 0;
+    } catch (const ECSVError& e) {
+        throw TScriptError(e.what());
+    }
+    lastRecord = {csv.filename, csv.recordNumber, csv.recordLine};
     size_t count = std::min(csv.fields.size(), csv.fieldnames.size());
     lua_createtable(L, 0, int(csv.fieldnames.size()));
     for (size_t k = 0; k < count; ++k) {
@@ -79,7 +86,15 @@ int TQWLua::csvrecord(lua_State* L) {
         lua_pushlstring(L, csv.fields[k].data(), csv.fields[k].size());
         lua_rawset(L, -3);
     }
-    return 1;
+    lua_pushinteger(L, csv.recordNumber);
+    return 2;
+}
+
+int TQWLua::QWshard(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushinteger(L, shard.index);
+    lua_pushinteger(L, shard.count);
+    return 2;
 }
 
 int TQWLua::currency(lua_State* L) {
@@ -125,6 +140,7 @@ int TQWLua::Wait(lua_State* L) {
 const luaL_Reg dataFunctions[] = {
     {"csvopen", TQWLua::call<&TQWLua::csvopen>},
     {"csvrecord", TQWLua::call<&TQWLua::csvrecord>},
+    {"QWshard", TQWLua::call<&TQWLua::QWshard>},
     {"currency", TQWLua::call<&TQWLua::currency>},
     {"pause", TQWLua::call<&TQWLua::pause>},
     {"popup", TQWLua::call<&TQWLua::popup>},

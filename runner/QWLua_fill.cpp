@@ -17,7 +17,7 @@ int TQWLua::QWHTML(lua_State* L) {
     auto fill = tufill::create(name);
     if (fill->errorState != 0) {
         lua_pushinteger(L, 0);
-        messageBox(caption(), "\"" + name + "\" " + fill->status());
+        messageBox(caption(), fill->errorState == 1 ? missingFileText(name) : "\"" + name + "\" " + fill->status());
         return 1;
     }
     lua_pushlightuserdata(L, handles.add(std::move(fill)));
@@ -40,7 +40,10 @@ int TQWLua::QWgetTAG(lua_State* L) {
         lua_pushstring(L, "");
         return 1;
     }
-    std::string_view text = fill.qwk->element(int(std::min<lua_Integer>(index, INT32_MAX))).elementContent;
+    if (index >= fill.qwk->count())
+        throw TScriptError("element " + std::to_string(index) + " is past the last element, " +
+                           std::to_string(fill.qwk->count() - 1));
+    std::string_view text = fill.qwk->element(int(index)).elementContent;
     lua_pushlstring(L, text.data(), text.size());
     return 1;
 }

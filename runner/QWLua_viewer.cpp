@@ -124,7 +124,9 @@ bool TNoCaseLess::operator()(const std::string& a, const std::string& b) const {
 
 // "QUENWICK", the one ring of the original, is the job's own: named for its pipe.
 std::string TQWLua::ringOfJob(const std::string& name) const {
-    return lowerAscii(name) == "quenwick" ? jobRingName(fpipeName) : name;
+    if (lowerAscii(name) != "quenwick") return name;
+    // Without a viewer of its own a shard still keeps apart from the other shards.
+    return fpipeName.empty() ? shardName("QUENWICK") : jobRingName(fpipeName);
 }
 
 Tmmio& TQWLua::ringNamed(const std::string& given) {
@@ -147,7 +149,7 @@ int TQWLua::html(lua_State* L) {
         text = "<";
         noFields = true;
     }
-    std::string ringName = lua_gettop(L) == 3 ? argText(L, 3) : "QUENWICK";
+    std::string ringName = lua_gettop(L) == 3 ? argText(L, 3) : std::string("QUENWICK");
     TStringList dictionary = fieldDictionary(L, 2);
     lua_settop(L, 0);
     std::string merged;
@@ -195,7 +197,7 @@ std::string TQWLua::viewerEnded(const std::string& ringName) const {
 bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionary, std::string& merged) {
     struct stat st {};
     if (text[0] != '<' && (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        messageBox(caption(), "File \"" + text + "\" does not exsist");
+        messageBox(caption(), missingFileText(text));
         return false;
     }
     std::unique_ptr<TfillType> owned;
@@ -213,7 +215,7 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
 const TfillType* TQWLua::templateFor(const std::string& text, std::unique_ptr<TfillType>& owned) {
     if (text[0] == '<') {
         owned = std::make_unique<TfillType>(text);
-        return prepared(*owned) ? owned.get() : nullptr;
+        return prepared(*owned, "") ? owned.get() : nullptr;
     }
     struct stat st {};
     stat(text.c_str(), &st);
@@ -221,7 +223,7 @@ const TfillType* TQWLua::templateFor(const std::string& text, std::unique_ptr<Tf
     if (cacheTemplates && it != xmls.end() && it->second.mtimeNs == mtimeNs(st) && it->second.size == st.st_size)
         return it->second.fill.get();
     owned = std::make_unique<TfillType>(fileBytes(text));
-    if (!prepared(*owned)) return nullptr;
+    if (!prepared(*owned, text)) return nullptr;
     if (!cacheTemplates) return owned.get();
     TCachedTemplate& c = xmls[text];
     c.mtimeNs = mtimeNs(st);
@@ -230,12 +232,13 @@ const TfillType* TQWLua::templateFor(const std::string& text, std::unique_ptr<Tf
     return c.fill.get();
 }
 
-bool TQWLua::prepared(TfillType& t) {
+// A markup error names the template file once, as QWHTML does.
+bool TQWLua::prepared(TfillType& t, const std::string& file) {
     if (!t.parse()) {
         TStringList lines;
         t.error(lines);
-        std::string report;
-        for (const auto& line : lines) report += (report.empty() ? "" : "\n") + line;
+        std::string report = file.empty() ? "" : "\"" + file + "\" ";
+        for (size_t i = 0; i < lines.size(); ++i) report += (i ? "\n" : "") + lines[i];
         messageBox(caption(), report);
         return false;
     }
@@ -278,6 +281,7 @@ int TQWLua::QWPipe(lua_State* L) {
     sendcount = 1;
     std::string name;
     if (tableText(L, 1, "Name", name) && name.empty()) name = "LUA";
+    name = shardName(name);
     lua_settop(L, 0);
     auto client = std::make_unique<TPipeClient>();
     client->Create(".", name);

@@ -1,5 +1,7 @@
 // tarvik: runs one Lua script in the script host.
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -36,14 +38,16 @@ std::string programFolder(const char* argv0) {
 }
 
 constexpr const char* usage =
-    "Usage: tarvik SCRIPT [ARGUMENT ...]\n"
-    "       tarvik - [ARGUMENT ...]   (the script from standard input)\n"
+    "Usage: tarvik [--shard K/N] SCRIPT [ARGUMENT ...]\n"
+    "       tarvik [--shard K/N] - [ARGUMENT ...]   (the script from standard input)\n"
     "       tarvik --help | --version\n"
     "Runs a Lua 5.3 script with the template, CSV, barcode and viewer functions.\n"
     "SCRIPT gets \".lua\" when no file of that name exists and it has no extension.\n"
     "The script reads its arguments as cmd.str2, cmd.str3, ... or arg[1], arg[2], ...;\n"
     "cmd.str0 is tarvik's own folder, where init.lua runs before every script.\n"
     "An argument \"/silent\" silences all console output.\n"
+    "--shard K/N (or QW_SHARD=K/N, or JOB_COMPLETION_INDEX=K with QW_SHARD_COUNT=N): part K\n"
+    "of N of the job; csvopen gives only the records whose index modulo N is K.\n"
     "Exit code: 0 when the script ran through, 1 when it failed.\n"
     "Script functions: docs/scripting.md; templates: docs/templates.md.\n";
 
@@ -56,10 +60,12 @@ void setArgumentTables(lua_State* L, int argc, char** argv, const std::string& f
         lua_setfield(L, -2, ("str" + std::to_string(i)).c_str());
     }
     lua_setglobal(L, "cmd");
+    // "/silent" is for tarvik, not the script's arguments.
     lua_createtable(L, argc > 2 ? argc - 2 : 0, 2);
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0, n = -1; i < argc; ++i) {
+        if (i >= 2 && std::string_view(argv[i]) == "/silent") continue;
         lua_pushstring(L, argv[i]);
-        lua_rawseti(L, -2, i - 1);
+        lua_rawseti(L, -2, n++);
     }
     lua_setglobal(L, "arg");
 }
@@ -70,6 +76,60 @@ bool silent(int argc, char** argv) {
     return false;
 }
 
+// "K/N" with 0 <= K < N.
+TShard shardOf(std::string_view text, const char* where) {
+    TShard s;
+    size_t slash = text.find('/');
+    auto number = [](std::string_view t, long& v) {
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        return ec == std::errc() && end == t.data() + t.size();
+    };
+    if (slash == std::string_view::npos || !number(text.substr(0, slash), s.index) ||
+        !number(text.substr(slash + 1), s.count) || s.count < 1 || s.index < 0 || s.index >= s.count)
+        throw Exception(std::string(where) + " \"" + std::string(text) + "\" is not a shard K/N with 0 <= K < N");
+    return s;
+}
+
+// The shard from the command line, else from the environment of GNU parallel or a
+// Kubernetes Indexed Job; the whole job when none is given.
+TShard shardFromEnvironment() {
+    if (const char* s = getenv("QW_SHARD"); s && *s) return shardOf(s, "QW_SHARD");
+    const char* index = getenv("JOB_COMPLETION_INDEX");
+    const char* count = getenv("QW_SHARD_COUNT");
+    if (index && *index && count && *count)
+        return shardOf(std::string(index) + "/" + count, "JOB_COMPLETION_INDEX/QW_SHARD_COUNT");
+    return {};
+}
+
+// Takes "--shard K/N" or "--shard=K/N" off the front of the arguments.
+TShard takeShard(int& argc, char**& argv) {
+    std::string_view first = argc > 1 ? argv[1] : "";
+    if (first.rfind("--shard=", 0) == 0) {
+        argv[1] = argv[0];
+        --argc, ++argv;
+        return shardOf(first.substr(8), "--shard");
+    }
+    if (first != "--shard") return shardFromEnvironment();
+    if (argc < 3) throw Exception("--shard needs K/N");
+    TShard s = shardOf(argv[2], "--shard");
+    argv[2] = argv[0];
+    argc -= 2, argv += 2;
+    return s;
+}
+
+// The viewer a shard starts learns its shard from the environment.
+void exportShard(const TShard& s) {
+    if (s.whole()) return;
+    setenv("QW_SHARD", (std::to_string(s.index) + "/" + std::to_string(s.count)).c_str(), 1);
+}
+
+// What the script was doing: its error and the CSV record it took last.
+std::string failureText(TQWLua& host) {
+    std::string text = host.topText();
+    std::string place = host.lastRecord.text();
+    return place.empty() ? text : text + "\n(" + place + ")";
+}
+
 int run(int argc, char** argv) {
     std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "--version") {
@@ -77,8 +137,12 @@ int run(int argc, char** argv) {
         return 0;
     }
     std::string folder = programFolder(argc > 0 ? argv[0] : nullptr);
+    TShard shard = takeShard(argc, argv);
+    first = argc > 1 ? argv[1] : "";
     if (silent(argc, argv)) detachConsole();
     TQWLua host;
+    host.shard = shard;
+    exportShard(shard);
     setArgumentTables(host.state(), argc, argv, folder);
     if (fileExists(folder + "init.lua")) {
         host.doFile(folder + "init.lua");
@@ -88,11 +152,13 @@ int run(int argc, char** argv) {
     std::string script(first);
     if (script != "-" && !fileExists(script) && !hasExtension(script)) script += ".lua";
     host.filename = script;
-    int status = host.doFile(script, std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
+    std::vector<std::string> arguments(argv + std::min(argc, 2), argv + argc);
+    std::erase(arguments, "/silent");
+    int status = host.doFile(script, arguments);
     host.rethrowEscaped();
     bool delivered = host.finishViewer();
     if (status == LUA_OK) return delivered ? 0 : 1;
-    messageBox("Tarvik", host.topText());
+    messageBox("Tarvik", failureText(host));
     return 1;
 }
 
@@ -102,9 +168,9 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const Exception& e) {
-        printf("%s: %s\n", e.className(), e.what());
+        fprintf(stderr, "%s: %s\n", e.className(), e.what());
     } catch (const std::exception& e) {
-        printf("Exception: %s\n", e.what());
+        fprintf(stderr, "Exception: %s\n", e.what());
     }
     return 1;
 }

@@ -190,6 +190,8 @@ bool TBarcode::measure(int32_t& w, int32_t& h) {
         high += int64_t(s.repeat) * box;
         if (high > bcMaxPixels) break;
     }
+    // The rounding to whole bytes is shared out left and right: equal quiet zones.
+    left = int32_t(((wide + 7) / 8 * 8 - wide) / 2);
     wide = (wide + 7) / 8 * 8;
     if (wide > bcMaxPixels || high > bcMaxPixels || wide == 0 || high == 0) {
         error = "Barcode picture of " + std::to_string(wide) + " x " + std::to_string(high) +
@@ -218,7 +220,7 @@ std::vector<uint8_t> TBarcode::draw(int32_t w, int32_t h) const {
 
 // One band of `box` rows; a dark module clears its bit.
 void TBarcode::drawSlice(const tbc_slice& slice, uint8_t* block, size_t stride) const {
-    size_t x = 0;
+    size_t x = size_t(left);
     for (int k = 0; k < slice.chars.length; ++k) {
         unsigned char c = uint8_t(slice.chars.text[k]);
         const auto& lines = patternLines[c];

@@ -83,6 +83,7 @@ private:
     bool measure(int32_t& w, int32_t& h);
     std::vector<uint8_t> draw(int32_t w, int32_t h) const;
     void drawSlice(const tbc_slice& slice, uint8_t* block, size_t stride) const;
+    int32_t left = 0;  // light pixels before every slice
 };
 
 // The symbologies whose fonts the library holds (its "<NAME>.UFF" members), sorted;

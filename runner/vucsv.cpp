@@ -35,6 +35,7 @@ void TCSV::start(bool csv1) {
     if (csv1) {
         readline();
         fieldnames = fields;
+        headerColumns = columns;
         return;
     }
     for (int i = 1; i <= 30; ++i) fieldnames.push_back("field" + std::to_string(i));
@@ -56,9 +57,12 @@ int TCSV::peek() {
     return (unsigned char)buf[pos];
 }
 
+// Counts lines as an editor shows them: LF, CR LF and a lone CR each end one.
 int TCSV::get() {
     int c = peek();
-    if (c != EOF) ++pos;
+    if (c == EOF) return c;
+    ++pos;
+    if (c == '\n' || (c == '\r' && peek() != '\n')) ++line;
     return c;
 }
 
@@ -74,6 +78,8 @@ void TCSV::endField(std::string& buffer) {
 
 bool TCSV::readline() {
     fields.clear();
+    recordLine = line;
+    columns = 0;
     std::string buffer;
     bool inQuote = false, any = false;
     for (;;) {
@@ -82,8 +88,10 @@ bool TCSV::readline() {
             close();
             // A last record without a line break is still a record.
             if (!buffer.empty()) endField(buffer);
+            quoteOpen = inQuote;
             return any;
         }
+        if (!any) columns = 1;
         any = true;
         if (inQuote) {
             buffer.push_back(char(b));
@@ -93,7 +101,9 @@ bool TCSV::readline() {
             }
         } else if (b == (unsigned char)comma || b == 0) {
             endField(buffer);
+            ++columns;
         } else if (b == '\r' || b == '\n') {
+            if (columns == 1 && buffer.empty() && fields.empty()) columns = 0;  // an empty line
             int n = peek();
             if (n == '\r' || n == '\n') get();
             if (!buffer.empty()) endField(buffer);
@@ -103,6 +113,27 @@ bool TCSV::readline() {
             if (b == '"') inQuote = true;
         }
     }
+}
+
+bool TCSV::nextRecord() {
+    for (;;) {
+        if (!readline()) return false;
+        if (shard.holds(recordNumber++)) break;
+    }
+    check();
+    return true;
+}
+
+std::string TCSV::place() const { return filename + ":" + std::to_string(recordLine); }
+
+// An empty line is a record without fields, as it always was.
+void TCSV::check() const {
+    if (quoteOpen)
+        throw ECSVError(place() + ": record " + std::to_string(recordNumber) +
+                        ": a quote opened in it is not closed by the end of the file");
+    if (headerColumns == 0 || columns == 0 || columns == headerColumns) return;
+    throw ECSVError(place() + ": record " + std::to_string(recordNumber) + " has " + std::to_string(columns) +
+                    (columns == 1 ? " field" : " fields") + " where the header has " + std::to_string(headerColumns));
 }
 
 std::string currencyText(double amount) {

@@ -9,12 +9,29 @@
 
 #include "qwerror.h"
 
+// A record that does not fit the file's shape: the message names the file and line.
+class ECSVError : public Exception {
+public:
+    using Exception::Exception;
+    const char* className() const noexcept override { return "ECSVError"; }
+};
+
+// Part K of N of a job: the records whose index (from 0, header not counted) modulo N is K.
+struct TShard {
+    long index = 0, count = 1;
+    bool whole() const { return count == 1; }
+    bool holds(long recordIndex) const { return recordIndex % count == index; }
+};
+
 class TCSV {
 public:
     std::string filename;
     char comma = ',';
     std::vector<std::string> fieldnames;
     std::vector<std::string> fields;
+    TShard shard;
+    long recordNumber = 0;  // of the record read last, from 1, as in the whole file
+    long recordLine = 0;    // the line it began on
 
     // Raises Exception when the file does not exist or cannot be opened.
     static std::unique_ptr<TCSV> create1(const std::string& filename, char separator, bool csv1);
@@ -26,6 +43,10 @@ public:
 
     // The next record into `fields`; false once the data has ended.
     bool readline();
+    // The next record of this reader's shard into `fields`; false once the data has ended.
+    // With a header, raises ECSVError for a record with other than the header's number of
+    // fields or a quote left open at the end.
+    bool nextRecord();
 
 private:
     TCSV(FILE* stream, char separator);
@@ -34,10 +55,16 @@ private:
     int peek();
     void close();
     void endField(std::string& buffer);
+    void check() const;
+    std::string place() const;
 
     FILE* fs = nullptr;
     std::vector<char> buf;
     size_t pos = 0, len = 0;
+    long line = 1;             // of the next byte
+    size_t columns = 0;        // of the record read last, an empty last field counted
+    size_t headerColumns = 0;  // 0: no header
+    bool quoteOpen = false;    // the record read last ended inside quotes
 };
 
 // `amount` rounded to 1/10000 in the money format of the user's locale with two

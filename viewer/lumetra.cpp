@@ -27,6 +27,7 @@
 #include "uinbox.h"
 #include "ureceived.h"
 #include "uviewer.h"
+#include "uipcnames.h"
 #include "ummio.h"
 #include "upipe.h"
 #include "urender.h"
@@ -90,6 +91,21 @@ const std::string& valueAfter(const std::vector<std::string>& a, size_t& i) {
     return a[++i];
 }
 
+// A viewer started by one shard of a split job (tarvik --shard, which sets QW_SHARD) files
+// under a folder of its own, so that the shards' numbered documents never meet.
+void keepShardApart(TServeOptions& o) {
+    const char* shard = std::getenv("QW_SHARD");
+    if (!shard || !*shard) return;
+    std::string s(shard);
+    size_t slash = s.find('/');
+    if (slash == 0 || slash == std::string::npos || slash + 1 == s.size() ||
+        s.find_first_not_of("0123456789/") != std::string::npos || s.find('/', slash + 1) != std::string::npos)
+        throw Exception("QW_SHARD is not K/N: " + s);
+    std::string folder = "/shard-" + s.substr(0, slash) + "-of-" + s.substr(slash + 1);
+    o.inbox += folder;
+    if (!o.pdf.empty()) o.pdf += folder;
+}
+
 TServeOptions serveOptions(const std::vector<std::string>& a) {
     TServeOptions o;
     size_t i = 0;
@@ -108,6 +124,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
         o.inbox = TInbox::defaultFolder();
         o.ownInbox = true;
     }
+    keepShardApart(o);
     return o;
 }
 
@@ -282,6 +299,9 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     });
     const bool shown = hasDisplay();
     if (!shown) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt warns without a runtime folder: the user's private one of the pipes serves.
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r)
+        setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
     app.reset(shown ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     std::unique_ptr<TviewerWindow> window;
     if (shown) {

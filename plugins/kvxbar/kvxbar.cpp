@@ -43,8 +43,16 @@ enum : unsigned {
     optDmRectExt = 8,
     optAztecEcc = 9,    // 9..12: 10 %, 23 %, 36 %, 50 %
     optPdfEcc = 13,     // 13..21: levels 0..8
-    optModuleSize = 32  // 33..44: 1..12 pixels
+    optModuleSize = 32,  // 33..44: 1..12 pixels
+    optBarHeight = 100   // 101..255: bars 1..155 modules high
 };
+
+constexpr int barHeights = 155;
+
+// Every number the plug-in has a meaning for; a misspelt option must not pass unnoticed.
+bool knownOption(unsigned n) {
+    return n <= optPdfEcc + 8 || (n > optModuleSize && n <= optModuleSize + 12) || n > optBarHeight;
+}
 
 struct TSettings {
     bool quiet = true;
@@ -55,6 +63,7 @@ struct TSettings {
     int pdfEcc = -1;
     int dmShape = 0;
     int moduleSize = 4;
+    int barHeight = 0;  // in modules; 0: zint's own
 };
 
 class TRefused : public std::runtime_error {
@@ -71,6 +80,9 @@ int highest(const tbc_options& o, unsigned first, int count, int none) {
 }
 
 TSettings readOptions(const tbc_options& o) {
+    for (unsigned n = 0; n < 256; ++n)
+        if (tbc_has(o, n) && !knownOption(n))
+            throw TRefused("Option " + std::to_string(n) + " is not known (see the options of KVXBAR.D32)");
     TSettings s;
     s.quiet = !tbc_has(o, optNoQuietZone);
     s.gs1 = tbc_has(o, optGs1);
@@ -80,6 +92,7 @@ TSettings readOptions(const tbc_options& o) {
     s.pdfEcc = highest(o, optPdfEcc, 9, -1);
     s.dmShape = tbc_has(o, optDmRectExt) ? DM_DMRE : tbc_has(o, optDmSquare) ? DM_SQUARE : 0;
     s.moduleSize = highest(o, optModuleSize + 1, 12, 3) + 1;
+    s.barHeight = highest(o, optBarHeight + 1, barHeights, -1) + 1;
     return s;
 }
 
@@ -118,7 +131,18 @@ void setInputMode(zint_symbol& z, const TSettings& s, std::string_view text) {
     }
 }
 
+// zint pads a shorter number with zeros in front: 11 digits would scan as another product.
+void checkText(const TSymbology& sym, std::string_view text) {
+    if (sym.zint != BARCODE_EANX) return;
+    bool digits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || text.size() < 12 || text.size() > 13)
+        throw TRefused("EAN13 takes 12 digits (13 with the check digit), not \"" + std::string(text) + "\"");
+}
+
 void setSymbolOptions(zint_symbol& z, const TSettings& s) {
+    bool bars = z.symbology == BARCODE_CODE128 || z.symbology == BARCODE_GS1_128 || z.symbology == BARCODE_EANX;
+    if (s.barHeight > 0 && !bars) throw TRefused("A bar height (options 101 to 255) is for CODE128 and EAN13");
+    if (s.barHeight > 0) z.height = float(s.barHeight);
     switch (z.symbology) {
         case BARCODE_QRCODE: z.option_1 = s.qrEcc; break;
         case BARCODE_AZTEC: z.option_1 = s.aztecEcc > 0 ? s.aztecEcc : -1; break;
@@ -134,6 +158,7 @@ TSymbol encodeSymbol(const TSymbology& sym, const TSettings& s, std::string_view
     TSymbol z(ZBarcode_Create(), ZBarcode_Delete);
     if (!z) throw TRefused("Out of memory");
     z->symbology = sym.zint;
+    checkText(sym, text);
     setInputMode(*z, s, text);
     setSymbolOptions(*z, s);
     int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
@@ -220,6 +245,61 @@ void compose(const std::vector<TRow>& rows, const TBarFont& font, const TGlyphFa
     }
 }
 
+// Each module as k x k units of a k times finer glyph family.
+std::vector<TRow> finer(const std::vector<TRow>& rows, int k) {
+    std::vector<TRow> out;
+    for (const TRow& row : rows) {
+        TRow wide;
+        for (uint8_t m : row) wide.insert(wide.end(), size_t(k), m);
+        out.insert(out.end(), size_t(k), wide);
+    }
+    return out;
+}
+
+// `x` and `y` light units shared out on both sides (the first half before).
+std::vector<TRow> margined(const std::vector<TRow>& rows, int x, int y) {
+    size_t width = rows.front().size() + size_t(x);
+    std::vector<TRow> out(size_t(y / 2), TRow(width, 0));
+    for (const TRow& row : rows) {
+        TRow r(size_t(x / 2), 0);
+        r.insert(r.end(), row.begin(), row.end());
+        r.resize(width, 0);
+        out.push_back(std::move(r));
+    }
+    out.insert(out.end(), size_t(y - y / 2), TRow(width, 0));
+    return out;
+}
+
+// The even number of units that makes `n` a multiple of `step`; -1 when none does.
+int evenPadding(size_t n, int step) {
+    for (int p = 0; p < 2 * step; p += 2)
+        if ((n + size_t(p)) % size_t(step) == 0) return p;
+    return -1;
+}
+
+// Glyphs are several modules wide and high, so a symbol rarely fills whole glyphs: the
+// light rest is shared out on both sides, with the glyphs of a finer module size where
+// that makes it even. Where nothing does, the odd module goes after the symbol.
+void composeCentred(const std::vector<TRow>& rows, const TBarFont& font, int moduleSize, tbc_composition& bc,
+                    int32_t maxSlices, const char* name) {
+    const TGlyphFamily& native = font.familyFor(moduleSize);
+    for (const TGlyphFamily& g : font.families) {
+        if (native.size % g.size != 0) continue;
+        const int k = native.size / g.size;
+        const int x = evenPadding(rows.front().size() * size_t(k), g.cols);
+        const int y = evenPadding(rows.size() * size_t(k), g.rows);
+        if (x < 0 || y < 0) continue;
+        try {
+            compose(margined(finer(rows, k), x, y), font, g, bc, maxSlices, name);
+            return;
+        } catch (const TRefused&) {
+        }
+    }
+    const int x = int((size_t(native.cols) - rows.front().size() % size_t(native.cols)) % size_t(native.cols));
+    const int y = int((size_t(native.rows) - rows.size() % size_t(native.rows)) % size_t(native.rows));
+    compose(margined(rows, x, y), font, native, bc, maxSlices, name);
+}
+
 bool encodeInto(std::string_view text, std::string_view name, const tbc_options* options, tbc_composition* bc,
                 int32_t maxSlices, tbc_shortstring* error, int32_t errorCapacity) {
     try {
@@ -229,8 +309,8 @@ bool encodeInto(std::string_view text, std::string_view name, const tbc_options*
         if (!font) throw TRefused("No font for " + std::string(sym.name));
         TSettings s = readOptions(*options);
         TSymbol z = encodeSymbol(sym, s, text);
-        compose(moduleRows(*z, sym, s.quiet), *font, font->familyFor(s.moduleSize), *bc,
-                std::clamp<int32_t>(maxSlices, 0, TBC_SLICE_ROOM), sym.name);
+        composeCentred(moduleRows(*z, sym, s.quiet), *font, s.moduleSize, *bc,
+                       std::clamp<int32_t>(maxSlices, 0, TBC_SLICE_ROOM), sym.name);
         if (error) error->length = 0;
         return true;
     } catch (const std::exception& e) {

@@ -193,17 +193,17 @@ TEST_F(Writer, ShapesInPixelsAndCaptions) {
 
 TEST_F(Writer, ImageColumnIdsAndSources) {
     doc.overlays.emplace_back(2);
-    doc.filename = "/tmp/quenwick-tests/doc.html";
+    doc.filename = testFolder() + "/doc.html";
     textColumn(doc, 2, 1, 1, u"x");
     const int y = doc.pageStride() + 300;
     int d = doc.newColumn(96, y);
-    doc.divs[size_t(d)].url = "/tmp/quenwick-tests/img/a b.png";
+    doc.divs[size_t(d)].url = testFolder() + "/img/a b.png";
     d = doc.newColumn(96, y);
     doc.divs[size_t(d)].url = "data:image/png;base64,Alt text";
     doc.divs[size_t(d)].mime = "data:image/png;base64,AAAA";
     doc.divs[size_t(d)].userId = "_logo";
     d = doc.newColumn(96, y);
-    doc.divs[size_t(d)].url = "(Not found) /tmp/quenwick-tests/gone.png";
+    doc.divs[size_t(d)].url = "(Not found) " + testFolder() + "/gone.png";
     const std::string out = savetomemory(doc);
     EXPECT_NE(out.find("<div style=\" position:absolute; top: 3.23in; left: 1.00in; width: 7.000in;\" class=\"COLUMN\" id=\"PAGE2COLUMN2\">\r\n"
                        "      <img src=\"img/a%20b.png\" style=\"width:100%;height:auto;\" id=\"PAGE2IMAGE1\" class=\"IMAGE\" alt=\"a b.png\"/>\r\n"

@@ -20,7 +20,7 @@ std::string smallPaper(const std::string& body) {
 
 int readInto(TDocument& d, const std::string& text) {
     d.newDocument();
-    d.filename = "/tmp/quenwick-tests/doc.html";
+    d.filename = testFolder() + "/doc.html";
     const int r = readDocument(d, d.filename, &text);
     d.pages = r - 1 < 1 ? 1 : r - 1;
     return r;

@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "qwfullfs.h"
 
@@ -20,16 +23,29 @@ struct Result {
     QByteArray out, err;
 };
 
+// A run that hangs is killed and fails the test.
 Result folant(const QStringList& args) {
     QProcess p;
     p.start(FOLANT, args);
-    p.waitForFinished(60000);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(-1);
+        ADD_FAILURE() << "folant killed after 60 s";
+    }
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
+// The folder of the running test, its own under ctest -j; removed when the program ends.
+QString dir() {
+    static std::map<std::string, std::unique_ptr<QTemporaryDir>> dirs;
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    auto& d = dirs[test];
+    if (!d) d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quenwick-cli-XXXXXX");
+    return d->path();
+}
+
 QString write(const QString& name, const QByteArray& bytes) {
-    QDir().mkpath("/tmp/quenwick-cli");
-    const QString path = "/tmp/quenwick-cli/" + name;
+    const QString path = dir() + "/" + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
@@ -51,10 +67,11 @@ TEST(FolantCli, CheckIsSilentForValidFilesAndQuotesTheReaderOtherwise) {
     r = folant({"--check", write("bad.html", bad)});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.toStdString(),
-              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 214 '<div class=\"PAR...'\n");
-    r = folant({"--check", "/tmp/quenwick-cli/none.html"});
+              "folant: " + dir().toStdString() + "/bad.html: Paragraph style not specified at Line: 3 Column: 214 '<div class=\"PAR...'\n");
+    r = folant({"--check", dir() + "/none.html"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "folant: /tmp/quenwick-cli/none.html: File does not exist - /tmp/quenwick-cli/none.html\n");
+    EXPECT_EQ(r.err.toStdString(), "folant: " + dir().toStdString() + "/none.html: File does not exist - " + dir().toStdString() +
+                                    "/none.html\n");
 }
 
 // A template the reader takes but a browser or tarvik would print wrongly: a
@@ -84,7 +101,7 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
         {"width:210mm; ", "", "warning: the .PAGE rule gives no width that can be read (a number and one of in, cm, mm, q, pt, pc, px) at Line: 7 Column: 9\n"},
         {"height:297mm;", "height:29.7vh;",
          "warning: the .PAGE rule gives no height that can be read (a number and one of in, cm, mm, q, pt, pc, px) at "
-         "Line: 7 Column: 9\nfolant: /tmp/quenwick-cli/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
+         "Line: 7 Column: 9\nfolant: DIR/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
          "pc, px, em or %) in the .PAGE rule at Line: 7 Column: 9\n"},
         {"width: 2in", "width: 20ex", "warning: unit of \"20ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 63\n"},
         {"class=\"COLUMN\"", "class=\"Column\"",
@@ -100,7 +117,9 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
         const QString path = write("t.html", t);
         const Result r = folant({"--check", path});
         EXPECT_EQ(r.code, 0) << c.to;
-        EXPECT_EQ(r.err.toStdString(), *c.warning ? "folant: " + path.toStdString() + ": " + c.warning : "") << c.to;
+        std::string warning = c.warning;  // DIR: the test's folder
+        if (size_t at = warning.find("DIR/"); at != std::string::npos) warning.replace(at, 3, dir().toStdString());
+        EXPECT_EQ(r.err.toStdString(), *c.warning ? "folant: " + path.toStdString() + ": " + warning : "") << c.to;
     }
 }
 
@@ -128,7 +147,7 @@ TEST(FolantCli, CheckListsFieldsOnceEachInTheirOrder) {
 }
 
 TEST(FolantCli, ResaveNormalisesOnceAndForAll) {
-    const QString out1 = "/tmp/quenwick-cli/out1.html", out2 = "/tmp/quenwick-cli/out2.html";
+    const QString out1 = dir() + "/out1.html", out2 = dir() + "/out2.html";
     EXPECT_EQ(folant({"--resave", write("in.html", valid), out1}).code, 0);
     EXPECT_EQ(folant({"--resave", out1, out2}).code, 0);
     QFile a(out1), b(out2);
@@ -137,7 +156,7 @@ TEST(FolantCli, ResaveNormalisesOnceAndForAll) {
     EXPECT_EQ(bytes, b.readAll());
     EXPECT_TRUE(bytes.contains("\r\nin.html\r\n"));
     EXPECT_TRUE(bytes.contains("      width:4.000in;\r\n      height:3.000in;\r\n"));
-    EXPECT_EQ(folant({"--resave", "/tmp/quenwick-cli/none.html", out1}).code, 1);
+    EXPECT_EQ(folant({"--resave", dir() + "/none.html", out1}).code, 1);
 }
 
 TEST(FolantCli, DumpLayoutGivesLinesAndLetters) {
@@ -191,8 +210,7 @@ TEST(FolantCli, InvoiceAddressLinesStaySeparate) {
     for (QString& line : shown) line = line.trimmed();
     EXPECT_EQ(shown, QStringList({"Customer", "Street", "00000 City", "Country"}));
 
-    const QString out1 = "/tmp/quenwick-cli/invoice1.html", out2 = "/tmp/quenwick-cli/invoice2.html";
-    QDir().mkpath("/tmp/quenwick-cli");
+    const QString out1 = dir() + "/invoice1.html", out2 = dir() + "/invoice2.html";
     ASSERT_EQ(folant({"--resave", EXAMPLES "/invoice.html", out1}).code, 0);
     ASSERT_EQ(folant({"--resave", out1, out2}).code, 0);
     const QByteArray once = readAll(out1);
@@ -245,7 +263,7 @@ TEST(FolantCli, HelpAndVersionOnStandardOutput) {
 TEST(FolantCli, ContentThatWouldBeLostRefusesTheFile) {
     QByteArray lossy = valid;
     lossy.replace("two words", "two <img src=\"x.png\"/>words");
-    const QString in = write("lossy.html", lossy), out = "/tmp/quenwick-cli/lossy-out.html";
+    const QString in = write("lossy.html", lossy), out = dir() + "/lossy-out.html";
     QFile::remove(out);
     const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 306 '<img src=\"x.png...'\n";
     Result r = folant({"--check", in});
@@ -282,7 +300,7 @@ int darkPixels(const QImage& img, QRect area) {
 }  // namespace
 
 TEST(FolantCli, RenderPaintsThePageAtItsResolution) {
-    const QString in = write("render.html", valid), out = "/tmp/quenwick-cli/render.png";
+    const QString in = write("render.html", valid), out = dir() + "/render.png";
     struct Case {
         const char* dpi;
         int scale;
@@ -305,16 +323,16 @@ TEST(FolantCli, RenderPaintsThePageAtItsResolution) {
 
 TEST(FolantCli, RenderRefusesBadPagesAndUnwritableOutput) {
     const QString in = write("render.html", valid);
-    Result r = folant({"--render", in, "--page", "2", "--out", "/tmp/quenwick-cli/no.png"});
+    Result r = folant({"--render", in, "--page", "2", "--out", dir() + "/no.png"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.toStdString(), "folant: " + in.toStdString() + ": Page 2 out of range (1-1)\n");
-    EXPECT_FALSE(QFile::exists("/tmp/quenwick-cli/no.png"));
-    r = folant({"--render", in, "--page", "0x1", "--out", "/tmp/quenwick-cli/no.png"});
+    EXPECT_FALSE(QFile::exists(dir() + "/no.png"));
+    r = folant({"--render", in, "--page", "0x1", "--out", dir() + "/no.png"});
     EXPECT_EQ(r.code, 1);
-    r = folant({"--render", in, "--page", "1", "--out", "/tmp/quenwick-cli/none/no.png"});
+    r = folant({"--render", in, "--page", "1", "--out", dir() + "/none/no.png"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.startsWith("folant: /tmp/quenwick-cli/none/no.png: Could not write")) << r.err.constData();
-    r = folant({"--render", "/tmp/quenwick-cli/none.html", "--page", "1", "--out", "/tmp/quenwick-cli/no.png"});
+    EXPECT_TRUE(r.err.startsWith(("folant: " + dir() + "/none/no.png: Could not write").toUtf8())) << r.err.constData();
+    r = folant({"--render", dir() + "/none.html", "--page", "1", "--out", dir() + "/no.png"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(folant({"--render", in, "--page", "1"}).code, 2);  // usage
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -12,6 +14,14 @@
 #include "qwerror.h"
 #include "u4defs.h"
 #include "ureader.h"
+
+// The folder of this test program's files (ctest runs every test as a program of its own,
+// so every test has its own), removed when the program ends.
+inline const std::string& testFolder() {
+    static QTemporaryDir dir(QDir::tempPath() + "/quenwick-tests-XXXXXX");
+    static const std::string path = dir.path().toStdString();
+    return path;
+}
 
 class FormatTest : public testing::Test {
 public:
@@ -42,7 +52,7 @@ protected:
         doc.view().screenDPI = 96;
         doc.paper = TPAPER("A4", ptPortrait);
         doc.newDocument();
-        doc.filename = "/tmp/quenwick-tests/doc.html";
+        doc.filename = testFolder() + "/doc.html";
         notices.clear();
         readerNotice = [this](const std::string& text, const std::string& caption) {
             notices.push_back(caption.empty() ? text : caption + ": " + text);

@@ -153,6 +153,9 @@ struct TbrowserCase {
     double floorPercent;
 };
 
+// A readable and stable test name in place of the case's bytes.
+void PrintTo(const TbrowserCase& c, std::ostream* os) { *os << c.document.filename().string() << " page " << c.page; }
+
 class PdfAgainstChromium : public ::testing::TestWithParam<TbrowserCase> {};
 
 TEST_P(PdfAgainstChromium, InkAgrees) {

@@ -56,10 +56,10 @@ std::vector<std::string> sources() {
 }
 
 TEST_F(RoundTrip, WrittenDocumentsReadBackToTheSameBytes) {
-    QDir().mkpath("/tmp/quenwick-tests/pics");
+    QDir().mkpath(QString::fromStdString(testFolder() + "/pics"));
     QImage b(2, 2, QImage::Format_RGB32);
     b.fill(Qt::green);
-    ASSERT_TRUE(b.save("/tmp/quenwick-tests/pics/b.png"));
+    ASSERT_TRUE(b.save(QString::fromStdString(testFolder() + "/pics/b.png")));
     int n = 0;
     for (const std::string& source : sources()) {
         SCOPED_TRACE(n++);

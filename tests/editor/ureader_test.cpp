@@ -44,7 +44,7 @@ TEST_F(Reader, FrameMessages) {
          ""},
     };
     for (const Case& c : cases) EXPECT_EQ(message(c.text), c.message) << c.text;
-    EXPECT_EQ(message(""), "?File \"/tmp/quenwick-tests/doc.html\" is empty");
+    EXPECT_EQ(message(""), "?File \"" + testFolder() + "/doc.html\" is empty");
 }
 
 TEST_F(Reader, MarkupErrorsAreTheTokenizersLines) {
@@ -260,10 +260,10 @@ TEST_F(Reader, PathsHoldAtMost131Pairs) {
 }
 
 TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
-    QDir().mkpath("/tmp/quenwick-tests/img");
+    QDir().mkpath(QString::fromStdString(testFolder() + "/img"));
     QImage red(4, 2, QImage::Format_RGB32);
     red.fill(Qt::red);
-    ASSERT_TRUE(red.save("/tmp/quenwick-tests/img/red one.png"));
+    ASSERT_TRUE(red.save(QString::fromStdString(testFolder() + "/img/red one.png")));
     const std::string png = pngOf(4, 2, Qt::red).toBase64().toStdString();
     auto image = [](const std::string& src, const std::string& style = "top: 1in; left: 1in; width: 2in") {
         return "    <div class=\"COLUMN\" style=\"" + style + "\"><img src=\"" + src + "\" class=\"IMAGE\" alt=\"Red\"/></div>\r\n";
@@ -278,9 +278,9 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
     EXPECT_EQ(doc.divs[0].xbmp.size(), QSize(4, 2));
     EXPECT_DOUBLE_EQ(doc.divs[0].scale, 1.0 / (4 / 96.0));
     EXPECT_DOUBLE_EQ(doc.divs[0].xheight, 2 * 100 * doc.divs[0].scale + 9600);
-    EXPECT_EQ(doc.divs[1].url, "/tmp/quenwick-tests/img/red one.png");
+    EXPECT_EQ(doc.divs[1].url, testFolder() + "/img/red one.png");
     EXPECT_EQ(doc.divs[1].xbmp.width(), 4);
-    EXPECT_EQ(doc.divs[2].url, "(Not found) /tmp/quenwick-tests/missing.png");
+    EXPECT_EQ(doc.divs[2].url, "(Not found) " + testFolder() + "/missing.png");
     EXPECT_EQ(doc.divs[2].xbmp.size(), QSize(16, 16));
     EXPECT_TRUE(doc.divs[3].xbmp.isNull());
     // Repeated payloads give the same picture as their first use, broken or not.
@@ -289,7 +289,7 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
     EXPECT_EQ(doc.divs[5].mime, doc.divs[0].mime);
     EXPECT_EQ(doc.divs[6].xbmp.size(), QSize(3, 5));
     EXPECT_EQ(doc.divs[6].xbmp.pixel(0, 0), QColor(Qt::blue).rgb());
-    EXPECT_EQ(notices, std::vector<std::string>{"Image file \"/tmp/quenwick-tests/missing.png\" not found"});
+    EXPECT_EQ(notices, std::vector<std::string>{"Image file \"" + testFolder() + "/missing.png\" not found"});
 }
 
 TEST_F(Reader, TableCellsBecomeColumnsPlacedByRowHeights) {

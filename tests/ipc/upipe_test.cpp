@@ -159,3 +159,40 @@ TEST(findProgram, OwnFolderBeforePath) {
     EXPECT_EQ(findProgram("true", "/nonexistent"), "/usr/bin/true");
     EXPECT_EQ(findProgram(uniqueName("nothing"), s.dir.string()), "");
 }
+
+namespace {
+
+// Runs `f` with XDG_RUNTIME_DIR unset, as under cron or a container, then puts it back.
+template <class F>
+void withoutRuntimeDir(F f) {
+    const char* was = getenv("XDG_RUNTIME_DIR");
+    std::string saved = was ? was : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    f();
+    if (was) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+}  // namespace
+
+// Qt warns when XDG_RUNTIME_DIR is not set; the viewer gives it the private folder of the
+// pipes, and every program still finds the pipe where it was.
+TEST(privateRuntimeFolder, AViewerWithoutRuntimeDirWarnsOfNothingAndIsFound) {
+    withoutRuntimeDir([] {
+        const std::string pipes = pipeFolder();
+        setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
+        EXPECT_EQ(pipeFolder(), pipes);
+        unsetenv("XDG_RUNTIME_DIR");
+
+        TScratch s;
+        const std::string pipe = uniqueName("pipe"), ring = uniqueName("ring");
+        TProc viewer(LUMETRA_PATH, {"/PIPE", pipe, "--no-default-ring", "--ring", ring, "--inbox", (s.dir / "in").string(),
+                                    "--pdf", (s.dir / "pdf").string()},
+                     s.dir, "lumetra");
+        ASSERT_EQ(viewerInputIdle(viewer.pid, pipe, 10000), 0u);
+        // "BUSY" until Qt is up and the viewer has nothing left to do.
+        EXPECT_TRUE(eventually([&] { return send(pipe, "EXIT") == "OK"; }, 60000));
+        EXPECT_EQ(waitExit(viewer.pid, 10000), 0);
+        Tmmio::unlinkRing(ring);
+        EXPECT_EQ(viewer.err().find("XDG_RUNTIME_DIR"), std::string::npos) << viewer.err();
+    });
+}

@@ -61,7 +61,7 @@ TEST_F(BarcodeRun, missingPartsEndTheRunWithOneLine) {
     for (const auto& c : cases) {
         if (c.library && !fs::exists(dir.file("barcodes.zip"))) withLibrary();
         TarvikRun r = run(c.args);
-        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(r.err, c.line);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_FALSE(fs::exists(dir.file("img.html")));
     }
@@ -103,7 +103,7 @@ TEST_F(BarcodeRun, pluginIsLookedForBesideTarvikThenInPlugins) {
     fs::copy_file(TARVIK, bin.file("tarvik"), fs::copy_options::overwrite_existing);
     fs::permissions(bin.file("tarvik"), fs::perms::owner_all);
     TarvikRun r = run({}, bin.file("tarvik"));
-    EXPECT_EQ(r.out, "Exception: ?KVXBAR.D32 not found - barcodes not available\n");
+    EXPECT_EQ(r.err, "Exception: ?KVXBAR.D32 not found - barcodes not available\n");
     EXPECT_EQ(r.exitCode, 1);
     fs::create_directory(bin.file("plugins"));
     fs::copy_file(runnerDir / "KVXBAR.D32", bin.file("plugins/KVXBAR.D32"));

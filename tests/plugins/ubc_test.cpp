@@ -125,8 +125,8 @@ TEST(Barcode, sizesFollowModulesQuietZonesAndModuleSize) {
     EXPECT_EQ(b.width, 120);  // 11 + 95 + 7 modules, rounded up to 8
     TBarcode q(zipPath, "QRCD", &realPlugin());
     ASSERT_TRUE(q.encode("HELLO", options({0, 38})));  // version 1: 21 modules of 6 pixels
-    EXPECT_EQ(q.width, 136);   // glyphs of 2 x 2 modules: 22 x 6 = 132 pixels, rounded up to 8
-    EXPECT_EQ(q.height, 132);  // 21 rows in glyphs of two rows: the last one half light
+    EXPECT_EQ(q.width, 128);   // 21 x 6 = 126 pixels, rounded up to 8
+    EXPECT_EQ(q.height, 132);  // 21 rows made whole glyphs: a light row above and below
     ASSERT_TRUE(q.encode("HELLO", {}));  // default module size 4, quiet zone of 4
     EXPECT_EQ(q.width, 120);
     EXPECT_EQ(q.height, 30 * 4);  // 29 rows in glyphs of three rows
@@ -138,9 +138,75 @@ TEST(Barcode, refusedDataKeepsThePreviousImageAndSaysWhy) {
     std::string before = b.mime;
     EXPECT_FALSE(b.encode("ABC", {}));
     EXPECT_EQ(b.mime, before);
-    EXPECT_EQ(b.error.rfind("EAN13 cannot encode this text: ", 0), 0u) << b.error;
+    EXPECT_EQ(b.error, "EAN13 takes 12 digits (13 with the check digit), not \"ABC\"");
     EXPECT_FALSE(b.encode("4006381333932", {}));
     EXPECT_NE(b.error.find("check digit"), std::string::npos) << b.error;
+}
+
+// What the plug-in refuses instead of guessing: a short EAN (zint would pad it with zeros and
+// it would scan as another product), option numbers it has no meaning for, a bar height
+// for a matrix symbol.
+TEST(Barcode, refusesWhatItWouldOtherwiseGuess) {
+    struct Case {
+        const char* symbology;
+        const char* text;
+        std::vector<unsigned> opts;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {"EAN13", "40063813339", {}, "EAN13 takes 12 digits (13 with the check digit), not \"40063813339\""},
+        {"EAN13", "400638133393", {}, ""},
+        {"EAN13", "40063813339310", {}, "EAN13 takes 12 digits (13 with the check digit), not \"40063813339310\""},
+        {"QRCD", "x", {22}, "Option 22 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {32}, "Option 32 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {45}, "Option 45 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {100}, "Option 100 is not known (see the options of KVXBAR.D32)"},
+        {"QRCD", "x", {0, 21, 33, 44}, ""},
+        {"QRCD", "x", {120}, "A bar height (options 101 to 255) is for CODE128 and EAN13"},
+        {"CODE128", "x", {255}, ""},
+    };
+    for (const Case& c : cases) {
+        TBarcode b(zipPath, c.symbology, &realPlugin());
+        EXPECT_EQ(b.encode(c.text, options(c.opts)), *c.error == 0) << c.symbology << " " << c.text;
+        EXPECT_EQ(b.error, c.error) << c.symbology << " " << c.text;
+    }
+}
+
+TEST(Barcode, code128BarHeightIsOptionHundredPlusModules) {
+    TBarcode b(zipPath, "CODE128", &realPlugin());
+    for (auto [opts, rows] : std::vector<std::pair<std::vector<unsigned>, int>>{
+             {{33}, 50}, {{33, 120}, 20}, {{34, 110}, 20}, {{33, 101, 180}, 80}}) {
+        ASSERT_TRUE(b.encode("INV-2024", options(opts))) << b.error;
+        EXPECT_EQ(b.height, rows) << opts.back();
+        TGrey g = readPng(pngOfElement(b.mime));
+        EXPECT_EQ(readBarcode(g), "INV-2024");
+    }
+}
+
+// Light pixels around the dark ones of a QR picture: equal on both sides, within one
+// module where whole glyphs allow no better (sizes 2 and 3 across rows).
+TEST(Barcode, qrQuietZonesAreEqualOnBothSides) {
+    struct Case {
+        unsigned option;
+        int across, down;  // largest difference allowed, pixels
+    } cases[] = {{34, 0, 2}, {35, 1, 3}, {36, 0, 0}, {38, 0, 0}, {44, 0, 0}};
+    TBarcode q(zipPath, "QRCD", &realPlugin());
+    for (const Case& c : cases)
+        for (const char* text : {"hello", "Invoice 2024-0815, total 1.234,56 EUR"}) {
+            ASSERT_TRUE(q.encode(text, options({c.option}))) << q.error;
+            TGrey g = readPng(pngOfElement(q.mime));
+            int left = g.width, right = g.width, top = g.height, bottom = g.height;
+            for (int y = 0; y < g.height; ++y)
+                for (int x = 0; x < g.width; ++x)
+                    if (g.pixels[size_t(y * g.width + x)] < 128) {
+                        left = std::min(left, x), right = std::min(right, g.width - 1 - x);
+                        top = std::min(top, y), bottom = std::min(bottom, g.height - 1 - y);
+                    }
+            const int module = int(c.option) - 32;
+            EXPECT_GE(std::min(left, top), 4 * module) << c.option;
+            EXPECT_LE(std::abs(left - right), c.across) << c.option << " " << left << " " << right;
+            EXPECT_LE(std::abs(top - bottom), c.down) << c.option << " " << top << " " << bottom;
+            EXPECT_EQ(readBarcode(g), text);
+        }
 }
 
 TEST(Barcode, aNewMakerHasNoImage) {
@@ -234,19 +300,22 @@ TEST_F(RoguePlugin, slicesAreDrawnBandByBand) {
     EXPECT_EQ(b.width, 24);  // 21 modules
     EXPECT_EQ(b.height, 3 * 2 + 2);
     TGrey g = readPng(pngOfElement(b.mime));
+    const int x = 1;  // the three pixels of rounding to 24: one before, two after
     for (int band = 0; band < 3; ++band) {
         int y = band * 2;
-        EXPECT_TRUE(pixelDark(g, 0, y));
-        EXPECT_FALSE(pixelDark(g, 1, y));
-        EXPECT_TRUE(pixelDark(g, 1, y + 1));
-        EXPECT_TRUE(pixelDark(g, 13, y));      // B, row 0
-        EXPECT_FALSE(pixelDark(g, 13, y + 1)); // B has one row: the second is light
-        EXPECT_FALSE(pixelDark(g, 14, y));     // C, row 0 is empty
-        EXPECT_TRUE(pixelDark(g, 14, y + 1));
-        EXPECT_FALSE(pixelDark(g, 21, y));     // padding to 24
+        EXPECT_FALSE(pixelDark(g, 0, y));
+        EXPECT_TRUE(pixelDark(g, x + 0, y));
+        EXPECT_FALSE(pixelDark(g, x + 1, y));
+        EXPECT_TRUE(pixelDark(g, x + 1, y + 1));
+        EXPECT_TRUE(pixelDark(g, x + 13, y));      // B, row 0
+        EXPECT_FALSE(pixelDark(g, x + 13, y + 1)); // B has one row: the second is light
+        EXPECT_FALSE(pixelDark(g, x + 14, y));     // C, row 0 is empty
+        EXPECT_TRUE(pixelDark(g, x + 14, y + 1));
+        EXPECT_FALSE(pixelDark(g, x + 21, y));     // padding to 24
+        EXPECT_FALSE(pixelDark(g, x + 22, y));
     }
-    EXPECT_TRUE(pixelDark(g, 0, 6));
-    EXPECT_FALSE(pixelDark(g, 7, 6));
+    EXPECT_TRUE(pixelDark(g, x + 0, 6));
+    EXPECT_FALSE(pixelDark(g, x + 7, 6));
 }
 
 TEST_F(RoguePlugin, whatThePluginReturnsIsNotTrusted) {

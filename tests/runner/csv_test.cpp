@@ -35,7 +35,6 @@ const CsvCase csvCases[] = {
     {"quoted line break", "n,v\r\n\"one\r\ntwo\",x\r\n", "", "", "n=<one\\r\\ntwo> v=<x>\n"},
     {"doubled quote", "n\r\n\"say \"\"hi\"\"\"\r\n", "", "", "n=<say \"hi\">\n"},
     {"two adjacent quotes stay two", "n\r\n\"a\"\"\"\"b\"\r\n", "", "", "n=<a\"\"b>\n"},
-    {"more columns than names", "a,b\r\n1,2,3,4\r\n", "", "", "a=<1> b=<2>\n"},
     {"thirty names without header", fields(32, "v") + "\n", "", "false", thirtyFields()},
     {"last line without line break", "n,v\r\n1,2\r\n3,4", "", "", "n=<1> v=<2>\nn=<3> v=<4>\n"},
     {"byte order mark", "\xEF\xBB\xBFname\nAnn\n", "", "", "name=<Ann>\n"},
@@ -45,7 +44,6 @@ const CsvCase csvCases[] = {
     {"LF LF ends one record", "a\n1\n\n2\n", "", "", "a=<1>\na=<2>\n"},
     {"trailing separator drops the empty field", "a,b\n1,\n", "", "", "a=<1>\n"},
     {"CR, LF CR and CR CR end records", "a\r1\n\r2\r\r3\r", "", "", "a=<1>\na=<2>\na=<3>\n"},
-    {"unbalanced quote runs to the end", "a,b\n\"x,y\nz\n", "", "", "a=<\"x,y\\nz\\n>\n"},
     {"quote in the middle of a field", "a,b\nx\"y,z\"w,v\n", "", "", "a=<x\"y,z\"w> b=<v>\n"},
     {"later equal name wins", "a,a\n1,2\n", "", "", "a=<2>\n"},
     {"header without line break", "a,b", "", "", ""},
@@ -68,12 +66,66 @@ void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, CsvRead, testing::ValuesIn(csvCases), caseName<testing::TestParamInfo<CsvCase>>);
 
+// A record that does not fit the header is an error naming file, line and record, which
+// the script can catch and go on with the next record.
+struct BadShape {
+    const char* name;
+    std::string bytes;
+    std::string error;  // after "csvrecord: "
+};
+
+const BadShape badShapes[] = {
+    {"more fields than the header", "a,b\n1,2,3\nx,y\n", "data.csv:2: record 1 has 3 fields where the header has 2"},
+    {"fewer fields", "a,b,c\n1,2\nx,y,z\n", "data.csv:2: record 1 has 2 fields where the header has 3"},
+    {"lines counted inside quotes", "a,b\n\"x\r\ny\",1\n2\nx,y\n", "data.csv:4: record 2 has 1 field where the header has 2"},
+    {"quote left open", "a,b\n1,2\n\"x,y\nz\n", "data.csv:3: record 2: a quote opened in it is not closed by the end of the file"},
+};
+
+class CsvShape : public testing::TestWithParam<BadShape> {};
+
+TEST_P(CsvShape, IsACatchableErrorWithFileLineAndRecord) {
+    const BadShape& c = GetParam();
+    TempDir dir;
+    dir.write("data.csv", c.bytes);
+    dir.write("t.lua",
+              "local h = csvopen('data.csv')\n"
+              "while true do\n"
+              "  local ok, r, n = pcall(csvrecord, h)\n"
+              "  if ok and not r then break end\n"
+              "  print(ok and ('record ' .. n) or r)\n"
+              "end\n");
+    TarvikRun r = runTarvik({"t.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("csvrecord: " + c.error + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("stack traceback"), std::string::npos);
+}
+
+void PrintTo(const BadShape& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Records, CsvShape, testing::ValuesIn(badShapes), caseName<testing::TestParamInfo<BadShape>>);
+
+TEST(CsvRecord, AScriptErrorNamesTheRecordAndLineItWasHandling) {
+    TempDir dir;
+    dir.write("data.csv", "name,price\nAnn,1\n\"Bo\nB\",x\nCy,3\n");
+    dir.write("t.lua",
+              "local h = csvopen('data.csv')\n"
+              "while true do\n"
+              "  local r = csvrecord(h)\n"
+              "  if not r then break end\n"
+              "  if not tonumber(r.price) then error('no price for ' .. r.name) end\n"
+              "end\n");
+    TarvikRun r = runTarvik({"t.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("t.lua:5: no price for Bo\n| B\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(the last CSV record taken: record 2 of data.csv, line 3)"), std::string::npos) << r.err;
+}
+
 TEST(CsvOpen, MissingFileGivesMinusOneAndTheMessage) {
     TempDir dir;
     TarvikRun r = runTarvik({scriptPath("csvdump.lua"), "nothere.csv"}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "? file \"nothere.csv\" does not exist\nhandle -1\n");
-    EXPECT_NE(r.err.find("| ? file \"nothere.csv\" does not exist"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "?File \"nothere.csv\" does not exist\nhandle -1\n");
+    EXPECT_NE(r.err.find("| ?File \"nothere.csv\" does not exist"), std::string::npos) << r.err;
 }
 
 TEST(CsvOpen, HandlesCountFromOneAndUnknownOnesAreErrors) {
@@ -95,7 +147,8 @@ TEST(CsvOpen, FolderInsteadOfFileIsAnEscapedError) {
     TempDir dir;
     TarvikRun r = runTarvik({scriptPath("csvdump.lua"), "."}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "Exception: Cannot open file \".\". Is a directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Exception: Cannot open file \".\". Is a directory\n");
 }
 
 struct CurrencyCase {

@@ -139,13 +139,37 @@ TEST(FillQueries, FindGetTagAndGetAttribute) {
 TEST(FillLoad, TemplatesThatDoNotLoadGiveZeroAndAMessage) {
     TempDir dir;
     dir.write("broken.html", "<html><body><p>open</body></html>");
-    dir.write("l.lua", "print(QWHTML{filename = 'nothere.html'}, QWHTML{filename = 'broken.html'}, QWHTML{})");
+    dir.write("l.lua", "print(QWHTML{filename = 'nothere.html'}, QWHTML{filename = 'broken.html'}, QWHTML{})\n"
+                       "print(html('broken.html', {}), html('nothere.html', {}), csvopen('nothere.csv'))\n");
     TarvikRun r = runTarvik({"l.lua"}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "0\t0\t0\n");
-    EXPECT_NE(r.err.find("| \"nothere.html\" ?File not found\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "0\t0\t0\n?File \"nothere.csv\" does not exist\nfalse\tfalse\t-1\n");
+    // One wording for a missing file in all three; a markup error names its file once.
+    EXPECT_NE(r.err.find("| ?File \"nothere.html\" does not exist\n+-- OK\n+-- Tarvik - l.lua\n| \"broken.html\""),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("| ?File \"\" does not exist\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("| \"broken.html\" ?Unexpected closing element\n| AT Line: 1"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("| \"\" ?File not found\n"), std::string::npos) << r.err;
+    const std::string fromHtml = "+-- Tarvik - l.lua\n| \"broken.html\" ?Unexpected closing element\n| AT Line: 1";
+    size_t first = r.err.find(fromHtml);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    size_t second = r.err.find(fromHtml, first + 1);
+    ASSERT_NE(second, std::string::npos) << "html() names the file too\n" << r.err;
+    EXPECT_EQ(r.err.find("broken.html", second + 30), r.err.find("broken.html", r.err.find("+-- OK", second)))
+        << "once only\n" << r.err;
+    EXPECT_NE(r.err.find("| ?File \"nothere.html\" does not exist\n+-- OK\n+-- Tarvik - l.lua\n| ?File \"nothere.csv\""),
+              std::string::npos) << r.err;
+}
+
+// Past the last element is the script's mistake, which it can catch.
+TEST(FillLoad, GetTagPastTheLastElementIsACatchableError) {
+    TempDir dir;
+    dir.write("t.html", "<html><body><p>x</p></body></html>");
+    dir.write("t.lua", "local f = QWHTML{filename = 't.html'}\n"
+                       "print(QWgetTAG(f, 1), QWgetTAG(f, -1) == '', QWgetTAG(f, 7))\n"
+                       "print(pcall(QWgetTAG, f, 9))\n");
+    TarvikRun r = runTarvik({"t.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "<html>\ttrue\t</html>\nfalse\tQWgetTAG: element 9 is past the last element, 8\n");
 }
 
 TEST(MemoryStream, SavedFileReplacesTheOldOneAndFilenameSetsTheCaption) {
@@ -173,7 +197,7 @@ TEST(MemoryStream, FullDiskKeepsTheOldFile) {
                          "QWsaveToStream(s, cmd.str2)\nprint('not reached')\n");
     TarvikRun r = runTarvik({"big.lua", disk + "/doc.html"}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "EFCreateError: Cannot write file \"" + disk + "/doc.html\". No space left on device\n");
+    EXPECT_EQ(r.err, "EFCreateError: Cannot write file \"" + disk + "/doc.html\". No space left on device\n");
     EXPECT_EQ(qwtest::readFile(full.dir / "doc.html"), "the old document");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(disk)) left.push_back(e.path().filename().string());

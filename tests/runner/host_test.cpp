@@ -28,7 +28,7 @@ TEST(TarvikHost, CommandLineHabits) {
         std::string out;  // standard output begins with this
         std::string err;
     } cases[] = {
-        {{"--help"}, "", "Usage: tarvik SCRIPT [ARGUMENT ...]\n", ""},
+        {{"--help"}, "", "Usage: tarvik [--shard K/N] SCRIPT [ARGUMENT ...]\n", ""},
         {{"--version"}, "", "tarvik ", ""},
         {{"args.lua", "a b", "/x"}, "", "true\targs.lua\t2\ta b\t/x\ta b\t/x\n", ""},
         {{"args"}, "", "true\targs\t0\tnil\tnil\n", ""},
@@ -53,6 +53,15 @@ TEST(TarvikHost, SilentDetachesTheConsole) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 1);
+}
+
+// "/silent" is tarvik's: cmd keeps every argument as typed, arg only the script's own.
+TEST(TarvikHost, SilentIsNoArgumentOfTheScript) {
+    TempDir dir;
+    dir.write("a.lua", "io.open('seen', 'w'):write(#arg, ' ', table.concat(arg, ' '), ' ', select('#', ...), ' ', cmd.str3)");
+    TarvikRun r = runTarvik({"a.lua", "x", "/silent", "y"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(dir.read("seen"), "2 x y 2 /silent");
 }
 
 TEST(TarvikHost, ScriptNameGetsLuaOnlyWithoutExtension) {
@@ -125,8 +134,8 @@ TEST(TarvikHost, EscapedExceptionIsOneConsoleLineAndFails) {
     TempDir dir;
     TarvikRun r = runTarvik({scriptPath("escape.lua"), dir.file("missing/x.html")}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "before\nEFCreateError: Cannot create file \"" + dir.file("missing/x.html") +
-                         "\". No such file or directory\n");
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_EQ(r.err, "EFCreateError: Cannot create file \"" + dir.file("missing/x.html") + "\". No such file or directory\n");
 }
 
 TEST(TarvikHost, PrintJoinsWithTabsAndNeedsStringsFromTostring) {

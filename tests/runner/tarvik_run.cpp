@@ -1,6 +1,10 @@
 #include "tarvik_run.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +39,20 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+// A run that hangs is killed with everything it started, and fails the test.
+static int waitLimited(pid_t pid, bool& killed) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(runLimitSeconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end && !killed) {
+            kill(-pid, SIGKILL);
+            killed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(killed ? 1 : 5));
+    }
+    return status;
+}
+
 std::string scriptPath(const std::string& name) { return std::string(RUNNER_TESTS) + "/scripts/" + name; }
 std::string dataPath(const std::string& name) { return std::string(RUNNER_TESTS) + "/data/" + name; }
 
@@ -54,6 +72,7 @@ TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd
 
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         int in = open(inName.c_str(), O_RDONLY);
         int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -70,11 +89,13 @@ TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    setpgid(pid, pid);
+    bool killed = false;
+    int status = waitLimited(pid, killed);
     TarvikRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = readFile(outName);
     r.err = readFile(errName);
+    if (killed) ADD_FAILURE() << program << " killed after " << runLimitSeconds << " s\n" << r.err;
     return r;
 }

@@ -25,6 +25,9 @@ private:
     std::string dir;
 };
 
+// Longest a run may take before it is killed and the test fails.
+inline constexpr int runLimitSeconds = 60;
+
 // Runs `program` (tarvik by default) in `cwd` with `args`; `env` entries ("NAME=value")
 // are added to a clean environment without a session bus. Standard input is `input`.
 TarvikRun runTarvik(const std::vector<std::string>& args, const std::string& cwd,

@@ -60,27 +60,46 @@ struct TRun {
     std::string out;  // only when an output file was given
 };
 
-// Runs a program to its end. Standard error is captured, standard output goes to
-// `outFile` (read back into `out`) or nowhere. Both go through files: a viewer that
-// the program starts keeps them open after the program has ended.
+// Waits for child `pid`, the leader of its own process group, at most `seconds`; a run
+// that takes longer is killed with everything it started. Its status, or -1 then.
+inline int waitGroup(pid_t pid, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+// Runs a program to its end, at most `seconds` (then it fails with exit code -1 and a
+// line on `err`). Standard error is captured, standard output goes to `outFile` (read
+// back into `out`) or nowhere. Both go through files: a viewer that the program starts
+// keeps them open after the program has ended.
 inline TRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& outFile = "") {
+                       const std::string& outFile = "", int seconds = 90) {
     char errName[] = "/tmp/qwtest-err-XXXXXX";
     int err = mkstemp(errName);
     if (err < 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         dup2(err, 2);
         int out = outFile.empty() ? open("/dev/null", O_WRONLY) : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         execProgram(program, args);
     }
     close(err);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    setpgid(pid, pid);  // also from here: a kill must not come before the child's own call
+    int status = waitGroup(pid, seconds);
     TRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = readFile(errName);
+    if (status == -1) r.err += program + ": killed after " + std::to_string(seconds) + " s\n";
     unlink(errName);
     if (!outFile.empty()) r.out = readFile(outFile);
     return r;

@@ -147,7 +147,7 @@ TEST(tarvikHtml, FailuresShowAMessageReturnFalseAndReserveNothing) {
     };
     const TCase cases[] = {
         {R"(html("<p><b></p>", {}, cmd.str2))", "?"},
-        {R"(html(cmd.str3 .. "/missing.html", {}, cmd.str2))", "missing.html\" does not exsist"},
+        {R"(html(cmd.str3 .. "/missing.html", {}, cmd.str2))", "missing.html\" does not exist"},
         {R"(html('<p><a data-lmfield="x">x</a></p>', {x = string.rep("y", 204789)}, cmd.str2))",
          "?The merged document has 204796 bytes; a ring buffer holds at most 204795 bytes."},
         {R"(html(1, {}))", "?HTML parameter error"},
