@@ -14,7 +14,7 @@ struct ConsoleCase {
 };
 
 const ConsoleCase consoleCases[] = {
-    {"print(pause('Done', 2000))", "\n", "+-- Tarvik - c.lua\n| Done\n+-- OK\n"},
+    {"print(pause('Done', 60000))", "\n", "+-- Tarvik - c.lua\n| Done\n+-- OK\n"},
     {"print(pause('two\\nlines'))", "\n", "+-- Tarvik - c.lua\n| two\n| lines\n+-- OK\n"},
     {"print(pause(5))", "false\n", pauseUsage},
     {"print(pause('a', 'b'))", "false\n", pauseUsage},
@@ -37,9 +37,9 @@ TEST_P(Console, TextOnTheConsole) {
     dir.write("c.lua", GetParam().lua);
     auto start = std::chrono::steady_clock::now();
     TarvikRun r = runTarvik({"c.lua"}, dir.path());
-    // Without a terminal a box never waits, time-out or not: under the 2000 ms of the
-    // longest box, with room for a slow start under the sanitizers.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    // Without a terminal a box never waits, time-out or not: far under the minute of the
+    // longest box, with room for a slow start on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, GetParam().out);
     EXPECT_EQ(r.err, GetParam().err);
