@@ -81,6 +81,12 @@ void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
     pressed = false;
 }
 
+void TpageArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
+    pressed = false;  // its release is no click
+    form.selectWord(int(e->position().x()), int(e->position().y()));
+}
+
 void TpageArea::resizeEvent(QResizeEvent*) { form.FormResize(); }
 
 void TpageArea::wheelEvent(QWheelEvent* e) {

@@ -125,6 +125,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
 
@@ -339,7 +340,10 @@ public:
     void moveCaret(int P, bool extend);
     // The selection's fixed end while Shift moves the other.
     int selectionAnchor = -1;
-    void selectWord(int divIndex);
+    // A double click: the word at window point (x, y) of the column there becomes the selection.
+    void selectWord(int x, int y);
+    // After a file is read: no column has the caret until one is clicked, and the window says so.
+    void afterLoad();
     void deleteSelection();
     void setInsertMode(Tkim im);
     void toggleInsertMode();

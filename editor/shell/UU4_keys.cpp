@@ -66,6 +66,16 @@ QString upperAscii(QString s) {
 
 // ---------------------------------------------------------------- columns and the caret
 
+void TForm1::afterLoad() {
+    doc.focusedDiv = -1;
+    cursVisible = false;
+    selectionAnchor = -1;
+    clearHistory();
+    panels[1]->clear();
+    panels[2]->clear();
+    placeHolder->setFocus();
+}
+
 // The status bar is the window's focus widget, also while a closing dialog hands activation back.
 bool TForm1::focusOnPlaceHolder() const { return placeHolder && focusWidget() == placeHolder; }
 

@@ -196,6 +196,30 @@ void TForm1::FormClick() {
     showCaretAtLocated(hit);
 }
 
+void TForm1::selectWord(int x, int y) {
+    const int hit = hitTest(x, y, false);
+    if (hit < 0 || hit != doc.focusedDiv || !editedColumn()) return;
+    if (!locateInsertionPoint(hit, x, y)) return;
+    TDIV& d = doc.divAt(hit);
+    const auto inWord = [&d](int k) {
+        const Tletter& l = d.content[size_t(k)];
+        return !l.isSpace() && l.letter != noBreakSpace && l.letter != zeroWidthSpace && l.letter != 13;
+    };
+    const int n = int(d.content.size());
+    int from = std::min(d.divCursor.insPos, n), to = from;
+    if (to < n && !inWord(to) && from > 0 && inWord(from - 1)) --from, --to;  // just after a word
+    while (from > 0 && inWord(from - 1)) --from;
+    while (to < n && inWord(to)) ++to;
+    d.divCursor.insPos = from;
+    selectionAnchor = from;
+    d.selectionRange = to - from;
+    breakRun();
+    relayout(hit);
+    showCaretAtLocated(hit);
+    displayCursoratIP();
+    validateMenu();
+}
+
 // ---------------------------------------------------------------- grips
 
 // A press on a grip or sizer: the right button focuses the column (the properties editor it

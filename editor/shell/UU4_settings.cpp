@@ -239,6 +239,7 @@ void TForm1::loadFile(const std::string& path, const std::string* stream) {
     layouts.clear();
     placeHandles(doc);
     FormResize();
+    afterLoad();
     repaint();
 }
 

@@ -370,8 +370,7 @@ TEST_F(ColumnTest, FillModeButtonsSetTheParagraphAtTheCaret) {
     type("ab");
     key(Qt::Key_Return);
     type("cd");
-    key(Qt::Key_Home);
-    key(Qt::Key_Home);
+    ctrl(Qt::Key_Home);
     ASSERT_EQ(insPos(), 0);
     QTest::mouseClick(form->centerJustifyButton, Qt::LeftButton);
     EXPECT_EQ(col().fillMode, fmCJ);
@@ -381,8 +380,7 @@ TEST_F(ColumnTest, FillModeButtonsSetTheParagraphAtTheCaret) {
     EXPECT_EQ(col().content[5].hoffs, 0);   // the next paragraph stays left
     EXPECT_TRUE(form->focusOnPlaceHolder());
     // At the end of the text only the mode for the next letters changes.
-    key(Qt::Key_End);
-    key(Qt::Key_End);
+    ctrl(Qt::Key_End);
     QTest::mouseClick(form->RightjustifyButton, Qt::LeftButton);
     EXPECT_EQ(col().fillMode, fmRJ);
     EXPECT_EQ(col().content[6].justification, fmLJ);
