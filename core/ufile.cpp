@@ -31,20 +31,32 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-TAtomicFile::TAtomicFile(std::string path, int mode) : ftarget(std::move(path)) {
-    // A link is followed, so that the file it names is replaced and the link stays.
-    struct stat st {};
-    if (lstat(ftarget.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(ftarget.c_str(), nullptr)) {
-            ftarget = real;
-            std::free(real);
-        }
+std::string linkTarget(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[4096];
+        const ssize_t n = readlink(at.c_str(), buf, sizeof buf);
+        if (n < 0 || size_t(n) >= sizeof buf) break;
+        const std::string next(buf, size_t(n));
+        at = next[0] == '/' || at.find('/') == std::string::npos ? next : folderOf(at) + "/" + next;
     }
-    bool exists = stat(ftarget.c_str(), &st) == 0;
+    return at;
+}
+
+TAtomicFile::TAtomicFile(std::string path, int mode, TlinkPolicy links) : ftarget(std::move(path)) {
+    // A followed link stays and the file it names is replaced (or made, for a dangling one).
+    if (links == TlinkPolicy::follow) ftarget = linkTarget(ftarget);
+    struct stat st {};
+    bool exists = lstat(ftarget.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         ferror = std::strerror(EISDIR);
         return;
     }
+    if (exists && !S_ISREG(st.st_mode) && !(links == TlinkPolicy::replace && S_ISLNK(st.st_mode))) {
+        ferror = "not a regular file (a device, FIFO or socket is never replaced)";
+        return;
+    }
+    if (exists && !S_ISREG(st.st_mode)) exists = false;  // a replaced link lends no permissions
     mode_t perms = mode >= 0 ? mode_t(mode) : exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     ftemporary = folderOf(ftarget) + "/." + ftarget.substr(ftarget.rfind('/') + 1) + ".XXXXXX";
     ffd = mkostemp(ftemporary.data(), O_CLOEXEC);
@@ -66,8 +78,15 @@ bool TAtomicFile::fail(const char* /*step*/) {
     return false;
 }
 
+void TAtomicFile::takeOwnerAndMode(uid_t uid, gid_t gid, mode_t mode) {
+    if (ffd < 0) return;
+    // Not every user may give a file away; the permissions are set all the same.
+    [[maybe_unused]] const int owned = fchown(ffd, uid, gid);
+    if (fchmod(ffd, mode & 07777) != 0) fail("chmod");
+}
+
 bool TAtomicFile::write(std::string_view bytes) {
-    if (!ok()) return false;
+    if (!ok() || ffd < 0) return false;
     while (!bytes.empty()) {
         ssize_t n = ::write(ffd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -79,12 +98,19 @@ bool TAtomicFile::write(std::string_view bytes) {
     return true;
 }
 
-bool TAtomicFile::commit() {
-    if (!ok()) return false;
+bool TAtomicFile::flush() {
+    if (!ok() || ffd < 0) return false;
     if (fsync(ffd) != 0) return fail("fsync");
     int fd = ffd;
     ffd = -1;
     if (close(fd) != 0) return fail("close");
+    fflushed = true;
+    return true;
+}
+
+bool TAtomicFile::commit() {
+    if (!fflushed && !flush()) return false;
+    if (!ok()) return false;
     if (rename(ftemporary.c_str(), ftarget.c_str()) != 0) return fail("rename");
     fcommitted = true;
     // The new name itself reaches the disk with the folder.

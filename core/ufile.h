@@ -6,23 +6,34 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+
+// A symbolic link at the target: followed to the file it names (also when that file
+// does not exist yet), or replaced as an entry of its own.
+enum class TlinkPolicy { follow, replace };
 
 class TAtomicFile {
 public:
     // mode -1 keeps an existing file's permissions, else 0666 less the umask.
-    explicit TAtomicFile(std::string path, int mode = -1);
+    // A target that exists and is not a regular file (a device, a FIFO, a socket, a
+    // folder) is refused: writing there would replace it by a file.
+    explicit TAtomicFile(std::string path, int mode = -1, TlinkPolicy links = TlinkPolicy::follow);
     ~TAtomicFile();  // removes the temporary unless committed
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-    bool ok() const { return ffd >= 0 && ferror.empty(); }
+    bool ok() const { return (ffd >= 0 || fflushed) && ferror.empty(); }
     int fd() const { return ffd; }
     // For writers that take a file name (the temporary's inode is the one committed).
     const std::string& temporaryPath() const { return ftemporary; }
     const std::string& error() const { return ferror; }
 
     bool write(std::string_view bytes);
-    // Flush to disk, close, rename over the target. False (error() says why) on failure.
+    // The owner (where the system allows it) and then the permissions of another file.
+    void takeOwnerAndMode(uid_t uid, gid_t gid, mode_t mode);
+    // Flush to disk and close, the target not yet replaced. False (error() says why) on failure.
+    bool flush();
+    // Flush (when not yet done), rename over the target. False (error() says why) on failure.
     bool commit();
 
 private:
@@ -32,7 +43,12 @@ private:
     std::string ferror;
     int ffd = -1;
     bool fcommitted = false;
+    bool fflushed = false;
 };
 
 // The whole file through TAtomicFile; error gets the system's reason on failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& error, int mode = -1);
+
+// The file a chain of symbolic links ends at, existing or not; path itself when it is
+// no link. Relative links count from their own folder; a loop gives the last name seen.
+std::string linkTarget(const std::string& path);

@@ -1,6 +1,6 @@
 #include "updf.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -46,17 +46,46 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
     placeHandles(doc);
 }
 
+namespace {
+
+// The PDF engine's many small writes gathered into large ones on a TAtomicFile, whose
+// reason for a failure (a full disk) is the system's, also after a short write.
+class TatomicDevice : public QIODevice {
+public:
+    explicit TatomicDevice(TAtomicFile& f) : file(f) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool drain() {
+        if (!pending.empty() && !file.write(pending)) return false;
+        pending.clear();
+        return true;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 n) override {
+        pending.append(data, size_t(n));
+        if (pending.size() < (1u << 16) || drain()) return n;
+        setErrorString(QString::fromStdString(file.error()));
+        return -1;
+    }
+
+private:
+    TAtomicFile& file;
+    std::string pending;
+};
+
+}  // namespace
+
 bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode) {
     // The engine takes buffers of megabytes and a compressor for every page.
     keepFreedMemory();
     first = std::max(first, 1);
     last = std::max(first, std::min(last, int(doc.pages)));
     TAtomicFile file(path, mode);
-    QFile out;
-    if (!file.ok() || !out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        error = file.ok() ? out.errorString().toStdString() : file.error();
+    if (!file.ok()) {
+        error = file.error();
         return false;
     }
+    TatomicDevice out(file);
     {
         QPdfWriter writer(&out);
         writer.setCreator("folant");
@@ -70,13 +99,8 @@ bool writePdf(TDocument& doc, const std::string& path, int first, int last, std:
         paintPages(p, writer, doc, first, last);
         p.end();
     }
-    // The writer does not report a failed write; the file does.
-    if (!out.flush() || out.error() != QFileDevice::NoError) {
-        error = out.errorString().toStdString();
-        return false;
-    }
-    out.close();
-    if (file.commit()) return true;
+    // The engine does not report a failed write; the file does.
+    if (out.drain() && file.commit()) return true;
     error = file.error();
     return false;
 }

@@ -1,7 +1,10 @@
 // The picture of an image column: web, inline data, file or placeholder.
+#include <sys/stat.h>
+
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageReader>
+#include <fstream>
+#include <iterator>
 
 #include "UwebRead.h"
 #include "qwerror.h"
@@ -30,7 +33,23 @@ void decodeBytes(TDIV& d, const std::string& bytes) {
     decodeInto(d, reader);
 }
 
-bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
+// File names are the system's bytes, whatever their encoding.
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void decodeFile(TDIV& d, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.good() || in.eof()) decodeBytes(d, bytes);
+}
+
+// The built-in placeholder; the writer drops the mark and keeps the name.
+void showPlaceholder(TDIV& d, const std::string& name) {
+    decodeBytes(d, base64Decode(placeholderIcon));
+    d.url = "(Not found) " + name;
+}
 
 // The n-th comma-separated piece of s (empty past the last).
 std::string_view commaPiece(std::string_view s, int n) {
@@ -54,13 +73,19 @@ void Treader::picture(int element) {
     if (startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://")) {
         TWeb web;
         web.url = src;
-        // Kept also when the fetch fails, so that saving does not drop the picture.
-        d.url = src;
-        const int status = readerWebRead(web);
-        if (status == 200) {
-            decodeBytes(d, web.m);
-        } else {
-            readerNotice(src + "\n" + web.statusText, "Error " + std::to_string(status));
+        // A picture that cannot be fetched is shown as a missing file is; its address is kept for saving.
+        try {
+            const int status = readerWebRead(web);
+            if (status == 200) {
+                d.url = src;
+                decodeBytes(d, web.m);
+            } else {
+                readerNotice(src + "\n" + web.statusText, "Error " + std::to_string(status));
+                showPlaceholder(d, src);
+            }
+        } catch (const Exception& e) {
+            readerNotice(e.what(), "");
+            showPlaceholder(d, src);
         }
     } else if (startsWithNoCase(src, "data:")) {
         const std::string_view header = commaPiece(src, 0), payload = commaPiece(src, 1);
@@ -84,12 +109,10 @@ void Treader::picture(int element) {
         }
         if (isFile(path)) {
             d.url = path;
-            QImageReader reader(QString::fromStdString(path));
-            decodeInto(d, reader);
+            decodeFile(d, path);
         } else {
             readerNotice("Image file \"" + path + "\" not found", "");
-            decodeBytes(d, base64Decode(placeholderIcon));
-            d.url = "(Not found) " + path;
+            showPlaceholder(d, path);
         }
     }
     if (!hasS || d.xbmp.width() <= 0) return;

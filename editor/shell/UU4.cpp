@@ -298,8 +298,7 @@ tFillMode TForm1::fillModeOfButtons() const {
 int TForm1::hpos() const { return Panel1->isVisible() ? Hscroll->value() : 0; }
 
 void TForm1::setCaption() {
-    const QString title = doc.filename.empty() ? QString("Folant II")
-                                               : "Folant II - " + QFile::decodeName(doc.filename.c_str());
+    const QString title = doc.filename.empty() ? QString("Folant II") : "Folant II - " + shownName(doc.filename);
     setWindowTitle(doc.changed ? "*" + title : title);
 }
 

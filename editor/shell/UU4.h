@@ -19,6 +19,7 @@
 
 #include "u4defs.h"
 #include "upaint.h"
+#include "usave.h"
 
 class QAction;
 class QButtonGroup;
@@ -49,6 +50,10 @@ struct Tdialogs {
 };
 
 enum Tkim { kmInsert, kmOverwrite };
+
+// File names are the system's bytes; a QString of one is for showing only.
+QString shownName(const std::string& path);
+std::string systemName(const QString& path);
 
 // What an undo step holds and how it comes back: letters, a place, or a whole new column.
 enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample };
@@ -198,6 +203,11 @@ public:
     QString inifileDir;
     QStringList mru;
     int threadToken = 0;
+    // The version on disk the user knows of: read, saved, or kept over.
+    TdiskStamp diskStamp;
+    // The file could not be read: Save asks for a name rather than overwrite it.
+    bool saveNeedsName = false;
+    bool askingAboutDisk = false;
     // The margin markers' glyph, drawn at the screen's pixel ratio.
     QImage smallDown;
     // The reader's notice handler before this window took it over.
@@ -293,6 +303,8 @@ public:
     void FormCreate(const QStringList& args);
     void launcherTimer();
     void wmUser();
+    // New, then the file read again; unsaved changes are dropped.
+    void reloadFromDisk();
     void FormResize();
     // The window's place and size into the settings.
     void saveWindowPlace();
@@ -309,8 +321,14 @@ public:
     // A4 portrait, or the page size the settings name.
     void readPaperDefaults();
     void makeGlyphs();
-    // Loads path into the open document; sets pages, runs FormResize.
-    void loadFile(const std::string& path, const std::string* stream = nullptr);
+    // Loads path into the open document; sets pages, runs FormResize. False when refused.
+    bool loadFile(const std::string& path, const std::string* stream = nullptr);
+    // The watch saw the folder or file change: reload, or ask when there are unsaved changes.
+    void fileChangedOnDisk();
+    // Another window of this user with path open is raised; false when there is none.
+    static bool raiseWindowOf(const std::string& path);
+    // Raised when this window has path open (the same file, by any name).
+    bool raiseFor(const std::string& path);
 
     // --- UU4_files.cpp: File menu
     void New1Click();
@@ -320,6 +338,12 @@ public:
     bool Save1click();
     bool Saveas1Click();
     void rebuildReopenMenu();
+    // Yes/No, No the default.
+    bool askYesNo(const QString& text);
+    // True unless the file changed on disk since it was read and the user keeps it.
+    bool mayOverwrite();
+    // The saved file at the top of the Reopen list and the settings.
+    void rememberSaved();
     // The open or save dialog; start names the file shown first. Empty when cancelled.
     QString fileDialog(bool forSave, const QString& filter, const QString& start = {});
     // Loads path as the document named target (a backup loads as its main file).

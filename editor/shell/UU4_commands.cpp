@@ -135,7 +135,7 @@ void TForm1::runCommand(const Tcommand& c) {
 }
 
 void TForm1::savedNote(bool saved) {
-    if (saved) placeHolder->showMessage("Saved " + QFile::decodeName(doc.filename.c_str()), 5000);
+    if (saved) placeHolder->showMessage("Saved " + shownName(doc.filename), 5000);
 }
 
 // ---------------------------------------------------------------- print

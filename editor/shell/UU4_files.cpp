@@ -1,58 +1,20 @@
 // The File menu: New, Open, Reopen, Save with its backup ring, Save as.
-#include <unistd.h>
-
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
-#include <cerrno>
-#include <cstring>
+#include <QStatusBar>
 
 #include "UHTMLout.h"
 #include "UU4.h"
-#include "qwerror.h"
-#include "ufile.h"
+#include "usave.h"
 
-namespace {
+QString shownName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-std::string backupName(const std::string& file, int digit) { return file + "~" + char('0' + digit); }
-
-bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
-
-// Copies a file whole or not at all; error gets the system's reason.
-bool copyFile(const std::string& from, const std::string& to, std::string& error) {
-    QFile in(QString::fromStdString(from));
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString().toStdString();
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFile::NoError) {
-        error = in.errorString().toStdString();
-        return false;
-    }
-    return writeFileAtomic(to, std::string_view(bytes.constData(), size_t(bytes.size())), error);
-}
-
-// The backup ring of four slots, the one after the newest kept empty. Raises
-// with the system's message; the document is then not to be written.
-void turnBackups(const std::string& file) {
-    if (!exists(file)) return;
-    int i = 0;
-    while (i < 4 && exists(backupName(file, i))) ++i;
-    if (i == 4) i = 0;
-    const int j = (i + 1) % 4;
-    std::string error;
-    if (!copyFile(file, backupName(file, i), error))
-        throw Exception("Could not copy " + file + " to " + backupName(file, i) + ": " + error);
-    const std::string next = backupName(file, j);
-    if (exists(next) && ::unlink(next.c_str()) != 0)
-        throw Exception("Could not delete " + next + ": " + std::strerror(errno));
-}
-
-}  // namespace
+std::string systemName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 void TForm1::New1Click() {
     if (doc.changed && !FormCloseQuery()) return;
@@ -60,6 +22,8 @@ void TForm1::New1Click() {
     readPaperDefaults();
     doc.newDocument();
     doc.changed = wasChanged;
+    saveNeedsName = false;
+    diskStamp = {};
     setCaption();
     clearHistory();
     layouts.clear();
@@ -88,51 +52,74 @@ QString TForm1::fileDialog(bool forSave, const QString& filter, const QString& s
 void TForm1::loadAs(const std::string& target, const std::string& path) {
     doc.filename = target;
     setCaption();
-    loadFile(path);
+    // The version on disk before reading: a change while reading counts as a change.
+    const TdiskStamp before = diskStampOf(target);
+    const bool read = loadFile(path);
+    // A file that is there but could not be read is never saved over without a new name.
+    saveNeedsName = !read && diskStampOf(path).exists;
+    diskStamp = before;
     doc.changed = false;
+    startFileWatch();
 }
 
 void TForm1::Open1Click() {
+    // The file first: a cancelled dialog changes nothing.
+    const QString chosen = fileDialog(false, "HTML (*.html* *.htm);;TEXT (*.txt);;All files (*)");
+    if (chosen.isEmpty()) return;
     if (doc.changed && !FormCloseQuery()) return;
     doc.changed = false;
     New1Click();
-    const QString chosen = fileDialog(false, "HTML (*.html* *.htm);;TEXT (*.txt);;All files (*)");
-    if (chosen.isEmpty()) return;
     // A backup opened makes its main file the target of the next save.
     const QFileInfo info(chosen);
     const qsizetype tilde = info.fileName().indexOf('~');
     const QString target = tilde < 0 ? chosen : info.absolutePath() + "/" + info.fileName().left(tilde);
-    loadAs(target.toStdString(), chosen.toStdString());
+    loadAs(systemName(target), systemName(chosen));
 }
 
 void TForm1::mruClick(int index) {
     if (index < 0 || index >= mru.size()) return;
     if (doc.changed && !FormCloseQuery()) return;
-    const std::string path = mru[index].toStdString();
+    const std::string path = systemName(mru[index]);
     doc.changed = false;
     New1Click();
     loadAs(path, path);
 }
 
+bool TForm1::askYesNo(const QString& text) {
+    return QMessageBox::question(this, "Folant", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool TForm1::mayOverwrite() {
+    const TdiskStamp now = diskStampOf(doc.filename);
+    if (!now.exists || now == diskStamp || diskStamp.path != doc.filename) return true;
+    return askYesNo(shownName(doc.filename) + "\nhas been changed on disk since it was read.\n"
+                    "Overwrite it with this document?");
+}
+
 bool TForm1::Save1click() {
-    if (doc.filename.empty()) {
-        const QString chosen = fileDialog(true, "HTML (*.html *.htm);;All files (*)");
-        if (chosen.isEmpty()) return false;
-        doc.filename = chosen.toStdString();
-        setCaption();
-    }
+    if (doc.filename.empty() || saveNeedsName) return Saveas1Click();
+    if (!mayOverwrite()) return false;
+    ++threadToken;  // retires the file watch: our own write is no outside change
     try {
-        turnBackups(doc.filename);
-        ++threadToken;  // retires a running file watch: our own write is no outside change
-        const std::string bytes = savetomemory(doc);
-        std::string error;
-        if (!writeFileAtomic(doc.filename, bytes, error))
-            throw Exception("Could not write " + doc.filename + ": " + error);
+        saveWithBackups(doc.filename, savetomemory(doc));
     } catch (const std::exception& e) {
-        showMessage("Folant", QString::fromStdString(e.what()));
+        showMessage("Folant", QString::fromLocal8Bit(e.what()));
+        startFileWatch();
         return false;
     }
-    const QString saved = QString::fromStdString(doc.filename);
+    diskStamp = diskStampOf(doc.filename);
+    doc.changed = false;
+    rememberSaved();
+    placeHolder->showMessage("Saved " + shownName(doc.filename), 5000);
+    startFileWatch();
+    return true;
+}
+
+void TForm1::rememberSaved() {
+    const QString saved = shownName(doc.filename);
+    // A name the settings file cannot give back in its bytes is not offered again.
+    if (systemName(saved) != doc.filename) return;
     mru.removeIf([&saved](const QString& p) { return p.compare(saved, Qt::CaseInsensitive) == 0; });
     mru.prepend(saved);
     {
@@ -140,15 +127,15 @@ bool TForm1::Save1click() {
         for (int i = 0; i < mru.size() && i < 12; ++i) ini->setValue("mru/file" + QString::number(i), mru[i]);
     }
     rebuildReopenMenu();
-    doc.changed = false;
-    return true;
 }
 
 bool TForm1::Saveas1Click() {
-    const QString chosen = fileDialog(true, "HTML (*.html *.htm);;All files (*)",
-                                      QString::fromStdString(doc.filename));
+    const QString chosen = fileDialog(true, "HTML (*.html *.htm);;All files (*)", shownName(doc.filename));
     if (chosen.isEmpty()) return false;
-    doc.filename = chosen.toStdString();
+    // The dialog has asked before an existing file is replaced.
+    doc.filename = systemName(chosen);
+    diskStamp = diskStampOf(doc.filename);
+    saveNeedsName = false;
     setCaption();
     return Save1click();
 }

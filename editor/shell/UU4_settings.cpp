@@ -1,7 +1,9 @@
 // Start-up, the settings file, the reload request, the file watch and the save-changes question.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -25,6 +27,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QComboBox>
+#include <cmath>
+#include <filesystem>
 
 #include "UU4.h"
 #include "qwerror.h"
@@ -149,7 +153,7 @@ void TForm1::FormCreate(const QStringList& args) {
     FormResize();
     syncHandles();
     if (!args.isEmpty() && !args[0].isEmpty()) {
-        doc.filename = args[0].toStdString();
+        doc.filename = systemName(args[0]);
         launcher->start();
     } else {
         repaint();
@@ -202,6 +206,7 @@ void TForm1::publishHandle() {
                         const QByteArray line = (n >= 0 ? buf.left(n) : buf).trimmed();
                         buf = n >= 0 ? buf.mid(n + 1) : QByteArray();
                         if (line == "reload") QTimer::singleShot(0, this, [this] { wmUser(); });
+                        if (line.startsWith("raise ")) s->write(raiseFor(line.mid(6).toStdString()) ? "raised\n" : "no\n");
                     }
                     s->setProperty("pending", buf.right(64));
                 };
@@ -213,16 +218,42 @@ void TForm1::publishHandle() {
     settings()->setValue("automation/handle", server->fullServerName());
 }
 
-void TForm1::launcherTimer() {
-    launcher->stop();
-    doc.filename = QFileInfo(QString::fromStdString(doc.filename)).absoluteFilePath().toStdString();
-    setCaption();
-    loadFile(doc.filename);
-    doc.changed = false;
+bool TForm1::raiseFor(const std::string& path) {
+    const TdiskStamp asked = diskStampOf(path), mine = diskStampOf(doc.filename);
+    if (!asked.exists || asked.device != mine.device || asked.inode != mine.inode) return false;
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    return true;
 }
 
-void TForm1::loadFile(const std::string& path, const std::string* stream) {
+bool TForm1::raiseWindowOf(const std::string& path) {
+    const QString prefix = QString("folant-%1-").arg(getuid());
+    const QDir folder(QDir::tempPath());
+    for (const QString& name : folder.entryList({prefix + "*"}, QDir::System)) {
+        // Only a socket of this user answers: another user's could hold the start up.
+        struct stat st {};
+        const std::string socketPath = systemName(folder.filePath(name));
+        if (lstat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) continue;
+        QLocalSocket s;
+        s.connectToServer(folder.filePath(name));
+        if (!s.waitForConnected(500)) continue;
+        s.write("raise " + QByteArray::fromStdString(path) + "\n");
+        while (s.waitForReadyRead(1000) && !s.canReadLine()) {}
+        if (s.readLine().trimmed() == "raised") return true;
+    }
+    return false;
+}
+
+void TForm1::launcherTimer() {
+    launcher->stop();
+    const std::string path = std::filesystem::absolute(doc.filename).lexically_normal();
+    loadAs(path, path);
+}
+
+bool TForm1::loadFile(const std::string& path, const std::string* stream) {
     int result = 0;
+    bool read = true;
     try {
         result = readDocument(doc, path, stream);
     } catch (const std::exception& e) {
@@ -230,7 +261,8 @@ void TForm1::loadFile(const std::string& path, const std::string* stream) {
         const std::string name = doc.filename;
         doc.newDocument();
         doc.filename = name;
-        showMessage("Folant", QString::fromStdString(e.what()));
+        read = false;
+        showMessage("Folant", QString::fromLocal8Bit(e.what()));
     }
     if (!doc.notKept.empty())
         showMessage("Folant", "Some content could not be kept:\n" + QString::fromStdString(doc.notKept));
@@ -241,22 +273,50 @@ void TForm1::loadFile(const std::string& path, const std::string* stream) {
     FormResize();
     afterLoad();
     repaint();
+    return read;
 }
 
 void TForm1::wmUser() {
     if (doc.changed || doc.filename.empty()) return;
-    const QFileInfo info(QString::fromStdString(doc.filename));
-    if (!info.exists() || info.lastModified().toSecsSinceEpoch() <= doc.loadedFileAge) return;
+    struct stat st {};
+    if (stat(doc.filename.c_str(), &st) != 0 || st.st_mtime <= doc.loadedFileAge) return;
+    reloadFromDisk();
+}
+
+void TForm1::reloadFromDisk() {
     QThread::msleep(50);  // let the other program finish writing
     const std::string name = doc.filename;
+    doc.changed = false;
     New1Click();
-    doc.filename = name;
-    setCaption();
-    loadFile(doc.filename);
+    loadAs(name, name);
     raise();
     activateWindow();
     placeHolder->setFocus();
-    doc.changed = false;
+}
+
+void TForm1::fileChangedOnDisk() {
+    if (doc.filename.empty() || askingAboutDisk) return;
+    const TdiskStamp now = diskStampOf(doc.filename);
+    if (!now.exists || now == diskStamp) return;
+    // Not under another question or dialog: asked again once it is answered.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(300, this, [this] { fileChangedOnDisk(); });
+        return;
+    }
+    if (!doc.changed) return reloadFromDisk();
+    QMessageBox box(QMessageBox::Question, "Folant",
+                    shownName(doc.filename) + "\nhas been changed on disk by another program.\n"
+                    "Reload it (your changes are lost) or keep your version?",
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText("Reload");
+    box.button(QMessageBox::No)->setText("Keep mine");
+    box.setDefaultButton(QMessageBox::No);
+    askingAboutDisk = true;
+    const bool reload = box.exec() == QMessageBox::Yes;
+    askingAboutDisk = false;
+    if (reload) return reloadFromDisk();
+    // Kept: the version on disk now is known, and Save will not ask about it again.
+    diskStamp = diskStampOf(doc.filename);
 }
 
 void TForm1::FormResize() {
@@ -289,14 +349,12 @@ void TForm1::updatePanel(int i) {
 
 bool TForm1::FormCloseQuery() {
     if (!doc.changed) return true;
-    const QString name =
-        doc.filename.empty() ? QString("this document") : QFileInfo(QString::fromStdString(doc.filename)).fileName();
+    const QString name = doc.filename.empty() ? QString("this document") : QFileInfo(shownName(doc.filename)).fileName();
     const auto answer = QMessageBox::question(this, "Folant", "The contents of " + name + " have changed\nSave changes?",
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
-    // A save that failed keeps the window open: closing would lose the work.
-    if (answer == QMessageBox::Yes && !Save1click() && !doc.filename.empty()) return false;
-    return true;
+    // A save that failed or was cancelled keeps the work: nothing is closed or discarded.
+    return answer == QMessageBox::No || Save1click();
 }
 
 void TForm1::Exit1Click() {
@@ -311,11 +369,16 @@ std::string TForm1::FilePathTorelativeURL(const std::string& path) const {
 }
 
 void TForm1::startFileWatch() {
-    if (doc.filename.empty()) return;
-    delete watcher;
+    // The old watch may be the one reporting right now: it goes once its signal is done.
+    if (watcher) {
+        watcher->blockSignals(true);
+        watcher->deleteLater();
+        watcher = nullptr;
+    }
     const int token = ++threadToken;
+    if (doc.filename.empty()) return;
     watcher = new QFileSystemWatcher(this);
-    const QString file = QString::fromStdString(doc.filename);
+    const QString file = shownName(doc.filename);
     const QString folder = QFileInfo(file).absolutePath();
     // The folder for names and attributes, the file itself for writes in place.
     const auto arm = [this, file, folder] {
@@ -331,7 +394,8 @@ void TForm1::startFileWatch() {
             return;
         }
         arm();
-        wmUser();
+        // A writer's burst of events is over by then; each check compares the version on disk.
+        QTimer::singleShot(100, this, [this] { fileChangedOnDisk(); });
     };
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(watcher, &QFileSystemWatcher::fileChanged, this, changed);
@@ -347,7 +411,7 @@ void TForm1::Notepad1Click() {
     }
     if (argv.isEmpty()) argv << "xdg-open";
     const QString program = argv.takeFirst();
-    argv << QString::fromStdString(doc.filename);
+    argv << shownName(doc.filename);
     if (!QProcess::startDetached(program, argv))
         showMessage("Folant", "?Could not start " + program);
     startFileWatch();

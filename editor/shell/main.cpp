@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -76,8 +77,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     quitOnSignals(app);
     QStringList files;
-    for (const std::string& a : args) files << QString::fromLocal8Bit(a.c_str());
+    for (const std::string& a : args) files << shownName(a);
+    // One window per file: a second start on a file already open raises its window.
+    if (!args.empty() && TForm1::raiseWindowOf(std::filesystem::absolute(args[0]).lexically_normal())) {
+        std::fprintf(stderr, "folant: %s is open in another window, which was brought to the front\n", args[0].c_str());
+        return 0;
+    }
     TForm1 form(files);
+    // The name as the system's bytes, which a QString may not hold.
+    if (!args.empty()) form.doc.filename = args[0];
     form.show();
     return app.exec();
 }

@@ -1,7 +1,9 @@
 #include "uheadless.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -106,7 +108,11 @@ int dump(const std::vector<std::string>& a, std::string& subject) {
     TDocument doc;
     load(doc, a[1], false);
     const std::string json = dumpLayout(doc);
-    std::fwrite(json.data(), 1, json.size(), stdout);
+    // Output that did not arrive (a full disk, a closed pipe) is a failure.
+    subject = "standard output";
+    errno = 0;
+    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0)
+        throw Exception(std::string("Could not write: ") + std::strerror(errno ? errno : EIO));
     return 0;
 }
 

@@ -71,3 +71,43 @@ TEST(AtomicFile, FullDisk) {
     EXPECT_EQ(entries(full.dir), 1u);
 
 }
+
+// An output that exists and is no regular file is refused and left as it is.
+TEST(AtomicFile, DevicesAndFifosAreRefused) {
+    qwtest::TScratch s;
+    ASSERT_EQ(mkfifo((s.dir / "fifo").c_str(), 0666), 0);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(s.dir / "fifo", "x", err));
+    EXPECT_EQ(err, "not a regular file (a device, FIFO or socket is never replaced)");
+    EXPECT_TRUE(fs::is_fifo(s.dir / "fifo"));
+    fs::create_symlink("fifo", s.dir / "to-fifo");
+    EXPECT_FALSE(writeFileAtomic(s.dir / "to-fifo", "x", err));
+    EXPECT_TRUE(fs::is_fifo(s.dir / "fifo"));
+    EXPECT_EQ(entries(s.dir), 2u);
+}
+
+// A dangling link is followed: its file is made and the link stays. Relative links
+// count from their own folder, chains to the end.
+TEST(AtomicFile, DanglingLinksAreFollowed) {
+    qwtest::TScratch s;
+    fs::create_directory(s.dir / "sub");
+    fs::create_symlink("sub/real", s.dir / "first");
+    fs::create_symlink("../first", s.dir / "sub" / "second");
+    std::string err;
+    ASSERT_TRUE(writeFileAtomic(s.dir / "sub" / "second", "made", err)) << err;
+    EXPECT_TRUE(fs::is_symlink(s.dir / "first"));
+    EXPECT_TRUE(fs::is_symlink(s.dir / "sub" / "second"));
+    EXPECT_EQ(readFile(s.dir / "sub" / "real"), "made");
+}
+
+// Replacing: a link at the name is an entry like any other, its target untouched.
+TEST(AtomicFile, ReplacedLinksAreNotFollowed) {
+    qwtest::TScratch s;
+    std::ofstream(s.dir / "target") << "kept";
+    fs::create_symlink("target", s.dir / "name");
+    TAtomicFile f((s.dir / "name").string(), -1, TlinkPolicy::replace);
+    ASSERT_TRUE(f.write("new") && f.commit()) << f.error();
+    EXPECT_FALSE(fs::is_symlink(s.dir / "name"));
+    EXPECT_EQ(readFile(s.dir / "name"), "new");
+    EXPECT_EQ(readFile(s.dir / "target"), "kept");
+}

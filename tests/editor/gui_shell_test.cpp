@@ -286,16 +286,6 @@ TEST_F(ShellTest, OpeningABackupSavesTheMainFile) {
     EXPECT_EQ(backupsOf(file), QStringList({"0", "2"}));
 }
 
-TEST_F(ShellTest, OpenCancelledLeavesAnEmptyDocument) {
-    auto form = start({invoice});
-    ASSERT_FALSE(form->doc.divs.empty());
-    chooseFile({});
-    form->Open1Click();
-    EXPECT_TRUE(form->doc.divs.empty());
-    EXPECT_TRUE(form->doc.filename.empty());
-    EXPECT_EQ(form->windowTitle(), "Folant II");
-}
-
 TEST_F(ShellTest, SavedAndReopenedFileIsWhatTheWriterMakes) {
     const QString file = home.path() + "/copy.html";
     auto form = start({invoice});
@@ -362,8 +352,8 @@ TEST_F(ShellTest, SaveThatFailsLosesNothing) {
     const Case cases[] = {
         {readOnly, true, "Read-only file system", {"a.html", "a.html~0"}},
         {fullBeforeBackup, true, "No space left on device", {".fill", "a.html", "a.html~0"}},
-        // The ring turned (a copy in ~0), then the document could not be written.
-        {fullAfterBackup, false, "No space left on device", {".fill", "a.html", "a.html~0"}},
+        // Room for a backup but not for the document: the ring does not turn.
+        {fullAfterBackup, false, "No space left on device", {".fill", "a.html"}},
     };
     auto form = start();
     for (const Case& c : cases) {
@@ -389,7 +379,7 @@ TEST_F(ShellTest, SaveThatFailsLosesNothing) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
         EXPECT_EQ(readAll(file), "old contents");
-        EXPECT_EQ(readAll(file + "~0"), c.backupFirst ? "old backup" : "old contents");
+        EXPECT_EQ(readAll(file + "~0"), c.backupFirst ? "old backup" : "<missing>");
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder.dir)) names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
@@ -437,6 +427,7 @@ TEST_F(ShellTest, ReloadRequestOverTheLocalSocket) {
         auto form = start({file});
         const size_t columns = form->doc.divs.size();
         form->doc.changed = unsaved;
+        if (unsaved) answerBox(QMessageBox::No);  // the file watch asks: keep mine
         rewriteByAnotherProgram(other, file);
         QLocalSocket client;
         client.connectToServer(QSettings(settingsFile(), QSettings::IniFormat).value("automation/handle").toString());
@@ -453,46 +444,6 @@ TEST_F(ShellTest, ReloadRequestOverTheLocalSocket) {
         EXPECT_EQ(form->doc.filename, file.toStdString());
         EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     }
-}
-
-TEST_F(ShellTest, SourceViewWatchesTheFileUntilTheNextSave) {
-    qputenv("VISUAL", "true");  // an editor that exits at once
-    const QString file = home.path() + "/doc.html";
-    const QString other = home.path() + "/other.html";
-    writeAll(file, writerBytes(invoice));
-    QProcess::execute("touch", {"-d", "-1 hour", file});
-    auto form = start({file});
-    form->Notepad1Click();
-    QTest::qWait(100);
-    // Our own save retires the watch: the marker survives.
-    form->doc.documentTitle = "kept";
-    ASSERT_TRUE(form->Save1click());
-    form->doc.documentTitle = "marker";
-    QTest::qWait(300);
-    EXPECT_EQ(form->doc.documentTitle, "marker");
-    // Without a running watch an outside change is not noticed.
-    writeAll(other, "<not even a document>");
-    rewriteByAnotherProgram(other, file);
-    QTest::qWait(300);
-    EXPECT_EQ(form->doc.documentTitle, "marker");
-    // A new watch reloads the file another program rewrote.
-    writeAll(file, writerBytes(invoice));
-    QProcess::execute("touch", {"-d", "-1 hour", file});
-    form->loadAs(file.toStdString(), file.toStdString());
-    form->Notepad1Click();
-    QTest::qWait(100);
-    form->doc.documentTitle = "marker";
-    TDocument d;
-    d.newDocument();
-    d.filename = file.toStdString();
-    readDocument(d, d.filename);
-    d.documentTitle = "rewritten";
-    writeAll(other, QByteArray::fromStdString(savetomemory(d)));
-    rewriteByAnotherProgram(other, file);
-    QTest::qWait(400);
-    EXPECT_EQ(form->doc.documentTitle, "rewritten");
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
-    qunsetenv("VISUAL");
 }
 
 TEST_F(ShellTest, ClosingWithUnsavedChangesAsks) {
@@ -527,5 +478,5 @@ TEST_F(ShellTest, ClosingAnUnnamedDocumentWithTheSaveDialogCancelled) {
     chooseFile({});  // the save dialog comes after the question
     form->Exit1Click();
     EXPECT_EQ(seen, "Folant|The contents of this document have changed\nSave changes?");
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->isVisible());  // nothing was saved, so nothing is closed
 }

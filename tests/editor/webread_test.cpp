@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "UwebRead.h"
 #include "format_fixture.h"
@@ -60,16 +61,51 @@ TEST_F(WebRead, ReaderLoadsWebPicturesAndGoesOnWithoutThem) {
     read(document(page(img(server.url("/pic.png")) + img(server.url("/gone.png")))));
     EXPECT_EQ(doc.divs[0].url, server.url("/pic.png"));
     EXPECT_EQ(doc.divs[0].xbmp.width(), 7);
-    EXPECT_EQ(doc.divs[1].url, server.url("/gone.png"));  // still written back
-    EXPECT_TRUE(doc.divs[1].xbmp.isNull());
+    // The placeholder of a missing file; the writer still writes the address back.
+    EXPECT_EQ(doc.divs[1].url, "(Not found) " + server.url("/gone.png"));
+    EXPECT_EQ(doc.divs[1].xbmp.size(), QSize(16, 16));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "Error 404: " + server.url("/gone.png") + "\nNot Found");
 }
 
-TEST_F(WebRead, TransportErrorsStopReading) {
+// A server that cannot be reached, or that answers too slowly, costs the picture, not the document.
+TEST_F(WebRead, UnreachableAndSlowServersGiveThePlaceholder) {
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> clients;
+    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+        clients.push_back(slow.nextPendingConnection());
+        clients.back()->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\nx");
+    });
+    QTimer dribble;  // one more byte now and then: never idle, never done
+    QObject::connect(&dribble, &QTimer::timeout, [&] {
+        for (QTcpSocket* c : clients) c->write("x");
+    });
+    dribble.start(100);
+    const std::string slowUrl = "http://127.0.0.1:" + std::to_string(slow.serverPort()) + "/slow.png";
     TWeb web;
-    web.url = "http://127.0.0.1:1/x.png";
-    EXPECT_THROW(web.webRead(), Exception);
+    web.url = slowUrl;
+    web.deadlineMs = 700;
+    try {
+        web.webRead();
+        ADD_FAILURE() << "a read past its deadline";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "?Web read of " + slowUrl + " took longer than 0.7 s");
+    }
+
+    setenv("QUENWICK_WEB_TIMEOUT", "0.7", 1);
+    auto img = [](const std::string& src) {
+        return "    <div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\"><img src=\"" + src + "\" class=\"IMAGE\" alt=\"x\"/></div>\r\n";
+    };
+    read(document(page(img("http://127.0.0.1:1/x.png") + img(slowUrl))));
+    unsetenv("QUENWICK_WEB_TIMEOUT");
+    ASSERT_EQ(doc.divs.size(), 2u);
+    EXPECT_EQ(doc.divs[0].url, "(Not found) http://127.0.0.1:1/x.png");
+    EXPECT_EQ(doc.divs[1].url, "(Not found) " + slowUrl);
+    for (const TDIV& d : doc.divs) EXPECT_EQ(d.xbmp.size(), QSize(16, 16));
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "?Web read of http://127.0.0.1:1/x.png failed: Connection refused");
+    EXPECT_EQ(notices[1], "?Web read of " + slowUrl + " took longer than 0.7 s");
 }
 
 }  // namespace

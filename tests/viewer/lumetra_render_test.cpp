@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "qwfullfs.h"
 #include "qwtestproc.h"
@@ -127,4 +129,36 @@ TEST(lumetra, VersionOnStandardOutput) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("lumetra ", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// A FIFO or device named by /to is refused and stays; links to pictures are followed.
+TEST(lumetraRender, OutputsThatAreNoFilesAreRefusedAndLinksFollowed) {
+    TScratch s;
+    const std::string pdf = (s.dir / "two.pdf").string(), fifo = (s.dir / "fifo").string();
+    std::ofstream(pdf, std::ios::binary) << twoPagePdf();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::vector<std::string> nodes{fifo};
+    if (geteuid() == 0) {
+        nodes.push_back((s.dir / "null").string());
+        ASSERT_EQ(mknod(nodes.back().c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    for (const std::string& node : nodes) {
+        TRun r = lumetra(renderArgs(pdf, "2", node));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat(node.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
+    const auto link = s.dir / "link.png", target = s.dir / "target.png";
+    for (const bool dangling : {true, false}) {
+        std::filesystem::remove(link);
+        std::filesystem::remove(target);
+        if (!dangling) std::ofstream(target) << "old";
+        std::filesystem::create_symlink("target.png", link);
+        TRun r = lumetra(renderArgs(pdf, "2", link.string()));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(readPng(target.string()).width, 192u);
+    }
 }
