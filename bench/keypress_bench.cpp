@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <algorithm>
 #include <chrono>
@@ -121,7 +122,7 @@ void openLongDocument(TForm1& form) {
 int columnOnPage(TForm1& form, int page) {
     for (size_t i = 0; i < form.doc.divs.size(); ++i) {
         const TDIV& d = form.doc.divs[i];
-        if (form.doc.homePage(d.gripAbsoluteY) == page && d.url.empty() && !isPoint(d) && !d.content.empty())
+        if (d.gripAbsoluteY / form.doc.pageStride() + 1 == page && d.url.empty() && !isPoint(d) && !d.content.empty())
             return int(i);
     }
     return -1;
