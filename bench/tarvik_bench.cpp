@@ -302,8 +302,15 @@ void BM_BadgesQWreplaceElement(benchmark::State& state) {
 }
 
 // The same sheets through html: values escaped by html, the QR codes placed by the page
-// field; a reader process takes the documents from the ring as the viewer does.
-const char* badgesHtml = R"(local dir, ring = arg[1], arg[2]
+// field. With a ring name (arg[2]) a reader process of the benchmark takes the documents;
+// with a pipe name (arg[3]) the job starts its own lumetra, which files them from the
+// job's own ring.
+const char* badgesHtml = R"(local dir, ring, pipeName = arg[1], arg[2], arg[3]
+local viewer = pipeName and QWPipe{Name = pipeName}
+local function send(fields)
+  if viewer then return html(dir .. "/badges.html", fields) end
+  return html(dir .. "/badges.html", fields, ring)
+end
 local qr = QWbarCode{fontLibrary = cmd.str0 .. "barcodes.zip"}
 local csv = csvopen(dir .. "/people.csv")
 local place = {}
@@ -325,15 +332,25 @@ while not done do
   if #codes > 0 then
     for slot = #codes + 1, 8 do fields["name" .. slot], fields["qr" .. slot] = "", "" end
     fields.PAGE1__ = table.concat(codes)
-    if not html(dir .. "/badges.html", fields, ring) then error("html failed") end
+    if not send(fields) then error("html failed") end
   end
 end
-html("", nil, ring)
+if viewer then
+  html("", nil)
+  local reply = QWsend(viewer, "EXIT")
+  if reply ~= "OK" then error("the viewer answered " .. reply) end
+else
+  html("", nil, ring)
+end
 )";
+
+void writeBadgesHtml(const BadgeFiles& f) {
+    std::ofstream(f.dir + "/badges-html.lua", std::ios::binary) << badgesHtml;
+}
 
 void BM_BadgesHtml(benchmark::State& state) {
     const BadgeFiles& f = badgeFiles();
-    std::ofstream(f.dir + "/badges-html.lua", std::ios::binary) << badgesHtml;
+    writeBadgesHtml(f);
     std::string ring = "badgebench-" + std::to_string(getpid());
     double cpu = 0, wall = 0;
     for (auto _ : state) {
@@ -359,6 +376,48 @@ void BM_BadgesHtml(benchmark::State& state) {
     reportBadges(state, "badges_html", cpu, wall);
 }
 
+// The viewer route as a job runs it: tarvik starts lumetra on a pipe of its own, sends
+// every sheet through the job's own ring and waits for "EXIT", by which time lumetra has
+// filed every sheet. Wall time counts: the two processes share the cores.
+void BM_BadgesViewerRoute(benchmark::State& state) {
+    const BadgeFiles& f = badgeFiles();
+    writeBadgesHtml(f);
+    const int sheets = (peopleCount + badgesPerSheet - 1) / badgesPerSheet;
+    double cpu = 0, wall = 0;
+    int run = 0;
+    for (auto _ : state) {
+        std::string inbox = f.dir + "/inbox" + std::to_string(++run);
+        std::string pipe = "badgebench-" + std::to_string(getpid()) + "-" + std::to_string(run);
+        setenv("LUMETRA_OPTIONS", ("--inbox " + inbox).c_str(), 1);
+        double c = 0, w = 0;
+        if (!runTarvik({f.dir + "/badges-html.lua", f.dir, "", pipe}, c, w)) state.SkipWithError("the viewer route failed");
+        unsetenv("LUMETRA_OPTIONS");
+        int filed = 0;
+        for (const auto& e : std::filesystem::directory_iterator(inbox)) filed += e.path().extension() == ".html";
+        if (filed != sheets) state.SkipWithError("the viewer did not file every sheet");
+        std::filesystem::remove_all(inbox);
+        cpu += c;
+        wall += w;
+    }
+    double docs = double(state.iterations()) * sheets;
+    state.counters["wall_sheets_per_s"] = docs / wall;
+    rates["viewer_wall"] = docs / wall;
+}
+
+// The files route timed the same way, by the wall clock.
+void BM_BadgesFilesRouteWall(benchmark::State& state) {
+    const BadgeFiles& f = badgeFiles();
+    const int sheets = (peopleCount + badgesPerSheet - 1) / badgesPerSheet;
+    double wall = 0;
+    for (auto _ : state) {
+        double c = 0, w = 0;
+        if (!runTarvik({f.dir + "/badges.lua", f.dir + "/out"}, c, w)) state.SkipWithError("badges.lua failed");
+        wall += w;
+    }
+    state.counters["wall_sheets_per_s"] = double(state.iterations()) * sheets / wall;
+    rates["files_wall"] = double(state.iterations()) * sheets / wall;
+}
+
 }  // namespace
 
 BENCHMARK(BM_QWreplaceElement)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -368,6 +427,8 @@ BENCHMARK(BM_TCSV)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Python3Csv)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BadgesQWreplaceElement)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BadgesHtml)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BadgesFilesRouteWall)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BadgesViewerRoute)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -383,6 +444,7 @@ int main(int argc, char** argv) {
     ratio("TCSV / python3 csv (MB/s)", "tcsv", "python");
     ratio("badge sheets/s html / QWreplaceElement", "badges_html", "badges_qw");
     ratio("invoices/s / badge sheets/s (QW functions)", "qw", "badges_qw");
+    ratio("sheets per wall s: viewer route / files route", "viewer_wall", "files_wall");
     ratio("invoices/s / badge sheets/s (TfillType / html)", "fill", "badges_html");
     benchmark::Shutdown();
     return 0;

@@ -360,6 +360,8 @@ std::string TqwkXML::locusContent(int n) const {
 }
 
 void TqwkXML::error(TStringList& narrative) {
+    // A bad name on an outermost tag leaves flocus unset; the tag itself is the place.
+    if (flocus == 0 && fclosingElement == xe_badTagName) flocus = flocusOrigin;
     if (flocus == 0) return;
     if (fclosingElement == xe_noOpenElement || fclosingElement == xe_badAttributes) flocusOrigin = 0;
     if (fclosingElement == xe_badTagName) {

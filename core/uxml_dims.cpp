@@ -29,6 +29,9 @@ TUnitType unitFromText(std::string_view s) {
     if (s == "in" || s == "inch") return ut_inch;
     if (s == "em") return ut_em;
     if (s == "cm") return ut_cm;
+    if (s == "mm") return ut_mm;
+    if (s == "q") return ut_q;
+    if (s == "pc") return ut_pc;
     if (s == "dot600") return ut_dot600;
     if (s == "px" || s.empty()) return ut_px;
     if (s == "pt") return ut_pt;
@@ -44,6 +47,9 @@ static const char* unitSuffix(TUnitType u) {
     case ut_px: return "px";
     case ut_inch: return "in";
     case ut_cm: return "cm";
+    case ut_mm: return "mm";
+    case ut_q: return "q";
+    case ut_pc: return "pc";
     case ut_percent: return "%";
     default: return "unknown";
     }
@@ -73,6 +79,9 @@ double convertDimension(const TDimension& d, TUnitType target) {
     case ut_px: in = d.v / 96; break;
     case ut_inch: in = d.v; break;
     case ut_cm: in = d.v / 2.54; break;
+    case ut_mm: in = d.v / 25.4; break;
+    case ut_q: in = d.v / 101.6; break;
+    case ut_pc: in = d.v / 6; break;
     case ut_percent: in = d.v * emInches / 100; break;
     default: return 0;
     }
@@ -83,6 +92,9 @@ double convertDimension(const TDimension& d, TUnitType target) {
     case ut_96dpi: return in * 96;
     case ut_inch: return in;
     case ut_cm: return in * 2.54;
+    case ut_mm: return in * 25.4;
+    case ut_q: return in * 101.6;
+    case ut_pc: return in * 6;
     case ut_percent: return in * 100 / emInches;
     default: return 0;
     }

@@ -1,7 +1,9 @@
 // Element views, the path language, attributes and decoded content.
+#include <cctype>
 #include <charconv>
 
 #include "uxml.h"
+#include "uxml_entities.h"
 #include "ustr.h"
 
 // ---- attributes
@@ -208,13 +210,32 @@ static uint32_t referenceValue(std::u16string_view body) {
     return uint32_t(v);
 }
 
+// Named references other than "&amp;" (which goes last), left to right; unknown ones stay.
+static void replaceNamed(std::u16string& s) {
+    constexpr size_t longest = 16;  // no name is longer
+    std::u16string out;
+    size_t i = 0;
+    for (size_t a = s.find(u'&'); a != std::u16string::npos; a = s.find(u'&', a + 1)) {
+        size_t semi = a + 1;
+        std::string name;
+        for (; semi < s.size() && semi - a <= longest + 1 && s[semi] < 0x80 && std::isalnum(s[semi]); ++semi)
+            name += char(s[semi]);
+        if (semi >= s.size() || s[semi] != u';') continue;
+        const int code = namedReference(name);
+        if (code < 0) continue;
+        out.append(s, i, a - i).push_back(char16_t(code));
+        i = semi + 1;
+        a = semi;
+    }
+    if (i == 0) return;
+    out.append(s, i);
+    s = std::move(out);
+}
+
 std::u16string decodeContent(std::string_view bytes) {
     std::u16string s = utf8ToUtf16(bytes);
     if (s.find(u'&') == std::u16string::npos) return s;
-    replaceAll(s, u"&nbsp;", u"\u00A0");
-    replaceAll(s, u"&lt;", u"<");
-    replaceAll(s, u"&copy;", u"\u00A9");
-    replaceAll(s, u"&gt;", u">");
+    replaceNamed(s);
     // Numeric references, left to right. The text before the first "&#" never changes
     // again; a new "&#" can only appear where a replaced "#" follows an "&".
     if (s.find(u"&#") != std::u16string::npos) {

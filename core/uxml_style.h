@@ -8,7 +8,9 @@
 #include <vector>
 
 enum TUnitType : uint8_t {
-    ut_reserved, ut_unknown, ut_pt, ut_em, ut_px, ut_inch, ut_96dpi, ut_dot600, ut_cm, ut_percent, ut_screen
+    ut_reserved, ut_unknown, ut_pt, ut_em, ut_px, ut_inch, ut_96dpi, ut_dot600, ut_cm, ut_percent, ut_screen,
+    // CSS's other absolute units: millimetres, quarter-millimetres, picas.
+    ut_mm, ut_q, ut_pc
 };
 
 struct TDimension {

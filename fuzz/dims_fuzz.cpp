@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDimension d{1.0, ut_unknown};
     textToDimension(text, d);
     std::string t = dimensionToText(d);
-    for (int u = ut_reserved; u <= ut_screen; ++u) (void)convertDimension(d, TUnitType(u));
+    for (int u = ut_reserved; u <= ut_pc; ++u) (void)convertDimension(d, TUnitType(u));
     (void)unitFromText(text);
 
     // Every colour read from text is written so that it reads back the same.

@@ -22,14 +22,20 @@ public:
 // `kind` ("pipe", "ring") goes into the message.
 void checkObjectName(std::string_view kind, std::string_view name);
 
-// The POSIX shared-memory name of one of ring `ring`'s objects ("/quenwick-UID-" +
-// ring + suffix): every user has names of their own.
+// The POSIX shared-memory name of one of ring `ring`'s objects ("/quenwick-UID-KEY-" +
+// ring + suffix): every user has names of their own, and KEY, a secret kept in the
+// user's private folder, keeps other users from taking a name first.
 std::string ringObjectName(std::string_view ring, std::string_view suffix);
+// The ring a job writes to and its viewer reads unless told otherwise: named for the
+// job's pipe, so that two jobs never share one by chance; "QUENWICK" without a pipe.
+std::string jobRingName(std::string_view pipe);
 
 // The private folder of the user's pipes, created mode 0700 when missing:
 // $XDG_RUNTIME_DIR/quenwick/pipe, else /tmp/quenwick-UID/pipe. When another user holds
 // /tmp/quenwick-UID, the first of /tmp/quenwick-UID.1, .2, ... that is ours or can be made.
 std::string pipeFolder();
+// The private folder above it ($XDG_RUNTIME_DIR/quenwick or /tmp/quenwick-UID...).
+std::string privateFolder();
 // The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
 std::string pipeSocketPath(std::string_view name);
 // A socket address for a path that fits (pipeSocketPath makes sure of that).

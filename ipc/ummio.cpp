@@ -24,6 +24,8 @@ constexpr int64_t probeIntervalNs = 100'000'000;
 // viewer started anew takes the reader's side with its first read, which a loaded
 // machine may delay.
 constexpr int64_t readerGraceNs = 2'000'000'000;
+// A writer on a full ring that no reader has ever taken from waits this long for one.
+constexpr int64_t noReaderGraceNs = 10'000'000'000;
 // A side that another live process holds is asked for again this often: its holder
 // sets the event on every buffer, which would wake the waiter for nothing.
 constexpr int32_t holderPollMs = 50;
@@ -106,23 +108,20 @@ bool Tmmio::attach() {
             if (processAlive(u)) alone = false;
             else u = {};
         }
-        if (alone) {
-            // What is there was left by processes that died: the next pair starts afresh,
-            // as named objects vanish with their last holder on the original platform.
+        openObjects();
+        if (alone && !headerValid(*PMapData)) {
+            // Torn by processes that died: nothing in it can be trusted, start afresh.
+            hMapping.reset();
+            hMapEvent.reset();
             TSharedMemory::unlink(ringObjectName(fname, "Quenwick"));
             TSharedMemory::unlink(ringObjectName(fname, "DataReady"));
             fControl->writer = {};
             fControl->reader = {};
             fControl->readerHolds = -1;
-        }
-        hMapEvent = std::make_unique<TSharedEvent>(ringObjectName(fname, "DataReady"));
-        hMapping = std::make_unique<TSharedMemory>(ringObjectName(fname, "Quenwick"),
-                                                   sizeof(Tmm_ringBuffer));
-        PMapData = static_cast<Tmm_ringBuffer*>(hMapping->data());
-        if (hMapping->created()) {
-            PMapData->mm_currentReadBuffer = 0;
-            PMapData->mm_currentWriteBuffer = 0;
-            PMapData->mm_buffersinuse = 0;
+            fControl->holdsTag = 0;
+            openObjects();
+        } else if (alone) {
+            repair();  // the count may lag the indices of a user that died mid-update
         }
         if (alone) hMapEvent->forgetWaiters();
         auto slot = std::find_if(std::begin(fControl->users), std::end(fControl->users), isFree);
@@ -143,20 +142,46 @@ bool Tmmio::attach() {
     return true;
 }
 
-// Gives up this user's sides; the last user removes the names.
+void Tmmio::openObjects() {
+    hMapEvent = std::make_unique<TSharedEvent>(ringObjectName(fname, "DataReady"));
+    hMapping = std::make_unique<TSharedMemory>(ringObjectName(fname, "Quenwick"), sizeof(Tmm_ringBuffer));
+    PMapData = static_cast<Tmm_ringBuffer*>(hMapping->data());
+    if (hMapping->created()) {
+        PMapData->mm_currentReadBuffer = 0;
+        PMapData->mm_currentWriteBuffer = 0;
+        PMapData->mm_buffersinuse = 0;
+    }
+}
+
+// Under the mutex: the last reserved buffer holds a message that no later
+// reservation has made readable.
+bool Tmmio::lastUnpublished() const {
+    const Tmm_ringBuffer& r = *PMapData;
+    int32_t last = (r.mm_currentWriteBuffer + mmBufferCount - 1) % mmBufferCount;
+    return headerValid(r) && r.mm_buffersinuse >= 1 && r.mm_ring[last][0] != mk_none;
+}
+
+// Under the mutex: messages no reader has dealt with yet.
+bool Tmmio::holdsUnread() const {
+    return headerValid(*PMapData) &&
+           (PMapData->mm_buffersinuse >= 2 || fControl->readerHolds >= 0 || lastUnpublished());
+}
+
+// Gives up this user's sides; the last user removes the names unless messages wait
+// in the ring for the next reader.
 void Tmmio::detach() {
     bool last = true;
     underMutex([&] {
-        if (sameProcessId(fControl->writer, fself)) fControl->writer = {};
-        if (sameProcessId(fControl->reader, fself)) {
-            fControl->reader = {-1, 0, 0};  // a writer that fills the ring now would wait for nobody
-            fControl->readerHolds = -1;
-        }
+        // A last message no later write made readable is the reader's to publish.
+        if (sameProcessId(fControl->writer, fself)) fControl->writer = lastUnpublished() ? TProcessId{-1, 0, 0} : TProcessId{};
+        // A writer that fills the ring now would wait for nobody; a buffer not dealt
+        // with goes to the next reader.
+        if (sameProcessId(fControl->reader, fself)) fControl->reader = {-1, 0, 0};
         for (auto& u : fControl->users) {
             if (sameProcessId(u, fself)) u = {};
             else if (!isFree(u) && processAlive(u)) last = false;
         }
-        if (last) {
+        if (last && !holdsUnread()) {
             fControl->removed = 1;
             unlinkRing(fname);
         }
@@ -219,8 +244,13 @@ bool Tmmio::claim(TSide side) {
         // A dead reader's last buffer cannot have been reused: the writer needs the
         // reader's next take for that.
         int32_t held = fControl->readerHolds;
-        if (holder.pid > 0 && held >= 0 && next(held) == PMapData->mm_currentReadBuffer) fRecover = held;
+        if (holder.pid != 0 && held >= 0 && next(held) == PMapData->mm_currentReadBuffer) {
+            fRecover = held;
+            fRecoverTag = fControl->holdsTag;
+        }
         fControl->readerHolds = -1;
+        fControl->holdsTag = 0;
+        fControl->readerTrouble[0] = '\0';
     }
     holder = fself;
     return true;
@@ -241,6 +271,7 @@ int32_t Tmmio::tryTake(TSide side) {
             taken = fRecover;
             fRecover = -1;
             fControl->readerHolds = taken;
+            fControl->holdsTag = fTakenOverTag = fRecoverTag;
             fStalled = 0;
             return;
         }
@@ -257,6 +288,7 @@ int32_t Tmmio::tryTake(TSide side) {
         } else {
             taken = r.mm_currentReadBuffer;
             fControl->readerHolds = taken;
+            fControl->holdsTag = fTakenOverTag = 0;
             r.mm_currentReadBuffer = next(taken);
             --r.mm_buffersinuse;
         }
@@ -275,14 +307,30 @@ bool Tmmio::soonAvailable(TSide side) {
     return false;
 }
 
-// The writer's reader, or the reader's writer, was here and has ended (or died).
-bool Tmmio::peerGone(TSide side) {
-    bool gone = false;
+// The writer's reader: gone (died or left) for two seconds, or never come for ten,
+// is an error; `since` is when it was first missed, 0 while it is there.
+void Tmmio::checkReaderPresent(int64_t& since, int64_t now) {
+    bool never = false, gone = false;
     underMutex([&] {
-        const TProcessId& other = side == sd_writer ? fControl->reader : fControl->writer;
-        gone = other.pid < 0 || (other.pid > 0 && !processAlive(other));
+        const TProcessId& reader = fControl->reader;
+        gone = reader.pid < 0 || (reader.pid > 0 && !processAlive(reader));
+        // Another program has the ring open: a viewer starting up, about to read.
+        bool coming = std::any_of(std::begin(fControl->users), std::end(fControl->users), [&](const TProcessId& u) {
+            return !isFree(u) && u.pid != fself.pid && processAlive(u);
+        });
+        never = reader.pid == 0 || (gone && coming);
     });
-    return gone;
+    std::string trouble;
+    underMutex([&] { trouble.assign(fControl->readerTrouble, strnlen(fControl->readerTrouble, sizeof fControl->readerTrouble)); });
+    if (!never && !gone && trouble.empty()) {
+        since = 0;
+        return;
+    }
+    if (since == 0) since = now;
+    if (now - since < (never ? noReaderGraceNs : readerGraceNs)) return;
+    if (never) throw EViewerGone("?No viewer reads ring " + fname + "; the ring is full.");
+    if (gone) throw EViewerGone("?The viewer reading ring " + fname + " has ended; the ring is full.");
+    throw EViewerGone("?The viewer reading ring " + fname + " cannot file what it receives: " + trouble);
 }
 
 // The writer died: its last reserved buffer holds a whole message or the empty one of
@@ -290,7 +338,7 @@ bool Tmmio::peerGone(TSide side) {
 void Tmmio::publishForDeadWriter() {
     underMutex([&] {
         TProcessId& writer = fControl->writer;
-        if (writer.pid <= 0 || processAlive(writer)) return;
+        if (writer.pid == 0 || (writer.pid > 0 && processAlive(writer))) return;
         Tmm_ringBuffer& r = *PMapData;
         int32_t last = (r.mm_currentWriteBuffer + mmBufferCount - 1) % mmBufferCount;
         if (r.mm_buffersinuse >= 1 && r.mm_ring[last][0] != mk_none) {
@@ -332,10 +380,7 @@ uint8_t* Tmmio::waitFor(TSide side) {
                 lastLook = nowNs();
                 if (side == sd_reader) publishForDeadWriter();
                 // A viewer started anew takes the reader's side with its first read.
-                if (side == sd_writer && !peerGone(side)) goneSince = 0;
-                else if (side == sd_writer && goneSince == 0) goneSince = lastLook;
-                else if (side == sd_writer && lastLook - goneSince >= readerGraceNs)
-                    throw EViewerGone("?The viewer reading ring " + fname + " has ended; the ring is full.");
+                else checkReaderPresent(goneSince, lastLook);
             }
             if (hMapEvent->wait(seen, fTimeout) == wr_signaled)
                 hMapEvent->reset();
@@ -357,8 +402,57 @@ void Tmmio::mmEndWriting() {
 
 void Tmmio::mmReadDone() {
     underMutex([&] {
-        if (sameProcessId(fControl->reader, fself)) fControl->readerHolds = -1;
+        if (!sameProcessId(fControl->reader, fself)) return;
+        fControl->readerHolds = -1;
+        fControl->holdsTag = 0;
     });
+}
+
+void Tmmio::mmReadTag(uint32_t tag) {
+    underMutex([&] {
+        if (sameProcessId(fControl->reader, fself)) fControl->holdsTag = tag;
+    });
+}
+
+void Tmmio::mmReaderTrouble(std::string_view why) {
+    underMutex([&] {
+        if (!sameProcessId(fControl->reader, fself)) return;
+        size_t n = std::min(why.size(), sizeof fControl->readerTrouble - 1);
+        std::memcpy(fControl->readerTrouble, why.data(), n);
+        fControl->readerTrouble[n] = '\0';
+    });
+}
+
+void Tmmio::mmEndReading() {
+    underMutex([&] {
+        if (sameProcessId(fControl->reader, fself)) fControl->reader = {-1, 0, 0};
+    });
+}
+
+int Tmmio::mmUnreadDocuments() {
+    int n = 0;
+    underMutex([&] {
+        const Tmm_ringBuffer& r = *PMapData;
+        if (!headerValid(r)) return;
+        auto counts = [&](int32_t b) {
+            uint8_t kind = 0;
+            std::string_view payload;
+            return mmGetMessage(r.mm_ring[b], kind, payload) && (kind == mk_document || kind == mk_lastDocument) &&
+                   !mmIsEndMark(kind, payload);
+        };
+        if (fControl->readerHolds >= 0 && counts(fControl->readerHolds)) ++n;
+        for (int32_t i = 0, b = r.mm_currentReadBuffer; i < r.mm_buffersinuse - 1; ++i, b = next(b))
+            if (counts(b)) ++n;
+    });
+    return n;
+}
+
+bool Tmmio::mmFlush() {
+    bool pending = false;
+    underMutex([&] { pending = sameProcessId(fControl->writer, fself) && lastUnpublished(); });
+    if (pending) mmPutMessage(mmWaitforWrite(), mk_none, {});
+    mmEndWriting();
+    return pending;
 }
 
 std::string Tmmio::mmNote() {
@@ -387,6 +481,8 @@ void mmPutMessage(uint8_t* buffer, uint8_t kind, std::string_view payload) {
     putInt32(buffer + 1, static_cast<int32_t>(payload.size()));
     __atomic_store_n(&buffer[0], kind, __ATOMIC_RELEASE);
 }
+
+bool mmIsEndMark(uint8_t kind, std::string_view payload) { return kind == mk_lastDocument && payload == "<"; }
 
 bool mmGetMessage(const uint8_t* buffer, uint8_t& kind, std::string_view& payload) {
     kind = buffer[0];

@@ -51,31 +51,53 @@ struct TRingControl {
     TProcessId writer;    // the one writer that may reserve, pid 0 when none
     TProcessId reader;    // the one reader that may take
     int32_t readerHolds;  // the buffer the reader took and has not finished with, -1 none
+    uint32_t holdsTag;    // what the reader noted of that buffer (mmReadTag), 0 none
+    char readerTrouble[256];  // why the reader cannot deal with what it took, "" when it can
     TProcessId users[mmMaxUsers];
 };
 
 class Tmmio {
 public:
-    // Creates or opens the ring `name`: mapping "/quenwick-UID-NAMEQuenwick", mutex
-    // "/quenwick-UID-NAME", event "/quenwick-UID-NAMEDataReady". A ring whose users
-    // have all died is made afresh.
+    // Creates or opens the ring `name`: mapping "/quenwick-UID-KEY-NAMEQuenwick", mutex
+    // "/quenwick-UID-KEY-NAME", event "/quenwick-UID-KEY-NAMEDataReady". A ring whose
+    // users have all died is taken over with what it holds unread; only a torn one is
+    // made afresh.
     explicit Tmmio(const std::string& name);
     ~Tmmio();
     Tmmio(const Tmmio&) = delete;
     Tmmio& operator=(const Tmmio&) = delete;
 
-    // Writer: reserves the next buffer, waiting without limit while the ring is full
-    // or another live writer has it. Raises EViewerGone when the ring is full and its
-    // reader has died. The buffer reads as an empty message (mk_none) until written.
+    // Writer: reserves the next buffer, waiting while the ring is full or another live
+    // writer has it. Raises EViewerGone when the ring is full and its reader has died,
+    // left or cannot file (after two seconds) or none has come (after ten). The buffer reads as an
+    // empty message (mk_none) until written.
     uint8_t* mmWaitforWrite();
     // Writer: the series is complete; another writer may take the ring.
     void mmEndWriting();
+    // Writer: makes this writer's last message readable when no later write did
+    // (reserving one more buffer, waiting as mmWaitforWrite), then ends writing.
+    // True when there was such a message.
+    bool mmFlush();
     // Reader: takes the next readable buffer; raises "Stream reader stalled" after 21
     // empty passes. A reader that takes over from a dead one first gets the buffer the
     // dead one had not finished with.
     uint8_t* mmWaitforRead();
     // Reader: the buffer taken last is dealt with (the next take says so too).
     void mmReadDone();
+    // Reader: notes a number on the buffer taken last, for a reader that takes it over.
+    void mmReadTag(uint32_t tag);
+    // Reader: the tag a dead reader noted on the buffer the last take took over from
+    // it; 0 when the buffer was not taken over or bore none.
+    uint32_t mmTakenOverTag() const { return fTakenOverTag; }
+    // Reader: why it cannot deal with the buffer it took ("" once it can); a writer
+    // on a full ring then gives up with that reason after two seconds.
+    void mmReaderTrouble(std::string_view why);
+    // Reader: this reader reads no more; a writer on a full ring hears so. A buffer
+    // taken and not done goes to the next reader.
+    void mmEndReading();
+    // The documents (not the end mark) still to be dealt with: the one taken and not
+    // done, and those readable.
+    int mmUnreadDocuments();
     bool mmWouldWriteBlock();
     bool mmWouldReadBlock();
     std::string mmNote();
@@ -100,9 +122,12 @@ private:
     void lock();
     void unlock();
     void repair();
-    bool peerGone(TSide side);
+    void openObjects();
     void publishForDeadWriter();
     void notice(TSide side);
+    bool holdsUnread() const;
+    bool lastUnpublished() const;
+    void checkReaderPresent(int64_t& since, int64_t now);
 
     std::unique_ptr<TSharedMemory> hMapping;
     std::string mapFilename;
@@ -115,6 +140,8 @@ private:
     std::string fname;
     TProcessId fself{};
     int32_t fRecover = -1;   // a buffer a dead reader left, to be read first
+    uint32_t fRecoverTag = 0;
+    uint32_t fTakenOverTag = 0;
     bool fSaidWaiting = false;
     int64_t fLastProbe = 0;  // steady clock ns of the last look at the other side
 };
@@ -122,5 +149,7 @@ private:
 // Fills a buffer with one message; the payload must fit (mmMaxPayload). The kind is
 // written last: a writer killed half-way leaves the empty message of the reservation.
 void mmPutMessage(uint8_t* buffer, uint8_t kind, std::string_view payload);
+// html("", nil)'s mark that ends a series: no page document.
+bool mmIsEndMark(uint8_t kind, std::string_view payload);
 // Reads a buffer's message; false when its length does not fit the buffer.
 bool mmGetMessage(const uint8_t* buffer, uint8_t& kind, std::string_view& payload);

@@ -19,7 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int waitPipeMs = 10000;
-constexpr int transactionMs = 500;
+// The server gives a client this long to take its reply.
+constexpr int serverWriteMs = 2000;
 // A client that connects must send its request within this time.
 constexpr int serverReadMs = 2000;
 
@@ -155,14 +156,14 @@ int TPipeClient::connectWithin(int timeoutMs) const {
     }
 }
 
-std::string TPipeClient::SendString(std::string_view aStr) {
+std::string TPipeClient::SendString(std::string_view aStr, int replyMs) {
     std::string text = ansiFromUtf8(aStr);
     if (text.size() > pipeMaxText)
         throw Exception("A pipe message holds at most " + std::to_string(pipeMaxText) + " bytes of text, not " +
                         std::to_string(text.size()) + ".");
     int fd = connectWithin(waitPipeMs);
     if (fd < 0) throw Exception("PIPE does not exist.");
-    auto end = Clock::now() + std::chrono::milliseconds(transactionMs);
+    auto end = Clock::now() + std::chrono::milliseconds(replyMs);
     std::string reply;
     bool ok = writeAll(fd, pipeMessage(text), end) && readUpTo(fd, reply, pipeMaxMessage, end);
     close(fd);
@@ -214,6 +215,6 @@ bool TPipeServer::serveOne(int conn, const THandler& handler) {
     if (!readUpTo(conn, request, want, end)) return false;
     bool stop = false;
     std::string reply = handler(pipeMessageText(request), stop);
-    writeAll(conn, pipeMessage(reply.substr(0, pipeMaxText)), Clock::now() + std::chrono::milliseconds(transactionMs));
+    writeAll(conn, pipeMessage(reply.substr(0, pipeMaxText)), Clock::now() + std::chrono::milliseconds(serverWriteMs));
     return stop;
 }

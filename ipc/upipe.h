@@ -12,6 +12,9 @@
 constexpr size_t pipeHeader = 12;
 constexpr size_t pipeMaxText = 8096;
 constexpr size_t pipeMaxMessage = pipeHeader + pipeMaxText;
+// A viewer on a loaded machine may take seconds to be scheduled: a reply is waited for
+// this long by default (the 500 ms of the original are an idle machine's figure).
+constexpr int pipeReplyMs = 10000;
 
 // Text of the system's single-byte code page (Windows-1252) to and from UTF-8;
 // characters the code page lacks become "?".
@@ -30,8 +33,9 @@ public:
     // An empty server means this machine (".").
     void Create(const std::string& aServer, const std::string& aPipe);
     // Sends UTF-8 text, returns the reply as UTF-8. Raises "PIPE does not exist."
-    // or "PIPE did not respond.".
-    std::string SendString(std::string_view aStr);
+    // (nothing serves the pipe) or "PIPE did not respond." (no whole reply within
+    // replyMs).
+    std::string SendString(std::string_view aStr, int replyMs = pipeReplyMs);
 
 private:
     int connectWithin(int timeoutMs) const;

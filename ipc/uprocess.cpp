@@ -22,16 +22,9 @@ namespace {
 
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
-// Our own child is reaped when it ended; another process is only probed.
-bool processEnded(pid_t pid) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return true;
-    if (r == 0) return false;
-    return kill(pid, 0) != 0 && errno == ESRCH;
-}
+}  // namespace
 
-bool pipeAccepts(const std::string& pipeName) {
+bool pipeServed(const std::string& pipeName) {
     sockaddr_un a{};
     try {
         a = socketAddress(pipeSocketPath(pipeName));
@@ -45,16 +38,49 @@ bool pipeAccepts(const std::string& pipeName) {
     return ok;
 }
 
-// Children reaped by the SIGCHLD handler; other children are left to their waiters.
-std::atomic<pid_t> reapedChildren[16];
+namespace {
+
+// Children reaped by the SIGCHLD handler, with their wait status once they ended;
+// other children are left to their waiters.
+struct TChildSlot {
+    std::atomic<pid_t> pid{0};
+    std::atomic<int> status{0};
+    std::atomic<bool> ended{false};
+};
+TChildSlot reapedChildren[16];
+
+void reapSlot(TChildSlot& slot) {
+    pid_t pid = slot.pid.load();
+    int status = 0;
+    if (pid > 0 && !slot.ended.load() && waitpid(pid, &status, WNOHANG) == pid) {
+        slot.status = status;
+        slot.ended = true;
+    }
+}
 
 void reapRegistered(int) {
     int saved = errno;
-    for (auto& slot : reapedChildren) {
-        pid_t pid = slot.load();
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) slot.compare_exchange_strong(pid, 0);
-    }
+    for (auto& slot : reapedChildren) reapSlot(slot);
     errno = saved;
+}
+
+TChildSlot* slotOf(pid_t pid) {
+    for (auto& slot : reapedChildren)
+        if (slot.pid.load() == pid) return &slot;
+    return nullptr;
+}
+
+// Our own child is reaped when it ended; another process is only probed.
+bool processEnded(pid_t pid) {
+    if (TChildSlot* slot = slotOf(pid)) {
+        reapSlot(*slot);
+        return slot->ended;
+    }
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r == 0) return false;
+    return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -69,10 +95,22 @@ void reapWhenEnded(pid_t pid) {
     }();
     if (!installed || pid <= 0) return;
     for (auto& slot : reapedChildren) {
-        pid_t none = 0;
-        if (slot.compare_exchange_strong(none, pid)) break;
+        // A slot whose child ended and was asked about is taken again.
+        pid_t old = slot.pid.load();
+        if (old != 0 && !slot.ended.load()) continue;
+        slot.ended = false;
+        if (slot.pid.compare_exchange_strong(old, pid)) break;
     }
     reapRegistered(0);  // it may have ended already
+}
+
+int childExitCode(pid_t pid) {
+    TChildSlot* slot = pid > 0 ? slotOf(pid) : nullptr;
+    if (!slot) return -1;
+    reapSlot(*slot);
+    if (!slot->ended) return -1;
+    int status = slot->status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string ownProgramFolder() {
@@ -120,7 +158,7 @@ uint32_t viewerInputIdle(pid_t pid, const std::string& pipeName, int timeoutMs) 
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (processEnded(pid)) return waitFailed;
-        if (pipeAccepts(pipeName)) return 0;
+        if (pipeServed(pipeName)) return 0;
         if (std::chrono::steady_clock::now() >= end) return waitTimedOut;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

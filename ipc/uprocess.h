@@ -20,6 +20,11 @@ pid_t startProcess(const std::string& program, const std::vector<std::string>& a
 // Reaps child `pid` as soon as it ends, so that no zombie is left while the starter
 // runs on (SIGCHLD handler that waits for the registered children only).
 void reapWhenEnded(pid_t pid);
+// The exit code of a child given to reapWhenEnded once it ended (128 + the signal that
+// ended it); -1 while it runs.
+int childExitCode(pid_t pid);
+// Whether some viewer accepts connections on pipe `pipeName` now.
+bool pipeServed(const std::string& pipeName);
 // Waits until the viewer `pid` accepts connections on its pipe `pipeName`:
 // 0 ready, waitTimedOut, or waitFailed (no such process, or it ended).
 uint32_t viewerInputIdle(pid_t pid, const std::string& pipeName, int timeoutMs);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "uprogress.h"
 #include <unordered_map>
 #include <vector>
 
@@ -88,12 +90,19 @@ public:
     std::map<std::string, TCachedTemplate> xmls;
     bool cacheTemplates = true;  // off only to measure what the cache saves
     std::string fpipeName;       // of the viewer started last; its readiness is probed there
+    // What went wrong between the job and its viewer (a document lost or not
+    // written, a viewer ended); the run then ends with exit code 1.
+    std::string viewerTrouble;
+    TProgress progress{"tarvik", "documents sent"};
 
     TQWLua();
     ~TQWLua() override;
     // An exception that left a script function ends the script; the program body
     // reports it once the run is over.
     void rethrowEscaped();
+    // At the end of the run: the last documents are made readable; false when the
+    // job's viewer lost documents or ended in failure (the reason is then shown).
+    bool finishViewer();
 
     int csvopen(lua_State* L);
     int csvrecord(lua_State* L);
@@ -140,7 +149,12 @@ private:
     TMemoryStream* streamInTable(lua_State* L, int index);
     int saveInto(lua_State* L, void (tufill::*save)(TMemoryStream&) const);
     std::string caption() const { return "Tarvik - " + filename; }
-    Tmmio& ringNamed(const std::string& name);
+    Tmmio& ringNamed(const std::string& given);
+    std::string ringOfJob(const std::string& name) const;
+    bool sendDocument(const std::string& ringName, uint8_t kind, const std::string& merged);
+    std::string viewerEnded(const std::string& ringName) const;
+    bool flushRings();
+    std::string exitReply(std::string reply);
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
     bool prepared(TfillType& t);

@@ -82,8 +82,8 @@ int TQWLua::QWsetTitle(lua_State* L) {
 
 namespace {
 
-// A page length as the style text can hold it: a positive number and a CSS unit;
-// millimetres become centimetres. Anything else is the script's mistake, said aloud.
+// A page length as the style text can hold it: a positive number and a CSS unit
+// the reader reads. Anything else is the script's mistake, said aloud.
 std::string pageLength(const std::string& text, const char* which) {
     std::string_view t = text;
     size_t n = 0;
@@ -91,15 +91,12 @@ std::string pageLength(const std::string& text, const char* which) {
     double v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + n, v);
     std::string unit = lowerAscii(t.substr(n));
-    static const char* const units[] = {"in", "inch", "cm", "mm", "pt", "px"};
+    static const char* const units[] = {"in", "inch", "cm", "mm", "q", "pt", "pc", "px"};
     bool known = std::find(std::begin(units), std::end(units), unit) != std::end(units);
     if (n == 0 || ec != std::errc() || end != t.data() + n || !(v > 0) || !known)
         throw TScriptError(std::string("cannot read the page ") + which + " \"" + text +
-                           "\" (a number and one of the units in, cm, mm, pt, px)");
-    if (unit != "mm") return text;
-    char cm[64];
-    auto r = std::to_chars(cm, cm + sizeof cm, v / 10);
-    return std::string(cm, r.ptr) + "cm";
+                           "\" (a number and one of the units in, cm, mm, q, pt, pc, px)");
+    return text;
 }
 
 }  // namespace
@@ -166,7 +163,7 @@ int TQWLua::QWescape(lua_State* L) {
     size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
     if (!s) throw TScriptError("argument 1 is not a text");
-    std::string text = escapeMarkup(std::string_view(s, n), "&#34;");
+    std::string text = escapeMarkup(std::string_view(s, n));
     lua_settop(L, 0);
     lua_pushlstring(L, text.data(), text.size());
     return 1;

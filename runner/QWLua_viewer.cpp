@@ -1,6 +1,7 @@
 // Script functions that reach the viewer: html (documents into the ring), command,
 // and the pipe functions QWPipe, QWsend, QWwait.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "ufill.h"
 #include "ummio.h"
 #include "upipe.h"
+#include "uipcnames.h"
 #include "uprocess.h"
 
 namespace {
@@ -23,6 +25,13 @@ constexpr int startIdleMs = 10000;
 constexpr int sendIdleMs = 30000;
 constexpr int waitTries = 1001;
 constexpr auto retryPause = std::chrono::milliseconds(10);
+// A request whose reply was lost (the viewer did not answer in time) is sent again
+// this many times before the script hears "?Pipe did not respond".
+constexpr int lostReplyTries = 3;
+// A viewer that finds its pipe served by another decides within this time.
+constexpr int joinMs = 10000;
+constexpr const char* noPipe = "?Pipe does not exist";
+constexpr const char* noReply = "?Pipe did not respond";
 
 bool htmlArgumentsFit(lua_State* L) {
     int n = lua_gettop(L);
@@ -92,13 +101,19 @@ std::string fileBytes(const std::string& name) {
 
 bool isBusy(const std::string& reply) { return lowerAscii(reply) == "busy"; }
 
-// Every failure of the pipe is the one reply the script sees.
+bool isExit(const std::string& text) { return lowerAscii(text) == "exit"; }
+
+// One request; a lost reply is asked for again. Only a pipe that nobody serves is
+// "?Pipe does not exist"; a viewer that stays silent is "?Pipe did not respond".
 std::string sendOnce(TPipeClient& pipe, const std::string& text) {
-    try {
-        return pipe.SendString(text);
-    } catch (const Exception&) {
-        return "?Pipe does not exist";
+    for (int i = 0; i < lostReplyTries; ++i) {
+        try {
+            return pipe.SendString(text);
+        } catch (const Exception& e) {
+            if (std::string_view(e.what()) == "PIPE does not exist.") return i == 0 ? noPipe : "";
+        }
     }
+    return noReply;
 }
 
 }  // namespace
@@ -107,7 +122,13 @@ bool TNoCaseLess::operator()(const std::string& a, const std::string& b) const {
     return lowerAscii(a) < lowerAscii(b);
 }
 
-Tmmio& TQWLua::ringNamed(const std::string& name) {
+// "QUENWICK", the one ring of the original, is the job's own: named for its pipe.
+std::string TQWLua::ringOfJob(const std::string& name) const {
+    return lowerAscii(name) == "quenwick" ? jobRingName(fpipeName) : name;
+}
+
+Tmmio& TQWLua::ringNamed(const std::string& given) {
+    std::string name = ringOfJob(given);
     auto it = memorymappedfiles.find(name);
     if (it == memorymappedfiles.end()) it = memorymappedfiles.emplace(name, std::make_unique<Tmmio>(name)).first;
     return *it->second;
@@ -131,24 +152,43 @@ int TQWLua::html(lua_State* L) {
     lua_settop(L, 0);
     std::string merged;
     bool ok = mergeTemplate(text, dictionary, merged);
-    if (ok) {
-        // A failure above has reserved no buffer.
-        Tmmio& ring = ringNamed(ringName);
-        try {
-            mmPutMessage(ring.mmWaitforWrite(), noFields ? mk_lastDocument : mk_document, merged);
-            // The extra buffer would otherwise still hold what an earlier lap of the ring
-            // left there, and the viewer would take that as a new message.
-            if (noFields) {
-                mmPutMessage(ring.mmWaitforWrite(), mk_none, {});
-                ring.mmEndWriting();
-            }
-        } catch (const EViewerGone& e) {
-            messageBox(caption(), e.what());
-            ok = false;
-        }
-    }
+    if (ok) ok = sendDocument(ringName, noFields ? mk_lastDocument : mk_document, merged);
     lua_pushboolean(L, ok);
     return 1;
+}
+
+// A failure before this has reserved no buffer. False once the script was told why.
+bool TQWLua::sendDocument(const std::string& ringName, uint8_t kind, const std::string& merged) {
+    std::string why = viewerEnded(ringName);
+    if (!why.empty()) {
+        progress.finish();
+        messageBox(caption(), why);
+        viewerTrouble = why;
+        return false;
+    }
+    Tmmio& ring = ringNamed(ringName);
+    try {
+        mmPutMessage(ring.mmWaitforWrite(), kind, merged);
+        // The extra buffer would otherwise still hold what an earlier lap of the ring
+        // left there, and the viewer would take that as a new message.
+        if (kind == mk_lastDocument) ring.mmFlush();
+    } catch (const EViewerGone& e) {
+        progress.finish();
+        messageBox(caption(), e.what());
+        viewerTrouble = e.what();
+        return false;
+    }
+    if (!mmIsEndMark(kind, merged)) progress.step();
+    return true;
+}
+
+// Why documents for `ringName` cannot reach a viewer: the job's viewer has failed.
+std::string TQWLua::viewerEnded(const std::string& ringName) const {
+    if (ID == 0 || ringOfJob(ringName) != jobRingName(fpipeName)) return "";
+    int code = childExitCode(pid_t(ID));
+    if (code <= 0) return "";
+    return "?The viewer of pipe " + fpipeName + " has ended with exit code " + std::to_string(code) +
+           "; the document was not sent.";
 }
 
 // Loads, parses, indexes and merges; false once the failure has been shown.
@@ -212,6 +252,22 @@ int TQWLua::command(lua_State* L) {
     return 0;
 }
 
+// Everything written so far becomes readable: the last document of a series that
+// was not closed with html("", nil) is delivered too. False when a viewer was gone.
+bool TQWLua::flushRings() {
+    bool ok = true;
+    for (auto& [name, ring] : memorymappedfiles) {
+        try {
+            ring->mmFlush();
+        } catch (const EViewerGone& e) {
+            messageBox(caption(), e.what());
+            viewerTrouble = e.what();
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 TPipeClient& TQWLua::pipeArg(lua_State* L, int index) {
     TPipeClient* p = lua_islightuserdata(L, index) ? handles.find<TPipeClient>(lua_touserdata(L, index)) : nullptr;
     if (!p) throw TScriptError("argument " + std::to_string(index) + " is not a live pipe handle");
@@ -230,16 +286,32 @@ int TQWLua::QWPipe(lua_State* L) {
     return 1;
 }
 
-// "lumetra /PIPE name", found in the runner's own folder first, then on PATH.
+// "lumetra /PIPE name", found in the runner's own folder first, then on PATH. A
+// viewer that ends instead of serving (a bad option, another viewer with other
+// options on the pipe) is an error the script sees.
 void TQWLua::startViewer(const std::string& pipe) {
+    flushRings();  // documents sent so far belong to the viewer before
     fpipeName = pipe;
+    ID = 0;
+    if (pipe.empty()) return;  // no viewer can serve an empty pipe name
     std::string program = findProgram("lumetra", ownProgramFolder());
+    // A viewer already there is joined: the new one compares its options and ends.
+    bool served = pipeServed(pipe);
     pid_t pid = program.empty() ? 0 : startProcess(program, {"/PIPE", pipe});
     ID = static_cast<uint32_t>(pid);
     if (pid == 0) return;
     reapWhenEnded(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    viewerInputIdle(pid, pipe, startIdleMs);
+    if (served) {
+        for (int waited = 0; childExitCode(pid) < 0 && waited < joinMs; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else {
+        viewerInputIdle(pid, pipe, startIdleMs);
+    }
+    int code = childExitCode(pid);
+    if (code > 0)
+        throw TScriptError("the viewer for pipe " + pipe + " did not start (lumetra ended with exit code " +
+                           std::to_string(code) + "; its message is above)");
 }
 
 int TQWLua::QWsend(lua_State* L) {
@@ -247,6 +319,8 @@ int TQWLua::QWsend(lua_State* L) {
     ++sendcount;
     std::string text = argText(L, 2);
     lua_settop(L, 0);
+    // The viewer ends with "EXIT": whatever is still unreadable in the ring goes first.
+    if (isExit(text)) flushRings();
     viewerInputIdle(pid_t(ID), fpipeName, sendIdleMs);
     std::string reply;
     for (;;) {
@@ -255,8 +329,21 @@ int TQWLua::QWsend(lua_State* L) {
         if (!isBusy(reply)) break;
         std::this_thread::sleep_for(retryPause);
     }
+    reply = isExit(text) ? exitReply(reply) : reply.empty() ? noPipe : reply;
     lua_pushlstring(L, reply.data(), reply.size());
     return 1;
+}
+
+// The answer to "EXIT" says whether the viewer filed and wrote everything. When its
+// reply was lost and the pipe is gone, the viewer's exit code says it.
+std::string TQWLua::exitReply(std::string reply) {
+    int code = -1;
+    for (int waited = 0; reply.empty() && (code = childExitCode(pid_t(ID))) < 0 && waited < joinMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (reply.empty())
+        reply = code == 0 ? "OK" : code > 0 ? "?The viewer ended with exit code " + std::to_string(code) : noPipe;
+    if (!reply.empty() && reply[0] == '?' && reply != noPipe) viewerTrouble = reply;
+    return reply;
 }
 
 int TQWLua::QWwait(lua_State* L) {
@@ -265,6 +352,7 @@ int TQWLua::QWwait(lua_State* L) {
     std::string reply;
     for (int i = 0; i < waitTries; ++i) {
         reply = sendOnce(pipe, "TIPS 3");
+        if (reply.empty()) reply = noPipe;
         if (!isBusy(reply)) break;
         std::this_thread::sleep_for(retryPause);
         std::printf("waiting\n");
@@ -272,6 +360,17 @@ int TQWLua::QWwait(lua_State* L) {
     std::fflush(stdout);
     lua_pushlstring(L, reply.data(), reply.size());
     return 1;
+}
+
+bool TQWLua::finishViewer() {
+    flushRings();
+    progress.finish();
+    int code = childExitCode(pid_t(ID));
+    if (viewerTrouble.empty() && code > 0)
+        viewerTrouble = "?The viewer of pipe " + fpipeName + " ended with exit code " + std::to_string(code) + ".";
+    if (viewerTrouble.empty()) return true;
+    messageBox(caption(), "The job's documents did not all reach their place: " + viewerTrouble);
+    return false;
 }
 
 const luaL_Reg viewerFunctions[] = {

@@ -90,7 +90,8 @@ int run(int argc, char** argv) {
     host.filename = script;
     int status = host.doFile(script, std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
     host.rethrowEscaped();
-    if (status == LUA_OK) return 0;
+    bool delivered = host.finishViewer();
+    if (status == LUA_OK) return delivered ? 0 : 1;
     messageBox("Tarvik", host.topText());
     return 1;
 }

@@ -151,7 +151,7 @@ bool TBarcode::render(std::string_view parameter) {
         return false;
     }
     mime = "<img src=\"data:image/png;base64," + base64Encode(png) +
-           "\" style=\"width:100%;height:auto;\" class=\"IMAGE\" alt=\"" + escapeMarkup(parameter, "&quot;") + "\"/>";
+           "\" style=\"width:100%;height:auto;\" class=\"IMAGE\" alt=\"" + escapeMarkup(parameter) + "\"/>";
     width = w;
     height = h;
     return true;

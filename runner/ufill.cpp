@@ -1,6 +1,7 @@
 // Template filler.
 #include "ufill.h"
 
+#include "ucss.h"
 #include "ufile.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ void tufill::setTitle(const std::string& s) {
     if (t >= 0 && t + 1 < qwk->count() && qwk->elements[t + 1].elementType == tt_text) replaceElement(t + 1, s);
 }
 
+// Only the page rule changes; a template without one stays as it is.
 void tufill::setPageSize(std::string_view w, std::string_view h) {
     TDimension dw{1.0, ut_unknown}, dh{1.0, ut_unknown};
     textToDimension(h, dh);
@@ -121,14 +123,12 @@ void tufill::setPageSize(std::string_view w, std::string_view h) {
     if (dw.u == ut_unknown || dh.u == ut_unknown) return;
     int s = findTAG("style");
     if (s < 0 || s + 1 >= qwk->count() || qwk->elements[s + 1].elementType != tt_text) return;
-    std::string text(qwk->elements[s + 1].elementContent);
-    size_t at = text.find("width:");
-    if (at == std::string::npos) return;
-    size_t first = text.find(';', at + 1);
-    size_t second = first == std::string::npos ? std::string::npos : text.find(';', first + 1);
-    if (second == std::string::npos) second = text.size();
-    text.replace(at, second - at, "width:" + dimensionToText(dw) + ";\r\n      height:" + dimensionToText(dh));
-    replaceElement(s + 1, std::move(text));
+    const std::string_view text = qwk->elements[s + 1].elementContent;
+    const std::optional<TcssBlock> rule = pageRule(text);
+    if (!rule) return;
+    const std::string_view body = text.substr(rule->open + 1, rule->close - rule->open - 1);
+    const std::string sized = setDeclaration(setDeclaration(body, "height", dimensionToText(dh)), "width", dimensionToText(dw));
+    replaceElement(s + 1, std::string(text.substr(0, rule->open + 1)) + sized + std::string(text.substr(rule->close)));
 }
 
 // Walks elements from `from`, writing replacements or element bytes. An element's bytes

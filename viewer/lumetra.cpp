@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -27,19 +30,31 @@
 #include "ummio.h"
 #include "upipe.h"
 #include "urender.h"
+#include "uipcnames.h"
+#include "uprocess.h"
+#include "uprogress.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 struct TServeOptions {
     std::string pipe;
     int busy = 0;
-    std::vector<std::string> rings{"QUENWICK"};
+    std::vector<std::string> rings;  // the pipe's own first, unless --no-default-ring
     std::string inbox;
     std::string pdf;  // folder of the PDFs, none when empty
     bool ownInbox = false;  // the default folder, which lumetra keeps closed to others
 };
 
-constexpr const char* version = "lumetra 0.2";
+constexpr const char* version = "lumetra 0.3";
+// Asked by a viewer that finds its pipe served: the options of the one serving it.
+constexpr const char* optionsRequest = "LUMETRA OPTIONS";
+// Exit code of a viewer whose pipe another viewer serves with other options.
+constexpr int otherOptionsExit = 3;
+// "EXIT" waits this long for the last documents before it answers "BUSY": within the
+// time a client waits for its reply.
+constexpr int exitWaitMs = 2000;
 
 struct TRenderOptions {
     std::string pdf, png;
@@ -79,19 +94,41 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
     TServeOptions o;
     size_t i = 0;
     o.pipe = valueAfter(a, i);
+    bool ownRing = true;
     for (++i; i < a.size(); ++i) {
         if (a[i] == "--busy") o.busy = toInt(valueAfter(a, i), "--busy");
         else if (a[i] == "--ring") o.rings.push_back(valueAfter(a, i));
         else if (a[i] == "--inbox") o.inbox = valueAfter(a, i);
         else if (a[i] == "--pdf") o.pdf = valueAfter(a, i);
-        else if (a[i] == "--no-default-ring") o.rings.erase(o.rings.begin());
+        else if (a[i] == "--no-default-ring") ownRing = false;
         else throw Exception("unknown option " + a[i]);
     }
+    if (ownRing) o.rings.insert(o.rings.begin(), jobRingName(o.pipe));
     if (o.inbox.empty()) {
         o.inbox = TInbox::defaultFolder();
         o.ownInbox = true;
     }
     return o;
+}
+
+// What a job relies on of the viewer serving its pipe: where it reads and files.
+std::string optionsText(const TServeOptions& o) {
+    auto place = [](const std::string& dir) { return dir.empty() ? "" : fs::weakly_canonical(fs::absolute(dir)).string(); };
+    std::string text = "inbox " + place(o.inbox) + "; pdf " + (o.pdf.empty() ? "none" : place(o.pdf)) + "; rings";
+    for (const auto& r : o.rings) text += " " + r;
+    return text;
+}
+
+// Another viewer serves the pipe: with the same options this one has nothing to do;
+// with others a job would find its documents filed where it did not ask.
+int joinServing(const TServeOptions& o) {
+    TPipeClient c;
+    c.Create("", o.pipe);
+    std::string theirs = c.SendString(optionsRequest);
+    if (theirs == optionsText(o)) return 0;
+    std::cerr << "lumetra: the pipe " << o.pipe << " is served by a viewer with other options (" << theirs
+              << "), not " << optionsText(o) << "\n";
+    return otherOptionsExit;
 }
 
 bool hasDisplay() {
@@ -100,6 +137,37 @@ bool hasDisplay() {
     return false;
 }
 
+// What went wrong while serving, for the reply to "EXIT" and the exit code.
+struct TTrouble {
+    std::mutex lock;
+    int notFiled = 0, notWritten = 0;
+    bool other = false;
+    std::string first;
+
+    void note(int* count, int n, const std::string& why) {
+        std::lock_guard hold(lock);
+        if (count) *count += n;
+        else other = true;
+        if (first.empty()) first = why;
+    }
+    bool any() {
+        std::lock_guard hold(lock);
+        return other || notFiled > 0 || notWritten > 0;
+    }
+    // "OK", or "?" with what was lost and the first reason.
+    std::string reply() {
+        std::lock_guard hold(lock);
+        if (!other && notFiled == 0 && notWritten == 0) return "OK";
+        std::string r = "?";
+        if (notFiled > 0) r += std::to_string(notFiled) + (notFiled == 1 ? " document" : " documents") + " not filed";
+        if (notWritten > 0)
+            r += (notFiled > 0 ? ", " : "") + std::to_string(notWritten) + (notWritten == 1 ? " PDF" : " PDFs") +
+                 " not written";
+        if (!first.empty()) r += (r.size() > 1 ? ": " : "") + first;
+        return r;
+    }
+};
+
 // What the viewer holds while it serves: rings, inbox, pipe, the reader threads.
 struct TServing {
     const TServeOptions& o;
@@ -107,18 +175,24 @@ struct TServing {
     TInbox inbox;
     std::unique_ptr<TPipeServer> server;
     std::atomic<bool> stopping{false};
-    std::atomic<bool> lost{false};
+    TTrouble trouble;
     std::vector<std::thread> readers;
-    // Documents filed but not yet written as PDF or shown; counted only when
-    // finishing asks for them.
+    std::atomic<int> reading{0};
+    // Documents filed but not yet written as PDF or shown.
     std::atomic<int> pending{0};
     std::atomic<bool> readersStarted{false};
-    bool finishBeforeExit = false;
+    std::atomic<bool> answered{false};  // the pipe is no longer answered
 
     // Rings, inbox and PDF folder come first: a viewer that cannot use them ends
     // before its pipe exists.
     explicit TServing(const TServeOptions& options) : o(options), inbox(openRings(), o.ownInbox) {
-        if (!o.pdf.empty()) makePrivateFolders(o.pdf);
+        checkWritable(o.inbox);
+        removeTemporaries(o.inbox);
+        if (!o.pdf.empty()) {
+            makePrivateFolders(o.pdf);
+            checkWritable(o.pdf);
+            removeTemporaries(o.pdf);
+        }
         server = std::make_unique<TPipeServer>(o.pipe);
         removeSocketOnSignals(server->path());
     }
@@ -129,58 +203,76 @@ struct TServing {
     }
 
     void startReaders() {
+        reading = static_cast<int>(rings.size());
         for (size_t i = 0; i < rings.size(); ++i)
             readers.emplace_back([this, i] {
-                if (!readRing(*rings[i], o.rings[i], inbox, stopping)) lost = true;
+                TUnfiled unfiled;
+                if (!readRing(*rings[i], o.rings[i], inbox, stopping, unfiled))
+                    trouble.note(&trouble.notFiled, unfiled.count, unfiled.why);
+                --reading;
             });
         readersStarted = true;
     }
 
-    // Whether everything sent so far is done: the rings read to their end, every
-    // filed document handled.
-    bool finished() {
-        if (!readersStarted) return false;
-        stopReaders();
-        return pending == 0;
+    // Everything sent so far is done: the rings read to their end, every filed
+    // document handled.
+    bool finished() const { return readersStarted && reading == 0 && pending == 0; }
+
+    // Stops reading once the rings are empty; true when all was done within `ms`.
+    bool finishWithin(int ms) {
+        stopping = true;
+        for (int waited = 0; !finished() && waited < ms; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return finished();
     }
 
-    // Answers the pipe until "EXIT", then lets the readers empty the rings.
+    // Answers the pipe until "EXIT" finds everything done.
     void answerPipe() {
         int busy = o.busy;
         server->run([&](const std::string& request, bool& stop) {
+            if (same(request, optionsRequest)) return optionsText(o);
             std::string reply = "OK";
             if (busy > 0) {
                 --busy;
                 reply = "BUSY";
             } else if (same(request, "EXIT")) {
                 // The script's last request: "BUSY" until all it sent is done, so that
-                // its PDFs are there when it ends.
-                stop = !finishBeforeExit || finished();
-                if (!stop) reply = "BUSY";
+                // its PDFs are there when it ends; then whether all went well.
+                stop = finishWithin(exitWaitMs);
+                reply = stop ? trouble.reply() : "BUSY";
             }
             std::string error;
             if (!inbox.logRequest(request, reply, error)) {
                 std::cerr << "lumetra: " << error << "\n";
-                lost = true;
+                trouble.note(nullptr, 0, error);
             }
             return reply;
         });
+        answered = true;
         stopReaders();
     }
 
-    // The readers end once their rings are empty.
     void stopReaders() {
         stopping = true;
         for (auto& t : readers)
             if (t.joinable()) t.join();
     }
+
+    int exitCode() { return trouble.any() ? 1 : 0; }
 };
+
+// Filed documents without their PDF.
+std::vector<uint32_t> missingPdfs(const TServing& s) {
+    std::vector<uint32_t> missing;
+    for (uint32_t n : s.inbox.filedNumbers())
+        if (!fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) missing.push_back(n);
+    return missing;
+}
 
 // The received documents go to the PDF folder and the window on the main thread,
 // in filing order; the pipe is answered on a thread of its own.
 int serveWithQt(TServing& s, int argc, char** argv) {
     // The pipe is answered from the start; Qt may take a while to come up.
-    s.finishBeforeExit = true;
     std::unique_ptr<QGuiApplication> app;
     std::thread pipe([&] {
         s.answerPipe();
@@ -198,6 +290,7 @@ int serveWithQt(TServing& s, int argc, char** argv) {
         // Closing the window ends the viewer as "EXIT" would.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QObject::connect(app.get(), &QGuiApplication::lastWindowClosed, [&s] {
+            if (s.answered) return;  // the pipe has ended already: this is the quit
             try {
                 TPipeClient c;
                 c.Create("", s.o.pipe);
@@ -208,35 +301,46 @@ int serveWithQt(TServing& s, int argc, char** argv) {
             }
         });
     }
-    s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view payload) {
-        // The mark that ends a series (html("", nil)) is filed, but it has no pages.
-        if (payload == "<") return;
+    TProgress progress("lumetra", "documents done");
+    // Done on the main thread, in filing order.
+    auto handle = [&](uint32_t n, const std::string& path) {
+        std::string error;
+        const TpdfResult r = s.o.pdf.empty() ? pr_written : writeReceivedPdf(s.o.pdf, n, path, error);
+        if (r != pr_written) {
+            progress.finish();
+            std::cerr << "lumetra: " << error << "\n";
+        }
+        if (r == pr_failed) s.trouble.note(&s.trouble.notWritten, 1, error);
+        if (window) window->received(n, QString::fromStdString(path));
+        progress.step();
+        --s.pending;
+    };
+    // Documents filed by a viewer that was killed before it wrote their PDFs: found
+    // before reading starts, written while the rings are read (a writer waits for them).
+    const std::vector<uint32_t> missing = s.o.pdf.empty() ? std::vector<uint32_t>{} : missingPdfs(s);
+    s.pending += static_cast<int>(missing.size());
+    s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view) {
         ++s.pending;
-        QMetaObject::invokeMethod(
-            app.get(),
-            [&, n, path] {
-                std::string error;
-                const TpdfResult r = s.o.pdf.empty() ? pr_written : writeReceivedPdf(s.o.pdf, n, path, error);
-                if (r != pr_written) std::cerr << "lumetra: " << error << "\n";
-                if (r == pr_failed) s.lost = true;
-                if (window) window->received(n, QString::fromStdString(path));
-                --s.pending;
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app.get(), [&handle, n, path] { handle(n, path); }, Qt::QueuedConnection);
     };
     s.startReaders();
+    for (uint32_t n : missing) handle(n, (fs::path(s.o.inbox) / numberedName(n, "html")).string());
     app->exec();
     pipe.join();
-    return s.lost ? 1 : 0;
+    progress.finish();
+    return s.exitCode();
 }
 
-// Exit code 1 when something received could not be filed.
+// Exit code 1 when something received could not be filed or written.
 int serve(const TServeOptions& o, int argc, char** argv) {
+    if (pipeServed(o.pipe)) return joinServing(o);
     TServing s(o);
     if (!o.pdf.empty() || hasDisplay()) return serveWithQt(s, argc, argv);
+    TProgress progress("lumetra", "documents filed");
+    s.inbox.onFiled = [&](uint32_t, const std::string&, std::string_view) { progress.step(); };
     s.startReaders();
     s.answerPipe();
-    return s.lost ? 1 : 0;
+    return s.exitCode();
 }
 
 TRenderOptions renderOptions(const std::vector<std::string>& a) {

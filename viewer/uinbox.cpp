@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -49,6 +51,34 @@ void makePrivateFolders(const std::string& path) {
     }
 }
 
+void checkWritable(const std::string& folder) {
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw Exception("cannot write in the folder " + folder + ": " + std::strerror(errno));
+}
+
+// ".000001.pdf.Ab3dEf": what writeFileAtomic leaves when it is killed.
+int removeTemporaries(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        size_t dot = name.rfind('.');
+        if (name.size() < 2 || name[0] != '.' || dot == 0 || name.size() - dot != 7) continue;
+        fs::path inner = name.substr(1, dot - 1);
+        if (inner.extension() != ".html" && inner.extension() != ".pdf") continue;
+        std::string stem = inner.stem().string();
+        if (stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (::unlink(e.path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+std::string numberedName(uint32_t n, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06u.%s", n, extension);
+    return name;
+}
+
 namespace {
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -83,7 +113,9 @@ TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
     std::string_view payload;
     if (!mmGetMessage(buffer, kind, payload)) return tk_invalid;
     bool ok = true;
-    if (kind == mk_document || kind == mk_lastDocument) {
+    if (mmIsEndMark(kind, payload)) {
+        ok = true;
+    } else if (kind == mk_document || kind == mk_lastDocument) {
         ok = writeDocument(payload, error);
     } else if (kind == mk_command) {
         ok = appendLine("commands.log", payload, error);
@@ -96,9 +128,7 @@ TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
 // A numbered file is whole or absent; the number is used up only once it is filed.
 bool TInbox::writeDocument(std::string_view payload, std::string& error) {
     std::lock_guard hold(flock);
-    char name[32];
-    std::snprintf(name, sizeof name, "%06u.html", fnext);
-    std::string target = (fs::path(ffolder) / name).string();
+    std::string target = (fs::path(ffolder) / numberedName(fnext, "html")).string();
     if (!writeFileAtomic(target, payload, error, 0600)) {
         error = "cannot file " + target + ": " + error;
         return false;
@@ -106,6 +136,29 @@ bool TInbox::writeDocument(std::string_view payload, std::string& error) {
     if (onFiled) onFiled(fnext, target, payload);
     ++fnext;
     return true;
+}
+
+uint32_t TInbox::nextNumber() {
+    std::lock_guard hold(flock);
+    return fnext;
+}
+
+bool TInbox::holds(uint32_t number, std::string_view payload) const {
+    std::string path = (fs::path(ffolder) / numberedName(number, "html")).string();
+    std::error_code ec;
+    if (fs::file_size(path, ec) != payload.size() || ec) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(payload.size(), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return in && bytes == payload;
+}
+
+std::vector<uint32_t> TInbox::filedNumbers() const {
+    std::vector<uint32_t> numbers;
+    for (const auto& e : fs::directory_iterator(ffolder))
+        if (uint32_t n = numberOf(e.path())) numbers.push_back(n);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 bool TInbox::logRequest(std::string_view request, std::string_view reply, std::string& error) {
@@ -139,8 +192,42 @@ bool TInbox::appendLine(const char* file, std::string_view line, std::string& er
     return ok;
 }
 
-bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping) {
+namespace {
+
+// The document a dead viewer filed and had not marked as read yet.
+bool filedBefore(const Tmmio& ring, const TInbox& inbox, const uint8_t* buffer) {
+    uint8_t kind = 0;
+    std::string_view payload;
+    uint32_t tag = ring.mmTakenOverTag();
+    return tag != 0 && mmGetMessage(buffer, kind, payload) && inbox.holds(tag, payload);
+}
+
+// Files one buffer, trying again while the viewer runs; false once it stops first.
+bool fileBuffer(Tmmio& ring, const uint8_t* buffer, const std::string& name, TInbox& inbox,
+                const std::atomic<bool>& stopping, std::string& error) {
+    for (bool said = false;;) {
+        TTakeResult r = inbox.take(buffer, error);
+        if (r == tk_invalid) std::cerr << "lumetra: ring " << name << ": a buffer without a valid message\n";
+        if (r != tk_failed) {
+            if (said) ring.mmReaderTrouble("");
+            return true;
+        }
+        if (!said) {
+            std::cerr << "lumetra: ring " << name << ": " << error << "; trying again\n";
+            ring.mmReaderTrouble(error);  // a writer waiting on a full ring hears why
+        }
+        said = true;
+        if (stopping) return false;
+        std::this_thread::sleep_for(retryPause);
+    }
+}
+
+}  // namespace
+
+bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
+              TUnfiled& unfiled) {
     ring.mmTimeout(readerTimeoutMs);
+    bool ok = true;
     while (!(stopping && ring.mmWouldReadBlock())) {
         const uint8_t* buffer = nullptr;
         try {
@@ -148,22 +235,23 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
         } catch (const Exception& e) {
             if (std::string_view(e.what()) == "Stream reader stalled") continue;  // idle: keep waiting
             std::cerr << "lumetra: ring " << name << ": " << e.what() << "\n";
-            return false;
+            unfiled.why = "ring " + name + ": " + e.what();
+            ok = false;
+            break;
         }
-        std::string error;
-        for (bool said = false;;) {
-            TTakeResult r = inbox.take(buffer, error);
-            if (r == tk_invalid) std::cerr << "lumetra: ring " << name << ": a buffer without a valid message\n";
-            if (r != tk_failed) break;
-            if (!said) std::cerr << "lumetra: ring " << name << ": " << error << "; trying again\n";
-            said = true;
-            if (stopping) {
-                std::cerr << "lumetra: ring " << name << ": a document was not filed\n";
-                return false;
+        if (!filedBefore(ring, inbox, buffer)) {
+            ring.mmReadTag(inbox.nextNumber());
+            if (!fileBuffer(ring, buffer, name, inbox, stopping, unfiled.why)) {
+                unfiled.count = ring.mmUnreadDocuments();
+                std::cerr << "lumetra: ring " << name << ": " << unfiled.count
+                          << (unfiled.count == 1 ? " document was" : " documents were")
+                          << " not filed; the ring keeps them for the next viewer\n";
+                ok = false;
+                break;
             }
-            std::this_thread::sleep_for(retryPause);
         }
         ring.mmReadDone();
     }
-    return true;
+    ring.mmEndReading();
+    return ok;
 }

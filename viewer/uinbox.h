@@ -9,11 +9,19 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Tmmio;
 
 // Each missing folder of path is made 0700, whatever the umask; raises when one cannot be.
 void makePrivateFolders(const std::string& path);
+// Raises when files cannot be made in the folder (read-only, not ours).
+void checkWritable(const std::string& folder);
+// Removes what a writer killed half-way left: ".NAME.XXXXXX" temporaries of numbered
+// files. Returns how many.
+int removeTemporaries(const std::string& folder);
+// The file name of document n with `extension` ("html", "pdf"): 000001.html.
+std::string numberedName(uint32_t n, const char* extension);
 
 enum TTakeResult : uint8_t { tk_filed, tk_invalid, tk_failed };
 
@@ -27,7 +35,14 @@ public:
 
     // Files one ring buffer's message. tk_failed (with the reason in `error`) leaves
     // nothing half-written, and the same buffer may be offered again.
+    // The end mark of a series is not filed and takes no number.
     TTakeResult take(const uint8_t* buffer, std::string& error);
+    // The number the next document will be filed under.
+    uint32_t nextNumber();
+    // Document `number` is filed already with exactly these bytes.
+    bool holds(uint32_t number, std::string_view payload) const;
+    // The numbers of the documents filed here, in order.
+    std::vector<uint32_t> filedNumbers() const;
     bool logRequest(std::string_view request, std::string_view reply, std::string& error);
     const std::string& folder() const { return ffolder; }
     // Told of every document once it is filed (number, path, bytes), in filing
@@ -44,5 +59,12 @@ private:
 
 // Reads `ring` into the inbox until `stopping` is set and nothing is left to read. A
 // document that cannot be filed is offered again until it is, or until the viewer
-// stops; false then, or when the ring failed.
-bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping);
+// stops; false then (with the documents left unfiled in `unfiled`, kept in the ring
+// for the next viewer), or when the ring failed. A document that a dead viewer had
+// filed and not yet marked as read is not filed again.
+struct TUnfiled {
+    int count = 0;
+    std::string why;
+};
+bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
+              TUnfiled& unfiled);

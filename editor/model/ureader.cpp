@@ -8,6 +8,7 @@
 
 #include "UwebRead.h"
 #include "qwerror.h"
+#include "ucss.h"
 #include "ureader_impl.h"
 #include "utextlayout.h"
 #include "ustr.h"
@@ -281,7 +282,7 @@ void Treader::readPages(const TelementCollection& body) {
     for (int i = 0; i < body.count(); ++i) {
         if (body.nodeType(i) != tt_opennode || body.nodeName(i) != "div" || className(body.nodeID(i)) != "page") continue;
         if (auto page = body.getChildren(i))
-            for (int j = 0; j < page->count(); ++j) pageNode(*page, j);
+            for (int j = 0; j < page->count(); ++j) placed(page->nodeID(j), [&] { pageNode(*page, j); });
         ++k;
     }
 }
@@ -297,27 +298,19 @@ int Treader::read() {
     readOverlays(*bodyNodes);
     const int style = elementAt(*top, {"html", "head", "style"});
     if (style < 0) throw Exception("\"<style>\" element missing");
-    pageSize(lowerAscii(inner(style)));
+    pageSize(inner(style));
     doc.view().hScrollPos = doc.view().vScrollPos = 0;
     readPages(*bodyNodes);
     return k == 0 ? 0 : k + 1;
 }
 
-void Treader::pageSize(const std::string& styleText) {
-    size_t from = 0;
-    while (from <= styleText.size()) {
-        size_t at = styleText.find_first_of("{}@", from);
-        if (at == std::string::npos) at = styleText.size();
-        const std::string_view piece = std::string_view(styleText).substr(from, at - from);
-        if (piece.find("width:") != std::string_view::npos) {
-            const TCStyle st = TCStyle::createfromString(piece);
-            // A block without one of the two keeps that side as it was.
-            if (st.width.u != ut_unknown) doc.paper.width = st.width;
-            if (st.height.u != ut_unknown) doc.paper.height = st.height;
-            return;
-        }
-        from = at + 1;
-    }
+// The size of the page rule; a text without one, or a side it does not give, keeps the size as it was.
+void Treader::pageSize(std::string_view styleText) {
+    const std::optional<TcssBlock> rule = pageRule(styleText);
+    if (!rule) return;
+    const TCStyle st = TCStyle::createfromString(styleText.substr(rule->open + 1, rule->close - rule->open - 1));
+    if (st.width.u != ut_unknown) doc.paper.width = st.width;
+    if (st.height.u != ut_unknown) doc.paper.height = st.height;
 }
 
 // Letters get their lines and offsets; no work image is drawn (painting does that).

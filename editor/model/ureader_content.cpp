@@ -62,13 +62,16 @@ Treader::Tblock Treader::beginBlock(tFillMode mode) {
 
 // Paragraphs are blocks: a browser starts each on a line of its own. The
 // writer puts a break at the end of one paragraph or the start of the next;
-// a hand-made file may have neither.
+// a hand-made file may have neither. The break added then ends the paragraph
+// before, in its mode and font, where the writer puts it: at the start of the
+// next one it would be written as a <br/> there, which shows an empty line.
 void Treader::endBlock(const Tblock& b) {
     TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     if (!b.openLine || !openAt(d.content, b.before, d.content.size(), 1)) return;
-    const Tletter first = d.content[b.before];
+    const Tletter last = d.content[b.before - 1];
     d.divCursor.insPos = int32_t(b.before);
-    addLetter(doc, lmInsert, doc.focusedDiv, 13, first.face, first.features, first.pointSize, first.fontcolor, 0);
+    addLetter(doc, lmInsert, doc.focusedDiv, 13, last.face, last.features, last.pointSize, last.fontcolor, 0);
+    doc.divs[size_t(doc.focusedDiv)].content[b.before].justification = last.justification;
 }
 
 // Text outside runs has the font a browser gives it.
@@ -104,7 +107,7 @@ void Treader::run(int element) {
     font.features = st.fontStyle;
     font.pointSize = pointsOf(st.fontSize);
     font.colour = st.color;
-    inlineNodes(element, font, 0);
+    placed(element, [&] { inlineNodes(element, font, 0); });
 }
 
 // The direct children of an element in order. White space between two tags is

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "qwerror.h"
 #include "u4defs.h"
 #include "utextlayout.h"
 #include "uxml.h"
@@ -41,6 +42,16 @@ public:
     // Element checks: message, " at ", locus and a quotation of the element.
     [[noreturn]] void fail(const std::string& message, int element) const;
     std::string located(const std::string& message, int element) const;
+    // Runs work; a failure that does not say where (the metrics', the layout's) is placed at element.
+    template <class F>
+    void placed(int element, F&& work) {
+        try {
+            work();
+        } catch (const Exception& e) {
+            if (std::string_view(e.what()).find("Line: ") != std::string_view::npos) throw;
+            fail(e.what(), element);
+        }
+    }
     const TElement& el(int id) const { return xml.elements[size_t(id)]; }
     std::string attribute(int id, std::string_view name) const;
     bool hasAttribute(int id, std::string_view name) const;
@@ -53,7 +64,7 @@ public:
     void frame(const TelementCollection& top);
     void readOverlays(const TelementCollection& body);
     void readPages(const TelementCollection& body);
-    void pageSize(const std::string& styleText);
+    void pageSize(std::string_view styleText);
     void pageNode(const TelementCollection& page, int i);
     void createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx);
     void columnContent(int element);

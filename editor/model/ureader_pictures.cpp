@@ -104,7 +104,7 @@ void Treader::picture(int element) {
         std::string path = src;
         if (!isFile(path)) {
             path = startsWithNoCase(src, "file:") ? fileURLToPath(src) : resolveAgainstFolder(folder, src);
-            if (path.empty() && startsWithNoCase(src, "file:")) throw Exception("Could not read URL " + src);
+            if (path.empty() && startsWithNoCase(src, "file:")) fail("Could not read URL " + src, element);
             if (!isFile(path) && isFile(folder + src)) path = folder + src;
         }
         if (isFile(path)) {

@@ -46,7 +46,7 @@ void quitOnSignals(QApplication& app) {
 }
 
 const char* const usage =
-    "usage: folant --check FILE\n"
+    "usage: folant --check FILE [--fields]\n"
     "       folant --resave IN OUT\n"
     "       folant --dump-layout FILE\n"
     "       folant --render FILE --page N --out PNG [--dpi D]\n"

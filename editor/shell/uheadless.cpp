@@ -15,7 +15,9 @@
 #include "updf.h"
 #include "ureader.h"
 #include "upaint.h"
+#include "utemplatecheck.h"
 #include "utextlayout.h"
+#include "uxml.h"
 
 namespace {
 
@@ -81,12 +83,40 @@ std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
     return s + "]}";
 }
 
+// Output that did not arrive (a full disk, a closed pipe) is a failure.
+void toStandardOutput(const std::string& text, std::string& subject) {
+    subject = "standard output";
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw Exception(std::string("Could not write: ") + std::strerror(errno ? errno : EIO));
+}
+
 // Each command names in subject the file a failure is about.
+// --check FILE [--fields]: the template's warnings first (its tokens freed before
+// the document is read), then the reader's verdict.
 int check(const std::vector<std::string>& a, std::string& subject) {
-    if (a.size() != 2) return -1;
-    subject = a[1];
+    std::vector<std::string> rest(a.begin() + 1, a.end());
+    const auto fields = std::find(rest.begin(), rest.end(), "--fields");
+    const bool listFields = fields != rest.end();
+    if (listFields) rest.erase(fields);
+    if (rest.size() != 1) return -1;
+    subject = rest[0];
+    std::vector<std::string> names;
+    {
+        auto xml = TqwkXML::loadfromfile(subject);
+        if (xml->parse()) {
+            for (const std::string& w : templateWarnings(*xml))
+                std::fprintf(stderr, "folant: %s: warning: %s\n", subject.c_str(), w.c_str());
+            names = fieldNames(*xml);
+        }
+    }
     TDocument doc;
-    load(doc, a[1]);
+    load(doc, subject);
+    if (listFields) {
+        std::string lines;
+        for (const std::string& name : names) lines += name + "\n";
+        toStandardOutput(lines, subject);
+    }
     return 0;
 }
 
@@ -107,12 +137,7 @@ int dump(const std::vector<std::string>& a, std::string& subject) {
     subject = a[1];
     TDocument doc;
     load(doc, a[1], false);
-    const std::string json = dumpLayout(doc);
-    // Output that did not arrive (a full disk, a closed pipe) is a failure.
-    subject = "standard output";
-    errno = 0;
-    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0)
-        throw Exception(std::string("Could not write: ") + std::strerror(errno ? errno : EIO));
+    toStandardOutput(dumpLayout(doc), subject);
     return 0;
 }
 

@@ -7,7 +7,7 @@
 TEST(Units, FromText) {
     const std::pair<const char*, TUnitType> cases[] = {
         {"in", ut_inch}, {"inch", ut_inch}, {"em", ut_em}, {"cm", ut_cm}, {"dot600", ut_dot600}, {"px", ut_px},
-        {"", ut_px}, {"pt", ut_pt}, {"%", ut_percent}, {"PT", ut_unknown}, {"mm", ut_unknown}, {"auto", ut_unknown},
+        {"", ut_px}, {"pt", ut_pt}, {"%", ut_percent}, {"PT", ut_unknown}, {"mm", ut_mm}, {"q", ut_q}, {"pc", ut_pc}, {"MM", ut_unknown}, {"auto", ut_unknown},
     };
     for (auto [text, unit] : cases) EXPECT_EQ(unitFromText(text), unit) << text;
 }
@@ -17,7 +17,7 @@ TEST(Dimensions, ToText) {
         {{1.5, ut_inch}, "1.500in"}, {{12, ut_pt}, "12.000pt"}, {{0.25, ut_inch}, "0.250in"},
         {{3, ut_unknown}, "3.000unknown"}, {{-0.5, ut_px}, "-0.500px"}, {{2, ut_reserved}, "2.000"},
         {{50, ut_percent}, "50.000%"}, {{1, ut_em}, "1.000em"}, {{2.54, ut_cm}, "2.540cm"},
-        {{1, ut_96dpi}, "1.000unknown"}, {{0.0005, ut_px}, "0.001px"}, {{0.00049, ut_px}, "0.000px"},
+        {{1, ut_96dpi}, "1.000unknown"}, {{210, ut_mm}, "210.000mm"}, {{4, ut_q}, "4.000q"}, {{6, ut_pc}, "6.000pc"}, {{0.0005, ut_px}, "0.001px"}, {{0.00049, ut_px}, "0.000px"},
     };
     for (auto& [d, text] : cases) EXPECT_EQ(dimensionToText(d), text);
 }
@@ -33,7 +33,8 @@ TEST(Dimensions, FromText) {
         {"12pt", 12, ut_pt}, {"12", 12, ut_px}, {"12 pt", 12, ut_px}, {"50%", 50, ut_percent},
         {"auto", 7, ut_unknown}, {"+3px", 7, ut_px}, {"", 7, ut_px}, {"1.5IN", 1.5, ut_inch},
         {"/2em", 2, ut_em}, {"-0.25in", -0.25, ut_inch}, {".5cm", 0.5, ut_cm}, {"1.2.3px", 7, ut_px},
-        {"-", 7, ut_px}, {"3pt;x", 3, ut_pt}, {"4px5", 4, ut_px},
+        {"-", 7, ut_px}, {"3pt;x", 3, ut_pt}, {"4px5", 4, ut_px}, {"210MM", 210, ut_mm}, {"12Q", 12, ut_q},
+        {"1.5pc", 1.5, ut_pc},
     };
     for (const Case& c : cases) {
         TDimension d{7, ut_cm};
@@ -49,6 +50,12 @@ TEST(Dimensions, Convert) {
     EXPECT_DOUBLE_EQ(convertDimension({100, ut_percent}, ut_em), 1);
     EXPECT_DOUBLE_EQ(convertDimension({2.54, ut_cm}, ut_inch), 1);
     EXPECT_DOUBLE_EQ(convertDimension({1, ut_inch}, ut_96dpi), 96);
+    // 25.4 mm, 101.6 Q and 6 pc to the inch.
+    EXPECT_DOUBLE_EQ(convertDimension({25.4, ut_mm}, ut_inch), 1);
+    EXPECT_DOUBLE_EQ(convertDimension({210, ut_mm}, ut_cm), 21);
+    EXPECT_DOUBLE_EQ(convertDimension({40, ut_q}, ut_mm), 10);
+    EXPECT_DOUBLE_EQ(convertDimension({1, ut_pc}, ut_pt), 12);
+    EXPECT_DOUBLE_EQ(convertDimension({1, ut_inch}, ut_mm), 25.4);
     EXPECT_EQ(convertDimension({5, ut_dot600}, ut_px), 0);
     EXPECT_EQ(convertDimension({5, ut_px}, ut_dot600), 0);
     EXPECT_EQ(convertDimension({5, ut_unknown}, ut_px), 0);

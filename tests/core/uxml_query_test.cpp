@@ -216,7 +216,15 @@ TEST(Content, Decoding) {
         {"&#38;lt;", u"&lt;"},
         {"\xC3\xA9", u"\u00E9"},
         {"a&nbsp;b&copy;&lt;&gt;", u"a\u00A0b\u00A9<>"},
-        {"&NBSP;&eacute;", u"&NBSP;&eacute;"},
+        {"&NBSP;&eacute;", u"&NBSP;\u00E9"},      // names are case-sensitive
+        {"&quot;Hi&quot; &apos;x&apos;", u"\"Hi\" 'x'"},
+        {"5&nbsp;&euro; &copy;&reg;&trade;", u"5\u00A0\u20AC \u00A9\u00AE\u2122"},
+        {"&ndash;&mdash;&hellip;&bdquo;&ldquo;&rsquo;&laquo;&raquo;", u"\u2013\u2014\u2026\u201E\u201C\u2019\u00AB\u00BB"},
+        {"&szlig;&Ouml;&oelig;&alpha;&Omega;&times;&deg;&frac12;", u"\u00DF\u00D6\u0153\u03B1\u03A9\u00D7\u00B0\u00BD"},
+        {"&rarr;&check;&hearts;&shy;&zwj;", u"\u2192\u2713\u2665\u00AD\u200D"},
+        {"&unknown; &quot &;", u"&unknown; &quot &;"},  // unknown or without ";" stays
+        {"&amp;quot;", u"&quot;"},                 // "&amp;" goes last: no double decoding
+        {"&quot;&#38;quot;", u"\"&quot;"},
         {"&#zz;", u"?"},
         {"&#;", std::u16string(1, u'\0')},
         {"&#x1F600;", u"\uF600"},       // the low 16 bits

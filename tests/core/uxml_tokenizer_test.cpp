@@ -178,11 +178,18 @@ TEST(Parse, NestingErrorsAndReports) {
     }
 }
 
-TEST(Parse, BadTagNameAtTopLeavesNoReport) {
-    auto x = doc("<1a></1a>\n");
-    EXPECT_FALSE(x->parse());
-    EXPECT_EQ(x->fclosingElement, -6);
-    EXPECT_TRUE(report(*x).empty());
+// An outermost tag with a bad name is named with its place too.
+TEST(Parse, BadTagNameAtTopIsReportedWhereItIs) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"<1a></1a>\n", {"?Bad tag name", "AT Line: 1 Column: 4", "\"<1a>\""}},
+        {"<html></html>\n<@x>\n", {"?Bad tag name", "AT Line: 2 Column: 5", "\"<@x>\""}},
+    };
+    for (const auto& [input, lines] : cases) {
+        auto x = doc(input);
+        EXPECT_FALSE(x->parse());
+        EXPECT_EQ(x->fclosingElement, -6);
+        EXPECT_EQ(report(*x), lines) << input;
+    }
 }
 
 TEST(Parse, RootAttributesAreNotCheckedAndReparseIsStable) {

@@ -1,6 +1,7 @@
 // Any file: a refusal with a message, never a crash, a hang or an unbounded allocation.
 #include <chrono>
 #include <random>
+#include <set>
 
 #include "format_fixture.h"
 
@@ -30,9 +31,30 @@ TEST_F(BadInput, MutatedDocumentsAreReadOrRefused) {
             read(html);
             savetomemory(doc);
         } catch (const Exception& ex) {
-            EXPECT_GT(std::string(ex.what()).size(), 0u);
+            // Every refusal names what and where: an element's line and column, or the part
+            // of the frame that is missing.
+            static const std::set<std::string> frame = {
+                "Not a valid Quenwick HTML5 document (no HTML tags)", "Not a valid Quenwick HTML5 document",
+                "\"<title>\" element missing", "\"<body>\" element missing", "\"<style>\" element missing"};
+            const std::string what = ex.what();
+            EXPECT_TRUE(what.find("Line: ") != std::string::npos || what.find(" on line ") != std::string::npos ||
+                        frame.count(what))
+                << what;
         }
     }
+}
+
+// Found by mutating the examples: refusals that said "?Unknown error" or named no place.
+TEST_F(BadInput, RefusalsNameWhatAndWhere) {
+    const std::string base = document(page(column(run("x"))));
+    const size_t html = base.find("<html>");
+    const std::pair<std::string, std::string> cases[] = {
+        {base.substr(0, html) + "<@x>\r\n" + base.substr(html), "?Bad tag name\nAT Line: 3 Column: 5\n\"<@x>\""},
+        {base.substr(0, base.find(" <body>")) + "<@x>\r\n" + base.substr(base.find(" <body>")),
+         "?Attributes are badly formed\nAT Line: 45 Column: 5\n\"<@x>\""},
+        {base + "<1a></1a>", "?Bad tag name\nAT Line: 56 Column: 5\n\"<1a>\""},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(message(text), expected);
 }
 
 TEST_F(BadInput, AbsurdNumbersStayInRange) {
@@ -43,8 +65,10 @@ TEST_F(BadInput, AbsurdNumbersStayInRange) {
         column(run("y"), "width: " + big + "%; top: 1in; left: 1in") +
         "    <svg><g style=\"stroke-width:" + big + "px\"><desc>Arrow from " + big + " 1 to 2 " + big + "; width:" + big +
         "in;</desc><path d=\"\"/><rect x=\"" + big + "in\" y=\"0\" width=\"" + big + "in\" height=\"1\"/></g></svg>\r\n"));
+    // The metrics refuse the size; the refusal names the run.
     std::string m = message(html);
-    EXPECT_EQ(m, "Point size range error");
+    EXPECT_EQ(m.substr(0, 32), "Point size range error at Line: ");
+    EXPECT_TRUE(m.ends_with(" '<span style=\"fo...'")) << m;
     std::string sane = html;
     sane.replace(sane.find("font: normal normal " + big), 20 + big.size(), "font: normal normal 12");
     EXPECT_EQ(message(sane), "");

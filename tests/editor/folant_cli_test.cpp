@@ -37,7 +37,7 @@ QString write(const QString& name, const QByteArray& bytes) {
 }
 
 const QByteArray valid =
-    "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>.</title><style>.PAGE{width:4in;height:3in}"
+    "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>.</title><style>@page{size:4in 3in;margin:0}.PAGE{width:4in;height:3in}"
     "</style></head><body><div class=\"PAGE\"><div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
     "<div class=\"PARAGRAPH\" style=\"text-align: left\"><span class=\"TEXT\" style=\"font: 12pt 'Arial'\">two words</span>"
     "</div></div></div></body></html>";
@@ -51,10 +51,80 @@ TEST(FolantCli, CheckIsSilentForValidFilesAndQuotesTheReaderOtherwise) {
     r = folant({"--check", write("bad.html", bad)});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.toStdString(),
-              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 186 '<div class=\"PAR...'\n");
+              "folant: /tmp/quenwick-cli/bad.html: Paragraph style not specified at Line: 3 Column: 214 '<div class=\"PAR...'\n");
     r = folant({"--check", "/tmp/quenwick-cli/none.html"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "folant: /tmp/quenwick-cli/none.html: File does not exist - /tmp/quenwick-cli/none.html\n");
+}
+
+// A template the reader takes but a browser or tarvik would print wrongly: a
+// warning with its place, exit 0. Each case changes one thing in a good template.
+const QByteArray goodTemplate =
+    "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>T</title>\r\n<style>\r\n"
+    "@page { size: 210mm 297mm; margin: 0 }\r\n"
+    "@media screen,print {\r\n .PAGE { width:210mm; height:297mm; position:relative; }\r\n}\r\n"
+    "</style></head><body>\r\n<div class=\"PAGE\" id=\"PAGE1\">\r\n"
+    "<div class=\"COLUMN\" style=\"top: 10mm; left: 1in; width: 2in\">\r\n"
+    "<div class=\"PARAGRAPH\" style=\"text-align: left\"><span class=\"TEXT\" style=\"font: 12pt 'Arial'\">"
+    "<a data-lmfield=\"name\">Name</a> <a data-lmfield=\"city\">City</a> <a data-lmfield=\"name\">Name</a></span>"
+    "</div></div></div></body></html>\r\n";
+
+TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* warning;  // empty: no warning at all
+    } cases[] = {
+        {"", "", ""},
+        {"@page { size: 210mm 297mm; margin: 0 }", "",
+         "warning: no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two sheets; "
+         "add \"@page { size: 210.000mm 297.000mm; margin: 0 }\" to the style at Line: 4 Column: 8\n"},
+        {"@media screen,print", "@media print",
+         "warning: no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at Line: 4 Column: 8\n"},
+        {"width:210mm; ", "", "warning: the .PAGE rule gives no width that can be read (a number and one of in, cm, mm, q, pt, pc, px) at Line: 7 Column: 9\n"},
+        {"height:297mm;", "height:29.7vh;",
+         "warning: the .PAGE rule gives no height that can be read (a number and one of in, cm, mm, q, pt, pc, px) at "
+         "Line: 7 Column: 9\nfolant: /tmp/quenwick-cli/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
+         "pc, px, em or %) in the .PAGE rule at Line: 7 Column: 9\n"},
+        {"width: 2in", "width: 20ex", "warning: unit of \"20ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 63\n"},
+        {"class=\"COLUMN\"", "class=\"Column\"",
+         "warning: class \"Column\" differs from \"COLUMN\" only in letter case: a browser and tarvik tell them apart "
+         "(write \"COLUMN\") at Line: 11 Column: 62\n"},
+        {">City</a>", "></a>",
+         "warning: field marker \"city\" is empty or holds more than one text: give it a placeholder text at Line: 12 Column: 150\n"},
+        {"data-lmfield=\"city\"", "data-lmfield=\"\"", "warning: field marker without a name (data-lmfield=\"\") at Line: 12 Column: 146\n"},
+    };
+    for (const Case& c : cases) {
+        QByteArray t = goodTemplate;
+        if (*c.from) t.replace(c.from, c.to);
+        const QString path = write("t.html", t);
+        const Result r = folant({"--check", path});
+        EXPECT_EQ(r.code, 0) << c.to;
+        EXPECT_EQ(r.err.toStdString(), *c.warning ? "folant: " + path.toStdString() + ": " + c.warning : "") << c.to;
+    }
+}
+
+TEST(FolantCli, ExampleTemplatesCheckWithoutWarnings) {
+    for (const char* name : {"/invoice.html", "/badges.html"}) {
+        const Result r = folant({"--check", EXAMPLES + QString(name)});
+        EXPECT_EQ(r.code, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+    }
+}
+
+TEST(FolantCli, CheckListsFieldsOnceEachInTheirOrder) {
+    const QString path = write("fields.html", goodTemplate);
+    for (const QStringList& args : {QStringList{"--check", path, "--fields"}, QStringList{"--check", "--fields", path}}) {
+        const Result r = folant(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "name\ncity\n");
+    }
+    QByteArray bad = goodTemplate;
+    bad.replace("style=\"text-align: left\"", "");
+    const Result r = folant({"--check", write("fields-bad.html", bad), "--fields"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folant({"--check", path, "--fields", "x"}).code, 2);
 }
 
 TEST(FolantCli, ResaveNormalisesOnceAndForAll) {
@@ -161,7 +231,7 @@ TEST(FolantCli, ResaveOnAFullDiskKeepsTheOldFile) {
 TEST(FolantCli, HelpAndVersionOnStandardOutput) {
     Result r = folant({"--help"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(r.out.startsWith("usage: folant --check FILE\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.startsWith("usage: folant --check FILE [--fields]\n")) << r.out.constData();
     EXPECT_EQ(r.err, "");
     r = folant({"--version"});
     EXPECT_EQ(r.code, 0);
@@ -177,7 +247,7 @@ TEST(FolantCli, ContentThatWouldBeLostRefusesTheFile) {
     lossy.replace("two words", "two <img src=\"x.png\"/>words");
     const QString in = write("lossy.html", lossy), out = "/tmp/quenwick-cli/lossy-out.html";
     QFile::remove(out);
-    const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 278 '<img src=\"x.png...'\n";
+    const std::string expected = "folant: " + in.toStdString() + ": Content not kept at Line: 3 Column: 306 '<img src=\"x.png...'\n";
     Result r = folant({"--check", in});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.toStdString(), expected);

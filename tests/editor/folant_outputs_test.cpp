@@ -45,7 +45,7 @@ Result folant(const QStringList& args, const QString& stdoutFile = {}, const QPr
 }
 
 const std::string valid =
-    "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>.</title><style>.PAGE{width:4in;height:3in}"
+    "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>.</title><style>@page{size:4in 3in;margin:0}.PAGE{width:4in;height:3in}"
     "</style></head><body><div class=\"PAGE\"><div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
     "<div class=\"PARAGRAPH\" style=\"text-align: left\"><span class=\"TEXT\" style=\"font: 12pt 'Arial'\">two words</span>"
     "</div></div></div></body></html>";

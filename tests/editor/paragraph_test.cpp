@@ -46,14 +46,49 @@ TEST_F(Paragraphs, StartOnTheirOwnLine) {
         ASSERT_EQ(message(document(page(columnOf(paragraphs)))), "");
         EXPECT_EQ(shown(doc.divs.at(0)), c.letters);
     }
-    // The break takes the font of the paragraph it opens, and no tag.
-    read(document(page(columnOf(paragraph(run("one")) + paragraph(run("<a data-lmfield=\"F\">two</a>", "font: normal normal 9pt 'Arial';color:red;"), "right")))));
+    // The break ends the paragraph before: its mode and font, and no tag.
+    read(document(page(columnOf(paragraph(run("<a data-lmfield=\"F\">one</a>", "font: normal normal 9pt 'Arial';color:red;")) +
+                                paragraph(run("two"), "right")))));
     const Tletter& br = doc.divs.at(0).content.at(3);
     EXPECT_EQ(br.pointSize, 9);
     EXPECT_EQ(br.fontcolor, 0x0000FFu);
     EXPECT_EQ(br.tagNumber, 0);
-    EXPECT_EQ(br.justification, fmRJ);
+    EXPECT_EQ(br.justification, fmLJ);
     EXPECT_EQ(doc.divs[0].content.at(4).line, 1);
+    EXPECT_EQ(doc.divs[0].content.at(4).justification, fmRJ);
+}
+
+// A hand-made template with one paragraph per line and no <br/>: resaved, each
+// line's break closes the paragraph before (a leading <br/> would show an empty
+// line), and the resaved file resaves byte for byte.
+TEST_F(Paragraphs, OneParagraphPerLineResavesWithoutEmptyLines) {
+    struct Case {
+        std::vector<std::string> aligns;
+        std::vector<std::string> written;  // each paragraph's runs as written, in order
+    } cases[] = {
+        {{"left", "center", "right"},
+         {">one<br/></span>", ">two<br/></span>", ">three</span>"}},
+        {{"center", "center", "left"},  // equal modes share one paragraph
+         {">one<br/>\r\ntwo<br/></span>", ">three</span>"}},
+    };
+    const char* words[] = {"one", "two", "three"};
+    for (const Case& c : cases) {
+        std::string paragraphs;
+        for (size_t k = 0; k < c.aligns.size(); ++k) paragraphs += paragraph(run(words[k]), c.aligns[k]);
+        SCOPED_TRACE(paragraphs);
+        ASSERT_EQ(message(document(page(columnOf(paragraphs)))), "");
+        EXPECT_EQ(shown(doc.divs.at(0)), u"one|two|three");
+        const std::string first = savetomemory(doc);
+        EXPECT_EQ(first.find("\"><br/>"), std::string::npos) << first;
+        size_t at = 0;
+        for (const std::string& w : c.written) {
+            at = first.find(w, at);
+            ASSERT_NE(at, std::string::npos) << w << "\n" << first;
+        }
+        ASSERT_EQ(message(first), "");
+        EXPECT_EQ(shown(doc.divs.at(0)), u"one~|two~|three");
+        EXPECT_EQ(savetomemory(doc), first);
+    }
 }
 
 TEST_F(Paragraphs, TableCellsToo) {

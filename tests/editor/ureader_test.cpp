@@ -89,7 +89,7 @@ TEST_F(Reader, ElementMessagesCarryLocusAndQuotation) {
 TEST_F(Reader, FileURLsThatNameNoLocalFileAreRefused) {
     const std::string html = document(page("<div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
                                           "<img src=\"file://server/share/a.png\" class=\"IMAGE\" alt=\"a\"/></div>\r\n"));
-    EXPECT_EQ(message(html), "Could not read URL file://server/share/a.png");
+    EXPECT_EQ(message(html), "Could not read URL file://server/share/a.png" + at(html, "<img"));
 }
 
 TEST_F(Reader, TitlePagesAndOverlays) {
@@ -110,19 +110,37 @@ TEST_F(Reader, TitlePagesAndOverlays) {
     EXPECT_EQ(read(document("")), 0);
 }
 
-TEST_F(Reader, PageSizeFromTheFirstWidthBlockOnly) {
+TEST_F(Reader, PageSizeFromThePageRuleOnly) {
     std::string html = document(page(""));
     html.replace(html.find("width:8.267in;"), 14, "width:5in;");
     html.replace(html.find("height:11.690in;"), 16, "height:7.5in;");
+    // A rule of another class with a size, before the page rule, is not the page.
+    html.replace(html.find("   @media print"), 0, "   .LABEL { width:2.5in; height:1.5in }\r\n");
     read(html);
     EXPECT_EQ(doc.paper.width.v, 5);
     EXPECT_EQ(doc.paper.height.v, 7.5);
     doc.paper = TPAPER("A5", ptPortrait);
     std::string noWidth = html;
     noWidth.replace(noWidth.find("width:5in;"), 10, "");
-    noWidth.replace(noWidth.find("width: 100%;"), 12, "");
     read(noWidth);
     EXPECT_EQ(doc.paper.width.v, 5.847);
+    EXPECT_EQ(doc.paper.height.v, 7.5);
+    // Millimetres, as a browser reads them.
+    std::string mm = html;
+    mm.replace(mm.find("width:5in;"), 10, "width:100mm;");
+    read(mm);
+    EXPECT_EQ(doc.paper.width.v, 100);
+    EXPECT_EQ(doc.paper.width.u, ut_mm);
+    EXPECT_DOUBLE_EQ(convertDimension(doc.paper.width, ut_inch), 100 / 25.4);
+}
+
+// Column positions in mm, Q and pc land where the same length in inches does.
+TEST_F(Reader, ColumnPositionsInMillimetres) {
+    read(document(page(column(run("x"), "width: 50.8mm; position:absolute; top: 101.6q; left: 6pc;"))));
+    const TDIV& d = doc.divs.at(0);
+    EXPECT_EQ(d.gripAbsoluteY, 96);  // 1 in at 96 dpi
+    EXPECT_EQ(d.gripAbsoluteX, 96);
+    EXPECT_DOUBLE_EQ(convertDimension(d.width, ut_inch), 2);
 }
 
 TEST_F(Reader, ColumnsTakeTheirStyleAndIds) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,16 @@ struct TRingName {
 struct THeader {
     int32_t read, write, inUse;
 };
+
+// Where user `uid`'s private folder is when XDG_RUNTIME_DIR is not theirs.
+std::string sharedFolderOf(uid_t uid) {
+    for (int i = 0; i < 16; ++i) {
+        std::string candidate = "/tmp/quenwick-" + std::to_string(uid) + (i == 0 ? "" : "." + std::to_string(i));
+        struct stat st {};
+        if (lstat(candidate.c_str(), &st) == 0 && st.st_uid == uid) return candidate;
+    }
+    return "";
+}
 
 THeader headerOf(const std::string& ring) {
     std::string bytes = readFile(ringFile(ring));
@@ -341,28 +352,63 @@ TEST(Tmmio, AReaderKilledWithABufferLeavesItToTheNext) {
 
 // The names go with the last user, as named objects do; a ring whose users all died
 // is made afresh.
-TEST(Tmmio, NamesVanishWithTheLastUser) {
+// The names go with the last user when nothing waits in the ring; unread messages
+// stay for the next reader, whoever left them; only a torn ring is made afresh.
+TEST(Tmmio, NamesVanishWithTheLastUserUnlessMessagesWait) {
     TRingName r;
     const std::string files[] = {ringFile(r.name), ringFile(r.name, ""), ringFile(r.name, "DataReady")};
     {
         Tmmio a(r.name);
-        {
-            Tmmio b(r.name);
-            mmPutMessage(b.mmWaitforWrite(), mk_document, "kept");
-        }
-        for (const auto& f : files) EXPECT_TRUE(exists(f)) << f;
-        EXPECT_EQ(headerOf(r.name).inUse, 1);
+        Tmmio b(r.name);
+        mmPutMessage(b.mmWaitforWrite(), mk_document, "read");
+        b.mmWaitforWrite();
+        a.mmWaitforRead();
+        a.mmReadDone();
     }
     for (const auto& f : files) EXPECT_FALSE(exists(f)) << f;
+    {
+        Tmmio b(r.name);
+        mmPutMessage(b.mmWaitforWrite(), mk_document, "kept");  // its last: never made readable by b
+    }
+    pid_t crashed = fork();
+    if (crashed == 0) {
+        Tmmio ring(r.name);
+        mmPutMessage(ring.mmWaitforWrite(), mk_document, "left by the dead");
+        ring.mmWaitforWrite();
+        _exit(0);  // no destructor: the names stay
+    }
+    EXPECT_EQ(waitExit(crashed, 5000), 0);
+    for (const auto& f : files) EXPECT_TRUE(exists(f)) << f;
+    Tmmio next(r.name);
+    std::vector<std::string> got;
+    for (int i = 0; i < 2; ++i) {
+        uint8_t kind = 0;
+        std::string_view payload;
+        ASSERT_TRUE(mmGetMessage(next.mmWaitforRead(), kind, payload));
+        if (kind != mk_none) got.emplace_back(payload);
+        next.mmReadDone();
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"kept", "left by the dead"}));
+}
+
+TEST(Tmmio, ATornRingIsMadeAfresh) {
+    TRingName r;
     pid_t crashed = fork();
     if (crashed == 0) {
         Tmmio ring(r.name);
         ring.mmWaitforWrite();
         ring.mmNote("stale");
-        _exit(0);  // no destructor: the names stay
+        _exit(0);
     }
     EXPECT_EQ(waitExit(crashed, 5000), 0);
-    EXPECT_TRUE(exists(files[0]));
+    {
+        // Indices no ring can have.
+        int fd = open(ringFile(r.name).c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        int32_t bad = 99;
+        ASSERT_EQ(pwrite(fd, &bad, 4, 264), 4);
+        close(fd);
+    }
     Tmmio fresh(r.name);
     EXPECT_EQ(headerOf(r.name).inUse, 0);
     EXPECT_EQ(fresh.mmNote(), "");
@@ -374,18 +420,20 @@ TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
     const uid_t other = 65534;
     TRingName r;
     Tmmio mine(r.name);
+    // Another user who learnt our key (they cannot: it is in our private folder).
+    const std::string squatName = ringObjectName(r.name + "x", "");
     pid_t child = childThatSignals([&](auto ready) {
+        unsetenv("XDG_RUNTIME_DIR");
         if (setgid(other) != 0 || setuid(other) != 0) _exit(10);
         Tmmio theirs(r.name);  // the same ring name, another user: no clash
         mmPutMessage(theirs.mmWaitforWrite(), mk_document, "theirs");
-        // Squats root's name for a ring root has not opened yet.
-        close(shm_open(("/quenwick-0-" + r.name + "x").c_str(), O_RDWR | O_CREAT, 0600));
+        close(shm_open(squatName.c_str(), O_RDWR | O_CREAT, 0600));
         ready();
         pause();
     });
-    std::string theirFile = "/dev/shm/quenwick-65534-" + r.name + "Quenwick";
+    const std::string theirPrefix = "/quenwick-65534-" + readFile(sharedFolderOf(other) + "/ring-key") + "-" + r.name;
     struct stat st {};
-    ASSERT_EQ(stat(theirFile.c_str(), &st), 0);
+    ASSERT_EQ(stat(("/dev/shm" + theirPrefix + "Quenwick").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, other);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(headerOf(r.name).inUse, 0);  // theirs did not reach ours
@@ -396,9 +444,27 @@ TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
         EXPECT_NE(std::string(e.what()).find("another user"), std::string::npos) << e.what();
     }
     killNow(child);
-    shm_unlink(("/quenwick-0-" + r.name + "x").c_str());
-    for (const char* suffix : {"Quenwick", "", "DataReady"})
-        shm_unlink(("/quenwick-65534-" + r.name + suffix).c_str());
+    shm_unlink(squatName.c_str());
+    for (const char* suffix : {"Quenwick", "", "DataReady"}) shm_unlink((theirPrefix + suffix).c_str());
+}
+
+// The names carry a key kept in the user's private folder: another folder, another key.
+TEST(Tmmio, NamesCarryTheKeyOfThePrivateFolder) {
+    TScratch s;
+    std::vector<std::string> names;
+    for (const char* dir : {"a", "b", "a"}) {
+        std::filesystem::create_directories(s.dir / dir);
+        setenv("XDG_RUNTIME_DIR", (s.dir / dir).c_str(), 1);
+        names.push_back(ringObjectName("R", "Quenwick"));
+        const std::string key = readFile(s.dir / dir / "quenwick" / "ring-key");
+        EXPECT_EQ(key.size(), 16u);
+        EXPECT_NE(names.back().find("-" + key + "-RQuenwick"), std::string::npos) << names.back();
+        EXPECT_EQ(std::filesystem::status(s.dir / dir / "quenwick").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(names[0], names[2]);
 }
 
 // /tmp/quenwick-UID held by another user: the pipes go to a fresh private folder that

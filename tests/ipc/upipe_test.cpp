@@ -11,10 +11,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string send(const std::string& pipe, const std::string& text) {
+std::string send(const std::string& pipe, const std::string& text, int replyMs = pipeReplyMs) {
     TPipeClient c;
     c.Create("", pipe);
-    return c.SendString(text);
+    return c.SendString(text, replyMs);
 }
 
 std::string errorOf(const std::function<void()>& f) {
@@ -106,8 +106,8 @@ TEST(TPipeClient, SilentServerDidNotRespond) {
     std::string name = uniqueName("silent");
     TPipeServer server(name);  // listening, never serving
     auto start = Clock::now();
-    EXPECT_EQ(errorOf([&] { send(name, "x"); }), "PIPE did not respond.");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(errorOf([&] { send(name, "x", 1000); }), "PIPE did not respond.");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(TPipeClient, TextLongerThanAMessageIsRefused) {
@@ -121,7 +121,7 @@ TEST(TPipeClient, BadPipeNamesAreRefused) {
     for (const auto& name : cases) EXPECT_NE(errorOf([&] { send(name, "x"); }).find("pipe name"), std::string::npos);
     std::string longName = uniqueName(std::string(180, 'p'));
     TPipeServer server(longName);  // a socket path that needs the hashed form
-    EXPECT_EQ(errorOf([&] { send(longName, "x"); }), "PIPE did not respond.");
+    EXPECT_EQ(errorOf([&] { send(longName, "x", 200); }), "PIPE did not respond.");
 }
 
 TEST(TPipeClient, OtherUsersGetNoReply) {

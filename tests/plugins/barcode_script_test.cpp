@@ -167,7 +167,7 @@ TEST(BadgeExample, everyPersonGetsABadgeWithAReadableQrCode) {
     EXPECT_EQ(codes[2], "Tony Stark\nStark & Sons <R&D>\ntony@example.com");
     EXPECT_EQ(codes[5], "José Núñez\nCafé \"Zur Post\"\njose@example.es");
     EXPECT_NE(pages.find(">Stark &amp; Sons &lt;R&amp;D&gt;</span>"), std::string::npos);
-    EXPECT_NE(pages.find(">Café &#34;Zur Post&#34;</span>"), std::string::npos);
+    EXPECT_NE(pages.find(">Café &quot;Zur Post&quot;</span>"), std::string::npos);
     EXPECT_NE(pages.find("<title>Name badges, sheet 3</title>"), std::string::npos);
 }
 

@@ -137,13 +137,14 @@ TEST(TemplatesDoc, HandMadeTemplateIsValidAndFills) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::string ann = dir.read("ann.html");
     for (const char* text : {">Ann O'Neil</span>", ">Print &amp; Mail &lt;2026&gt;</span>", ">2026-12-13</span>",
-                             "      width:29.700cm;\r\n      height:21.000cm;", "class=\"IMAGE\" alt=\"Ann\"/>"})
+                             "      width:297.000mm;\n      height:210.000mm;", "class=\"IMAGE\" alt=\"Ann\"/>"})
         EXPECT_NE(ann.find(text), std::string::npos) << text << "\n" << ann;
     EXPECT_EQ(ann.find("data-lmfield"), std::string::npos);
 #ifdef FOLANT
     for (const char* file : {"cert.html", "ann.html"}) {
         TarvikRun check = runTarvik({"--check", file}, dir.path(), {"QT_QPA_PLATFORM=offscreen"}, FOLANT);
         EXPECT_EQ(check.exitCode, 0) << file << ": " << check.err;
+        EXPECT_EQ(check.err, "") << file;  // no warning either
     }
 #else
     GTEST_SKIP() << "folant is not built in this tree";

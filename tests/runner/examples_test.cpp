@@ -17,7 +17,7 @@ TEST(InvoiceExample, OneFilledInvoicePerCustomer) {
     EXPECT_EQ(zoe.substr(0, head), template_.substr(0, head));
     EXPECT_EQ(zoe.find("data-lmfield"), std::string::npos);
     for (const char* text : {"<title>Invoice 2026-0103</title>", ">Zoë Ångström</span>", ">Storgatan 7<br/>c/o Lindqvist</span>",
-                             ">Stapler &#34;Heavy Duty&#34;</span>", ">1,249.00</span>", ">1,486.31</span>", "</body>\r\n</html>\r\n"})
+                             ">Stapler &quot;Heavy Duty&quot;</span>", ">1,249.00</span>", ">1,486.31</span>", "</body>\r\n</html>\r\n"})
         EXPECT_NE(zoe.find(text), std::string::npos) << text;
     EXPECT_NE(dir.read("invoice-2026-0104.html").find(">O'Brien &amp; Sons, Ltd.</span>"), std::string::npos);
 }

@@ -43,7 +43,7 @@ const SaveCase saveCases[] = {
     {"page size", "QWsetPageSize(fill, '8.5in', '11in')",
      replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:8.500in;\r\n      height:11.000in;")},
     {"page size in millimetres", "QWsetPageSize(fill, '210mm', '297MM')",
-     replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:21.000cm;\r\n      height:29.700cm;")},
+     replaced(letter, "      width:8.267in;\r\n      height:11.690in;", "      width:210.000mm;\r\n      height:297.000mm;")},
     {"title", "QWsetTitle(fill, 'Bill & Co')", replaced(letter, "<title>\r\nLetter\r\n  </title>", "<title>Bill & Co</title>")},
     {"one marker", "QWreplaceElement(fill, QWfindAttribute(fill, 'data-lmfield', 'name'), 'Ann &amp; Bob')",
      replaced(letter, marker, "Ann &amp; Bob")},
@@ -74,6 +74,27 @@ void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Fill, SaveTemplate, testing::ValuesIn(saveCases), caseName<testing::TestParamInfo<SaveCase>>);
 
+// Only the page rule of "@media screen,print" changes, whatever rule with a size comes first.
+TEST(FillPageSize, OnlyThePageRuleChanges) {
+    const std::string label = ".LABEL { width:2.5in; height:1.5in }\r\n";
+    const std::string styled = replaced(letter, "   @media print", label + "   @media print");
+    const std::pair<std::string, std::string> cases[] = {
+        {styled, replaced(styled, "      width:8.267in;\r\n      height:11.690in;", "      width:4.000in;\r\n      height:6.000in;")},
+        // A page rule without a height gets one; one without a page rule stays as it is.
+        {replaced(letter, "      height:11.690in;\r\n", ""),
+         replaced(letter, "     .PAGE {\r\n      width:8.267in;\r\n      height:11.690in;",
+                  "     .PAGE {height:6.000in;\r\n      width:4.000in;")},
+        {replaced(letter, "@media screen,print", "@media print"), replaced(letter, "@media screen,print", "@media print")},
+    };
+    for (const auto& [in, expected] : cases) {
+        TempDir dir;
+        dir.write("t.html", in);
+        TarvikRun r = runTarvik({scriptPath("save.lua"), "t.html", "out.html", "QWsetPageSize(fill, '4in', '6in')"}, dir.path());
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(dir.read("out.html"), expected);
+    }
+}
+
 TEST(FillPageSize, UnreadableSizesRaiseAnErrorNamingTheValue) {
     TempDir dir;
     dir.write("p.lua",
@@ -85,7 +106,7 @@ TEST(FillPageSize, UnreadableSizesRaiseAnErrorNamingTheValue) {
               "end\n");
     TarvikRun r = runTarvik({"p.lua", dataPath("letter.html")}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string units = "\" (a number and one of the units in, cm, mm, pt, px)\n";
+    const std::string units = "\" (a number and one of the units in, cm, mm, q, pt, pc, px)\n";
     EXPECT_EQ(r.out, "false\tQWsetPageSize: cannot read the page width \"210 mm" + units +
                          "false\tQWsetPageSize: cannot read the page height \"11furlong" + units +
                          "false\tQWsetPageSize: cannot read the page width \"" + units +

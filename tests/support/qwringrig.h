@@ -101,7 +101,11 @@ struct TRig {
         TPipeClient c;
         c.Create("", pipe);
         try {
-            if (c.SendString("EXIT") != "OK") return -2;
+            std::string reply;
+            // "BUSY" while documents are still being filed.
+            for (int i = 0; i < 100 && (reply = c.SendString("EXIT")) == "BUSY"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (reply != "OK") return -2;
         } catch (const Exception&) {
             return -2;
         }

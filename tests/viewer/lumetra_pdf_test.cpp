@@ -44,8 +44,7 @@ print(QWsend(p, "EXIT"))
         std::snprintf(customer, sizeof customer, "Customer %03d,", n);
         EXPECT_NE(pdfText(pdf).find(customer), std::string::npos);
     }
-    EXPECT_TRUE(fs::exists(s.document(101)));
-    EXPECT_FALSE(fs::exists(pdfs / numbered(101, "pdf")));
+    EXPECT_FALSE(fs::exists(s.document(101))) << "the end mark is not filed";
     EXPECT_EQ(std::distance(fs::directory_iterator(pdfs), fs::directory_iterator()), 100);
 }
 

@@ -23,6 +23,7 @@ TEST_P(ringKill, TheNextPairPassesAThousandDocuments) {
     TRig rig;
     std::unique_ptr<Tmmio> other;  // another program with the ring open keeps it and its contents
     std::vector<std::string> before;
+    std::string redo;  // the document the killed viewer was filing: filed again in another inbox
     if (GetParam() == kl_idleViewer) {
         TProc v1 = rig.viewer(1);
         ASSERT_TRUE(rig.ready(v1)) << v1.err();
@@ -36,11 +37,15 @@ TEST_P(ringKill, TheNextPairPassesAThousandDocuments) {
         ASSERT_TRUE(eventually([&] { return fs::exists(rig.inbox(1) / numbered(40)); }));
         kill(v1.pid, SIGKILL);
         waitExit(v1.pid, 5000);
-        ASSERT_EQ(waitExit(a.pid, 15000), 0) << "the writer hangs";
+        ASSERT_EQ(waitExit(a.pid, 15000), 1) << "the writer hangs, or its exit code hides the loss";
         EXPECT_EQ(a.out().rfind("stopped at ", 0), 0u) << a.out();
         EXPECT_NE(a.err().find("has ended"), std::string::npos) << a.err();
         std::vector<std::string> docs = filed(rig.inbox(1));
         for (size_t i = 0; i < docs.size(); ++i) ASSERT_EQ(docs[i], expectedDocument("A", int(i) + 1));
+        // What the killed viewer had not filed stays in the ring for the next one.
+        for (int i = int(docs.size()) + 1; i < std::stoi(a.out().substr(11)); ++i)
+            before.push_back(expectedDocument("A", i));
+        redo = expectedDocument("A", int(docs.size()));
     } else {
         other = std::make_unique<Tmmio>(rig.ring);
         TProc a = rig.writer("A", 1000);
@@ -57,8 +62,10 @@ TEST_P(ringKill, TheNextPairPassesAThousandDocuments) {
     EXPECT_EQ(b.out(), "sent 1000\n");
     int exitCode = -1;
     std::vector<std::string> docs = rig.collect(v2, 2, before.size() + 1001, exitCode);
+    if (!docs.empty() && docs.front() == redo) docs.erase(docs.begin());
     EXPECT_EQ(exitCode, 0) << v2.err();
-    // The killed writer's seven documents were whole: they come first.
+    // What the ring held unread comes first: the killed writer's seven whole documents,
+    // or what the killed viewer had not filed.
     EXPECT_EQ(std::vector<std::string>(docs.begin(), docs.begin() + long(before.size())), before);
     EXPECT_EQ(seriesProblem(docs, "B", 1000), "");
     EXPECT_EQ(docs.size(), before.size() + 1001);
@@ -202,9 +209,10 @@ TEST(lumetraInbox, FullDiskFilesNothingHalfAndRetries) {
     ASSERT_TRUE(eventually([&] { return count(v.err(), "trying again") == 2; })) << v.err();
     TPipeClient c;
     c.Create("", rig.pipe);
-    EXPECT_EQ(c.SendString("EXIT"), "OK");
+    EXPECT_EQ(c.SendString("EXIT"), "?1 document not filed: cannot file " + (inbox / numbered(2)).string() +
+                                         ": No space left on device");
     EXPECT_EQ(waitExit(v.pid, 5000), 1);
-    EXPECT_NE(v.err().find("a document was not filed"), std::string::npos) << v.err();
+    EXPECT_NE(v.err().find("1 document was not filed"), std::string::npos) << v.err();
     EXPECT_EQ(inboxNames(), (std::vector<std::string>{"000001.html", "pipe.log"}));
 }
 

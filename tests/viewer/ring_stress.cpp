@@ -101,7 +101,8 @@ struct TStress {
             TProc w = streamInto(n, a);
             killNow(v1);
             auto killed = Clock::now();
-            if (waitExit(w.pid, 20000) != 0) fault("the writer of a dead viewer did not end");
+            // It hears of the loss and ends with exit code 1.
+            if (waitExit(w.pid, 20000) != 1) fault("the writer of a dead viewer did not end with exit code 1");
             else if (w.out().rfind("stopped at ", 0) != 0) fault("the writer was not told: " + w.out());
             slowestNotice = std::max(slowestNotice, secondsSince(killed));
             checkPrefix(filed(rig.inbox(n)), a);

@@ -29,8 +29,9 @@ struct TScriptRun {
             }
         }
         eventually([&] { return !std::filesystem::exists(pipeSocketPath("P")); }, 3000);
+        Tmmio::unlinkRing(ring);  // under this run's key
+        Tmmio::unlinkRing(jobRingName("P"));
         unsetenv("XDG_RUNTIME_DIR");
-        Tmmio::unlinkRing(ring);
     }
     // cmd.str2 is the ring, cmd.str3 the scratch folder.
     TRun run(const std::string& script, const std::string& viewerOptions = "") {

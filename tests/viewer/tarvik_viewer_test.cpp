@@ -18,6 +18,7 @@ std::vector<std::string> readable(const std::string& ring) {
         std::string_view payload;
         EXPECT_TRUE(mmGetMessage(reader.mmWaitforRead(), kind, payload));
         out.push_back(std::to_string(kind) + ":" + std::string(payload));
+        reader.mmReadDone();
     }
     return out;
 }
@@ -111,12 +112,12 @@ TEST(tarvikViewer, WithoutAViewerPipeFunctionsReplyPipeDoesNotExist) {
 TEST(tarvikHtml, DocumentBecomesReadableWithTheNextWriteAndTheLastAtOnce) {
     TScriptRun s;
     Tmmio view(s.ring);  // as a viewer's view, keeps the ring between runs
-    ASSERT_EQ(s.run(std::string(markerTemplate) + R"(html(t, {x = "A&B\n<"}, cmd.str2))").exitCode, 0);
-    EXPECT_EQ(buffersInUse(s.ring), 1);
-    EXPECT_TRUE(readable(s.ring).empty());
+    // Without html("", nil) the end of the script makes the last document readable.
+    ASSERT_EQ(s.run(std::string(markerTemplate) + R"(html(t, {x = "A&B\n<"}, cmd.str2); html(t, {x = "2"}, cmd.str2))").exitCode, 0);
+    EXPECT_EQ(buffersInUse(s.ring), 3);
+    EXPECT_EQ(readable(s.ring), (std::vector<std::string>{"2:<p>A&amp;B<br/>&lt;</p>", "2:<p>2</p>"}));
     ASSERT_EQ(s.run(R"(command(cmd.str2, "PRINT Grüße"); html("", nil, cmd.str2))").exitCode, 0);
-    EXPECT_EQ(readable(s.ring),
-              (std::vector<std::string>{"2:<p>A&amp;B<br/>&lt;</p>", "9:PRINT Grüße", "4:<"}));
+    EXPECT_EQ(readable(s.ring), (std::vector<std::string>{"0:", "9:PRINT Grüße", "4:<"}));
     EXPECT_EQ(buffersInUse(s.ring), 1);  // reserved, marked as holding no message
 }
 

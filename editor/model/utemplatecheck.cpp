@@ -1,0 +1,178 @@
+#include "utemplatecheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "ucss.h"
+#include "ustr.h"
+#include "uxml.h"
+
+namespace {
+
+// "Line: L Column: C" of a byte, counted as the tokenizer counts an element's place
+// (from the line feed before it, so a line's first byte is column 2 after line 1).
+std::string placeOf(std::string_view ms, size_t at) {
+    const size_t line = size_t(std::count(ms.begin(), ms.begin() + long(std::min(at, ms.size())), '\n')) + 1;
+    const size_t start = at == 0 ? std::string_view::npos : ms.rfind('\n', at - 1);
+    const size_t column = (start == std::string_view::npos ? at : at - start) + 1;
+    return "Line: " + std::to_string(line) + " Column: " + std::to_string(column);
+}
+
+// An attribute's value as written (the tokenizer keeps "name=value" lines).
+std::optional<std::string_view> asWritten(const TElement& e, std::string_view name) {
+    if (!e.elementAttributeList) return std::nullopt;
+    for (const std::string& line : *e.elementAttributeList) {
+        const size_t eq = line.find('=');
+        if (std::string_view(line).substr(0, eq) == name) return std::string_view(line).substr(eq + 1);
+    }
+    return std::nullopt;
+}
+
+bool isTag(const TElement& e) { return e.elementType == tt_opennode || e.elementType == tt_emptynode; }
+
+// The length properties whose units the reader takes (or a browser lays out by).
+bool isLengthProperty(std::string_view name) {
+    static const char* const names[] = {"top", "left", "right", "bottom", "width", "height", "font", "font-size",
+                                        "stroke-width", "line-height"};
+    if (startsWith(name, "padding") || startsWith(name, "border")) return true;
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
+// Number-and-letters words of a value whose unit the reader does not know ("2vh", "10ex").
+std::vector<std::string> unreadUnits(std::string_view value) {
+    std::vector<std::string> found;
+    bool quoted = false;
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        if (c == '\'' || c == '"') quoted = !quoted;
+        const bool starts = !quoted && ((c >= '0' && c <= '9') || c == '.') && (i == 0 || (!std::isalnum((unsigned char)value[i - 1]) && value[i - 1] != '#'));
+        if (!starts) {
+            ++i;
+            continue;
+        }
+        size_t n = i;
+        while (n < value.size() && ((value[n] >= '0' && value[n] <= '9') || value[n] == '.')) ++n;
+        size_t u = n;
+        while (u < value.size() && (std::isalpha((unsigned char)value[u]) || value[u] == '%')) ++u;
+        const std::string unit = lowerAscii(value.substr(n, u - n));
+        if (u > n && unitFromText(unit) == ut_unknown) found.push_back(std::string(value.substr(i, u - i)));
+        i = u;
+    }
+    return found;
+}
+
+class Tchecker {
+public:
+    explicit Tchecker(const TqwkXML& x) : xml(x), ms(x.ms) {}
+
+    std::vector<std::string> run() {
+        checkStyleElement();
+        for (int i = 0; i < xml.count(); ++i) {
+            const TElement& e = xml.elements[size_t(i)];
+            if (!isTag(e)) continue;
+            checkClass(i, e);
+            if (const auto style = asWritten(e, "style")) checkUnits(*style, "at " + xml.locusAsText(i));
+            if (e.tag == "a" && asWritten(e, "data-lmfield")) checkMarker(i, e);
+        }
+        return std::move(notes);
+    }
+
+private:
+    void note(const std::string& text) { notes.push_back(text); }
+
+    int styleElement() const {
+        for (int i = 0; i < xml.count(); ++i)
+            if (xml.elements[size_t(i)].elementType == tt_opennode && xml.elements[size_t(i)].tag == "style") return i;
+        return -1;
+    }
+
+    void checkStyleElement() {
+        const int s = styleElement();
+        if (s < 0) return;  // the reader refuses such a file
+        const TElement& open = xml.elements[size_t(s)];
+        const size_t from = size_t(open.closeBracket) + 1;
+        const size_t to = open.elementNext > s ? size_t(xml.elements[size_t(open.elementNext)].firstByte) : from;
+        const std::string_view css = ms.substr(from, to > from ? to - from : 0);
+        const auto rule = pageRule(css);
+        std::string size = "WIDTH HEIGHT";
+        if (!rule) {
+            note("no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at " +
+                 xml.locusAsText(s));
+        } else {
+            const std::string_view body = css.substr(rule->open + 1, rule->close - rule->open - 1);
+            const TCStyle st = checkPageRule(body, from + rule->open);
+            if (st.width.u != ut_unknown && st.height.u != ut_unknown)
+                size = dimensionToText(st.width) + " " + dimensionToText(st.height);
+        }
+        if (!hasAtPageRule(css))
+            note("no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two "
+                 "sheets; add \"@page { size: " + size + "; margin: 0 }\" to the style at " + xml.locusAsText(s));
+    }
+
+    // The rule's style, its sizes and units checked.
+    TCStyle checkPageRule(std::string_view body, size_t at) {
+        const TCStyle st = TCStyle::createfromString(body);
+        for (const auto& [side, d] : {std::pair{"width", st.width}, std::pair{"height", st.height}}) {
+            if (d.u != ut_unknown && d.v > 0) continue;
+            note(std::string("the .PAGE rule gives no ") + side + " that can be read (a number and one of in, cm, mm, q, "
+                 "pt, pc, px) at " + placeOf(ms, at));
+        }
+        checkUnits(body, "in the .PAGE rule at " + placeOf(ms, at));
+        return st;
+    }
+
+    void checkUnits(std::string_view declarations, const std::string& where) {
+        for (size_t from = 0; from < declarations.size();) {
+            size_t semi = declarations.find(';', from);
+            if (semi == std::string_view::npos) semi = declarations.size();
+            const std::string_view decl = declarations.substr(from, semi - from);
+            const size_t colon = decl.find(':');
+            if (colon != std::string_view::npos && isLengthProperty(lowerAscii(trimView(decl.substr(0, colon)))))
+                for (const std::string& word : unreadUnits(decl.substr(colon + 1)))
+                    note("unit of \"" + word + "\" is not read (in, cm, mm, q, pt, pc, px, em or %) " + where);
+            from = semi + 1;
+        }
+    }
+
+    void checkClass(int i, const TElement& e) {
+        static const char* const classes[] = {"PAGE", "COLUMN", "PARAGRAPH", "TEXT"};
+        const auto cls = asWritten(e, "class");
+        if (!cls) return;
+        for (const char* wanted : classes)
+            if (*cls != wanted && lowerAscii(*cls) == lowerAscii(wanted))
+                note("class \"" + std::string(*cls) + "\" differs from \"" + wanted +
+                     "\" only in letter case: a browser and tarvik tell them apart (write \"" + wanted + "\") at " +
+                     xml.locusAsText(i));
+    }
+
+    // A marker holds one text node: tarvik replaces the anchor, that node and the close tag.
+    void checkMarker(int i, const TElement& e) {
+        const std::string name(*asWritten(e, "data-lmfield"));
+        const bool hasText = e.elementType == tt_opennode && i + 1 < xml.count() &&
+                             xml.elements[size_t(i + 1)].elementType == tt_text && e.elementNext == i + 2;
+        if (trimView(name).empty())
+            note("field marker without a name (data-lmfield=\"\") at " + xml.locusAsText(i));
+        else if (!hasText)
+            note("field marker \"" + name + "\" is empty or holds more than one text: give it a placeholder text at " +
+                 xml.locusAsText(i));
+    }
+
+    const TqwkXML& xml;
+    const std::string_view ms;
+    std::vector<std::string> notes;
+};
+
+}  // namespace
+
+std::vector<std::string> templateWarnings(const TqwkXML& xml) { return Tchecker(xml).run(); }
+
+std::vector<std::string> fieldNames(const TqwkXML& xml) {
+    std::vector<std::string> names;
+    for (const TElement& e : xml.elements) {
+        if (!isTag(e) || e.tag != "a") continue;
+        const auto name = asWritten(e, "data-lmfield");
+        if (name && std::find(names.begin(), names.end(), *name) == names.end()) names.emplace_back(*name);
+    }
+    return names;
+}

@@ -1,0 +1,290 @@
+// Whole jobs as a script author runs them: tarvik starting its own lumetra, on a busy
+// machine, next to other jobs, with viewers that cannot start, cannot write or die.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <sstream>
+#include <thread>
+
+#include "qwfullfs.h"
+#include "qwringrig.h"
+#include "script_run.h"
+
+using namespace qwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two busy loops per core, as `stress --cpu` makes them, until the object goes.
+struct TCpuLoad {
+    std::vector<pid_t> loops;
+    TCpuLoad() {
+        unsigned n = 2 * std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) {
+            pid_t pid = fork();
+            if (pid == 0)
+                for (volatile uint64_t x = 0;; x = x + 1) {}
+            loops.push_back(pid);
+        }
+    }
+    ~TCpuLoad() {
+        for (pid_t pid : loops) kill(pid, SIGKILL);
+        for (pid_t pid : loops) waitExit(pid, 5000);
+    }
+};
+
+// Sends cmd.str3 documents "<p>TAG:NNN</p>" (or of template file cmd.str6) to the
+// job's own ring (no ring named); cmd.str4 "closed" ends with html("", nil) and "EXIT",
+// "open" with "EXIT" alone, "stay" with neither.
+const char* const jobScript = R"(
+local p = QWPipe{Name = cmd.str2}
+local tag, count, mode = cmd.str5, tonumber(cmd.str3), cmd.str4
+local template = cmd.str6 or '<p><a data-lmfield="x">x</a></p>'
+for i = 1, count do
+  if not html(template, {x = string.format("%s:%03d", tag, i)}) then
+    print("stopped at " .. i)
+    return
+  end
+end
+if mode == "closed" then html("", nil) end
+if mode ~= "stay" then print(QWsend(p, "EXIT")) end
+)";
+
+std::vector<std::string> expectedSeries(const std::string& tag, int count) {
+    std::vector<std::string> docs;
+    char text[64];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(text, sizeof text, "<p>%s:%03d</p>", tag.c_str(), i);
+        docs.push_back(text);
+    }
+    return docs;
+}
+
+struct TJobs {
+    TScratch scratch;
+    fs::path script = scratch.dir / "job.lua";
+    int runs = 0;
+
+    TJobs() {
+        fs::create_directories(scratch.dir / "run");
+        setenv("XDG_RUNTIME_DIR", (scratch.dir / "run").c_str(), 1);
+        std::ofstream(script) << jobScript;
+    }
+    ~TJobs() { unsetenv("XDG_RUNTIME_DIR"); }
+    fs::path folder(const std::string& tag) const { return scratch.dir / tag; }
+    // A run of job `pipe` filing into folder `tag` (LUMETRA_OPTIONS, as a user sets it).
+    TProc start(const std::string& pipe, const std::string& tag, int count, const std::string& options = "",
+                const char* mode = "closed", const std::string& templateFile = "") {
+        std::string all = "--inbox " + folder(tag).string() + " " + options;
+        setenv("LUMETRA_OPTIONS", all.c_str(), 1);
+        std::vector<std::string> args{script.string(), pipe, std::to_string(count), mode, tag};
+        if (!templateFile.empty()) args.push_back(templateFile);
+        TProc p(TARVIK_PATH, args, scratch.dir, tag + "-" + std::to_string(++runs));
+        unsetenv("LUMETRA_OPTIONS");
+        return p;
+    }
+    // What folder `tag` holds, in filing order.
+    std::vector<std::string> filedIn(const std::string& tag) const { return filed(folder(tag)); }
+};
+
+bool endsOk(TProc& p, int ms, int code = 0) { return waitExit(p.pid, ms) == code; }
+
+// The first child process of `parent` found in /proc, 0 when none.
+pid_t childOf(pid_t parent) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = readFile(e.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Two jobs at once, each run three times on a machine whose cores are all busy: every
+// run's documents land in its own folder, once each and in order, and each "EXIT"
+// is answered "OK" by its own viewer.
+TEST(tarvikJobs, UnderCpuLoadEveryDocumentLandsOnceInItsOwnJobsFolder) {
+    TJobs jobs;
+    TCpuLoad load;
+    const std::string pipes[] = {uniqueName("jobA"), uniqueName("jobB")};
+    for (int run = 1; run <= 3; ++run) {
+        std::vector<TProc> procs;
+        std::vector<std::string> tags;
+        for (const auto& pipe : pipes) {
+            tags.push_back(pipe + "-run" + std::to_string(run));
+            procs.push_back(jobs.start(pipe, tags.back(), 15));
+        }
+        for (size_t j = 0; j < procs.size(); ++j) {
+            SCOPED_TRACE(tags[j]);
+            ASSERT_TRUE(endsOk(procs[j], 60000)) << procs[j].err();
+            EXPECT_EQ(procs[j].out(), "OK\n") << procs[j].err();
+            EXPECT_EQ(jobs.filedIn(tags[j]), expectedSeries(tags[j], 15));
+        }
+    }
+}
+
+// Forgetting html("", nil) loses nothing: "EXIT" first makes the last document readable.
+TEST(tarvikJobs, TheLastDocumentArrivesWithoutTheClosingCall) {
+    TJobs jobs;
+    TProc p = jobs.start(uniqueName("open"), "open", 3, "", "open");
+    ASSERT_TRUE(endsOk(p, 30000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n");
+    EXPECT_EQ(jobs.filedIn("open"), expectedSeries("open", 3));
+}
+
+// A viewer already serving the job's pipe is joined when it files where the job asks,
+// and is an error the script sees when it files elsewhere.
+TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
+    TJobs jobs;
+    const std::string pipe = uniqueName("shared");
+    TProc first = jobs.start(pipe, "first", 2, "", "stay");  // no EXIT: its viewer stays
+    ASSERT_TRUE(endsOk(first, 30000)) << first.err();
+    ASSERT_TRUE(pipeServed(pipe));
+    TProc same = jobs.start(pipe, "first", 2, "", "stay");
+    ASSERT_TRUE(endsOk(same, 30000)) << same.err();
+    TProc other = jobs.start(pipe, "elsewhere", 2);
+    ASSERT_TRUE(endsOk(other, 30000, 1)) << other.err();
+    EXPECT_NE(other.err().find("served by a viewer with other options"), std::string::npos) << other.err();
+    EXPECT_NE(other.err().find("QWPipe: the viewer for pipe " + pipe + " did not start"), std::string::npos);
+    EXPECT_FALSE(fs::exists(jobs.folder("elsewhere") / numbered(1)));
+    const std::vector<std::string> twice = expectedSeries("first", 2);
+    std::vector<std::string> both(twice);
+    both.insert(both.end(), twice.begin(), twice.end());
+    TPipeClient c;
+    c.Create("", pipe);
+    EXPECT_EQ(c.SendString("EXIT"), "OK");
+    EXPECT_EQ(jobs.filedIn("first"), both);
+}
+
+// A viewer that cannot start, cannot write or dies ends the job with a message and
+// exit code 1 within a bounded time, never with 0 and never hanging.
+TEST(tarvikJobs, AViewerThatCannotStartOrWriteOrDiesFailsTheJob) {
+    {
+        TJobs jobs;
+        TProc p = jobs.start(uniqueName("bad"), "bad", 20, "--no-such-option");
+        ASSERT_TRUE(endsOk(p, 30000, 1)) << p.err();
+        EXPECT_NE(p.err().find("unknown option --no-such-option"), std::string::npos) << p.err();
+        EXPECT_EQ(p.out(), "");
+    }
+    {
+        TJobs jobs;
+        const std::string pipe = uniqueName("killed");
+        TProc p = jobs.start(pipe, "killed", 100000);
+        ASSERT_TRUE(eventually([&] { return fs::exists(jobs.folder("killed") / numbered(20)); }, 30000));
+        pid_t viewer = childOf(p.pid);
+        ASSERT_GT(viewer, 0);
+        kill(viewer, SIGKILL);  // as a crash would end it
+        ASSERT_TRUE(endsOk(p, 30000, 1)) << p.err();
+        EXPECT_EQ(p.out().rfind("stopped at ", 0), 0u) << p.out();
+        EXPECT_NE(p.err().find("has ended"), std::string::npos) << p.err();
+    }
+}
+
+TEST(tarvikJobs, APdfThatCannotBeWrittenIsInTheExitReplyAndTheExitCode) {
+    TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    TJobs jobs;
+    const std::string pdfs = (full.dir / "pdf").string();
+    fs::create_directories(pdfs);
+    full.fill(0);
+    TProc p = jobs.start(uniqueName("full"), "full", 2, "--pdf " + pdfs, "closed", EXAMPLES "/invoice.html");
+    ASSERT_TRUE(endsOk(p, 60000, 1)) << p.err();
+    EXPECT_EQ(p.out().rfind("?2 PDFs not written: cannot write " + pdfs + "/000001.pdf", 0), 0u) << p.out();
+    EXPECT_NE(p.err().find("did not all reach their place"), std::string::npos) << p.err();
+    EXPECT_EQ(jobs.filedIn("full").size(), 2u);
+}
+
+// A viewer that cannot file (a full disk) holds the ring: the job hears why and ends.
+TEST(tarvikJobs, AViewerThatCannotFileEndsTheJobWithItsReason) {
+    TFullFolder full;
+    if (!full.unusable.empty()) GTEST_SKIP() << full.unusable;
+    TJobs jobs;
+    const std::string pipe = uniqueName("nospace");
+    fs::path inbox = full.dir / "inbox";
+    fs::create_directories(inbox);
+    full.fill(0);
+    setenv("LUMETRA_OPTIONS", ("--inbox " + inbox.string()).c_str(), 1);
+    TProc p(TARVIK_PATH, {jobs.script.string(), pipe, "50", "closed", "nospace"}, jobs.scratch.dir, "nospace");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000, 1)) << p.err();
+    EXPECT_EQ(p.out().rfind("stopped at ", 0), 0u) << p.out();
+    EXPECT_NE(p.err().find("cannot file what it receives: cannot file " + (inbox / numbered(1)).string() +
+                           ": No space left on device"),
+              std::string::npos)
+        << p.err();
+    TPipeClient c;
+    c.Create("", pipe);
+    EXPECT_EQ(c.SendString("EXIT").rfind("?", 0), 0u);
+}
+
+// A viewer killed before it wrote the PDFs of filed documents left them without one
+// and left temporaries: the next viewer writes the PDFs and clears the temporaries.
+TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
+    TJobs jobs;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(jobs.folder("again"));
+    fs::create_directories(pdfs);
+    fs::copy_file(EXAMPLES "/invoice.html", jobs.folder("again") / numbered(1));
+    std::ofstream(pdfs / ".000001.pdf.Ab3dEf") << "half";
+    TProc p = jobs.start(uniqueName("again"), "again", 1, "--pdf " + pdfs.string());
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000001.pdf"}));  // 000002 is no page document
+    EXPECT_EQ(readFile(jobs.folder("again") / numbered(2)), "<p>again:001</p>");
+}
+
+// A reply lost on the way is asked for again; a viewer that never answers is
+// "?Pipe did not respond", not "?Pipe does not exist".
+TEST(tarvikJobs, ALostReplyIsAskedForAgain) {
+    TScriptRun s;
+    const std::string pipe = uniqueName("lossy");
+    sockaddr_un a = socketAddress(pipeSocketPath(pipe));
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    timeval limit{20, 0};
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);  // accept gives up too
+    // Drops the first "hello" without a reply and answers the second; drops every "never".
+    std::thread server([&] {
+        for (int hellos = 0, nevers = 0; nevers < 3;) {
+            int conn = accept(listener, nullptr, nullptr);
+            if (conn < 0) return;
+            char request[64] = {};
+            ssize_t got = read(conn, request, sizeof request);
+            std::string text = got > 12 ? std::string(request + 12, size_t(got) - 12) : "";
+            nevers += text == "never";
+            if (text == "hello" && ++hellos == 2) {
+                const std::string reply = pipeMessage("OK");
+                EXPECT_EQ(write(conn, reply.data(), reply.size()), ssize_t(reply.size()));
+            }
+            close(conn);
+        }
+    });
+    // No lumetra to start: the script talks to the pipe above.
+    auto alone = s.scratch.dir / "tarvik";
+    fs::copy_file(TARVIK_PATH, alone);
+    auto script = s.scratch.dir / "lossy.lua";
+    std::ofstream(script) << "local p = QWPipe{Name = '" << pipe << "'}\nprint(QWsend(p, 'hello'))\nprint(QWsend(p, 'never'))\n";
+    std::string path = std::getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    TRun r = runProgram(alone.string(), {script.string()}, (s.scratch.dir / "out").string());
+    setenv("PATH", path.c_str(), 1);
+    server.join();
+    close(listener);
+    ::unlink(pipeSocketPath(pipe).c_str());
+    EXPECT_EQ(r.out, "OK\n?Pipe did not respond\n") << r.err;
+}
