@@ -358,8 +358,7 @@ public:
     void copyClick();
     void pasteClick();
     void selectAllClick();
-    void backspaceKey();
-    void deleteKey();
+    void eraseKey(bool forward);
     // Moves the caret to P; with extend the selection runs from the anchor to P.
     void moveCaret(int P, bool extend);
     // The selection's fixed end while Shift moves the other.

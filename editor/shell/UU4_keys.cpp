@@ -378,22 +378,13 @@ void TForm1::moveCaret(int P, bool extend) {
     validateMenu();
 }
 
-void TForm1::backspaceKey() {
+// Backspace (forward false) and Delete: the selection alone, or what deletedAt names.
+void TForm1::eraseKey(bool forward) {
     TDIV* d = editedColumn();
     if (!d) return;
     TeditScope scope(*this, TundoKind::erase);
     if (d->selectionRange > 0) return deleteSelection();
-    const auto [from, to] = deletedAt(*d, d->divCursor.insPos, false);
-    eraseLetters(*d, from, to - from);
-    d->divCursor.insPos = from;
-}
-
-void TForm1::deleteKey() {
-    TDIV* d = editedColumn();
-    if (!d) return;
-    TeditScope scope(*this, TundoKind::erase);
-    if (d->selectionRange > 0) return deleteSelection();
-    const auto [from, to] = deletedAt(*d, d->divCursor.insPos, true);
+    const auto [from, to] = deletedAt(*d, d->divCursor.insPos, forward);
     eraseLetters(*d, from, to - from);
     d->divCursor.insPos = from;
 }
@@ -407,8 +398,8 @@ bool TForm1::MsgHandler(QKeyEvent* e) {
     const int f = doc.focusedDiv;
     const int P = caretEnd(*d);
     switch (e->key()) {
-    case Qt::Key_Backspace: backspaceKey(); return true;
-    case Qt::Key_Delete: deleteKey(); return true;
+    case Qt::Key_Backspace: eraseKey(false); return true;
+    case Qt::Key_Delete: eraseKey(true); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: typeText("\n"); return true;
     case Qt::Key_Left: moveCaret(stepLeft(*d, P), shift); return true;

@@ -377,24 +377,21 @@ TEST_F(WindowTest, FindSearchesTheDocumentFromTheCaretAndSaysWhenNothingIsFound)
     const int second = form->doc.focusedDiv;
     form->doc.focusedDiv = first;
     insPos() = 0;
-    whenModal<QDialog>([](QDialog* w) {
-        auto* d = dynamic_cast<TFind*>(w);
-        ASSERT_NE(d, nullptr);
-        d->Edit1->setText("GAMMA");
-        d->accept();
-    });
-    ctrl(Qt::Key_F);
+    const auto find = [this](const QString& word) {
+        whenModal<QDialog>([word](QDialog* w) {
+            auto* d = dynamic_cast<TFind*>(w);
+            ASSERT_NE(d, nullptr);
+            d->Edit1->setText(word);
+            d->accept();
+        });
+        ctrl(Qt::Key_F);
+    };
+    find("GAMMA");
     EXPECT_EQ(form->doc.focusedDiv, second);
     EXPECT_EQ(insPos(), 5);
     EXPECT_EQ(col().selectionRange, 5);
     EXPECT_GT(form->Vscroll->value(), 0);  // brought into view
-    whenModal<QDialog>([](QDialog* w) {
-        auto* d = dynamic_cast<TFind*>(w);
-        ASSERT_NE(d, nullptr);
-        d->Edit1->setText("delta");
-        d->accept();
-    });
-    ctrl(Qt::Key_F);
+    find("delta");
     EXPECT_EQ(said, QStringList{"Find: \"delta\" was not found"});
     EXPECT_EQ(form->doc.focusedDiv, second);
 }
