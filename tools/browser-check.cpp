@@ -102,8 +102,8 @@ TbrowserBoxHeight runBox(const Run& r, int32_t lineHeight) {
 }
 
 // Each line's box: the paragraph's strut and the runs with letters on it (a space
-// removed at the line's end counts: its run's box stays on the line; so does the
-// box of a run that begins the next line).
+// removed at the line's end counts: its run's box stays on the line), and the faces
+// letters fell back to.
 std::vector<int32_t> lineTops(const std::vector<Paragraph>& paras, const std::vector<std::vector<int>>& paraLines,
                               const std::vector<Run>& runs, const Run& strut, int32_t strutHeight, int32_t top) {
     std::vector<TbrowserLineBox> boxes;
@@ -112,11 +112,14 @@ std::vector<int32_t> lineTops(const std::vector<Paragraph>& paras, const std::ve
         for (size_t i = 0; i < p.text.size(); i++) {
             const size_t line = size_t(paraLines[k][i]);
             if (boxes.size() <= line) boxes.resize(line + 1);
-            const TbrowserBoxHeight box = runBox(runs[size_t(p.run[i])], -1);
-            boxes[line].add(box);
-            // A run that begins a line opens its box at the end of the line before.
-            if (i > 0 && p.run[i] != p.run[i - 1] && paraLines[k][i - 1] != int(line))
-                boxes[size_t(paraLines[k][i - 1])].add(box);
+            const Run& r = runs[size_t(p.run[i])];
+            boxes[line].add(runBox(r, -1));
+            // Spans have line-height: normal: a face a letter fell back to counts too.
+            const char16_t c = p.text[i];
+            std::string key;
+            if (c >= 0x80 && !(c >= 0xD800 && c < 0xE000) && !faceFor(r, key).has(c))
+                if (TbrowserFace* fallback = browserFallbackFace(c))
+                    boxes[line].add(browserInlineBox(fallback->fontHeight(r.px), -1));
         }
     }
     std::vector<int32_t> tops;

@@ -1,6 +1,7 @@
 // Page N of a document painted by `folant --render` against headless Chromium's
 // screenshot of the same page at the same pixel size: the share of pixels that
-// agree within a tolerance per channel, and a difference picture.
+// agree within a tolerance per channel, the share of the ink of either picture
+// that the other does not match within one pixel, and a difference picture.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,20 +11,23 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "qwinkmeasure.h"
 
 namespace {
 
 struct Toptions {
     QString folant = "folant", chromium = "chromium", file, diff, keep;
     int page = 1, tolerance = 64;
-    double min = 0, minInk = 0;
+    double min = 0, maxInk = 100;
 };
 
 const char* const usage =
     "usage: render-compare [--folant PATH] [--chromium PATH] [--page N] [--tolerance T]\n"
-    "                      [--diff PNG] [--keep DIR] [--min PERCENT] [--min-ink PERCENT] FILE\n";
+    "                      [--diff PNG] [--keep DIR] [--min PERCENT] [--max-ink PERCENT] FILE\n";
 
 bool parse(const QStringList& a, Toptions& o) {
     for (qsizetype k = 1; k < a.size(); ++k) {
@@ -43,7 +47,7 @@ bool parse(const QStringList& a, Toptions& o) {
         else if (name == "--diff") o.diff = v;
         else if (name == "--keep") o.keep = v;
         else if (name == "--min") o.min = v.toDouble(&ok);
-        else if (name == "--min-ink") o.minInk = v.toDouble(&ok);
+        else if (name == "--max-ink") o.maxInk = v.toDouble(&ok);
         else return false;
         if (!ok) return false;
     }
@@ -91,8 +95,28 @@ QByteArray browserCopy(const QByteArray& html, const QString& folder, int page) 
     return out;
 }
 
-bool ink(QRgb c) { return qRed(c) < 250 || qGreen(c) < 250 || qBlue(c) < 250; }
 int gray(QRgb c) { return (qRed(c) * 11 + qGreen(c) * 16 + qBlue(c) * 5) / 32; }
+
+// The share of either picture's ink the other does not match within a pixel.
+qwtest::TinkCount inkDifference(const QImage& a, const QImage& b) {
+    auto channel = [](const QImage& i) {
+        return [&i](int x, int y, int c) {
+            const QRgb p = reinterpret_cast<const QRgb*>(i.constScanLine(y))[x];
+            return c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p);
+        };
+    };
+    return qwtest::inkDifference(channel(a), channel(b), a.width(), a.height());
+}
+
+// The picture moved right and down by n pixels, white coming in.
+QImage moved(const QImage& a, int n) {
+    QImage out(a.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    for (int y = 0; y + n < a.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(a.constScanLine(y)), a.width() - n,
+                    reinterpret_cast<QRgb*>(out.scanLine(y + n)) + n);
+    return out;
+}
 
 }  // namespace
 
@@ -134,7 +158,7 @@ int main(int argc, char** argv) {
 
     // Agreeing pixels stay as a pale copy; red where folant is darker, blue where Chromium is.
     QImage diff(a.size(), QImage::Format_RGB32);
-    int64_t agree = 0, inked = 0, inkAgree = 0;
+    int64_t agree = 0;
     for (int y = 0; y < a.height(); ++y) {
         const QRgb *ra = reinterpret_cast<const QRgb*>(a.constScanLine(y)),
                    *rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
@@ -143,23 +167,30 @@ int main(int argc, char** argv) {
             const bool same = std::abs(qRed(ra[x]) - qRed(rb[x])) <= o.tolerance &&
                               std::abs(qGreen(ra[x]) - qGreen(rb[x])) <= o.tolerance &&
                               std::abs(qBlue(ra[x]) - qBlue(rb[x])) <= o.tolerance;
-            const bool anyInk = ink(ra[x]) || ink(rb[x]);
             agree += same;
-            inked += anyInk;
-            inkAgree += same && anyInk;
             const int pale = 255 - (255 - gray(ra[x])) / 4;
             rd[x] = same ? qRgb(pale, pale, pale) : gray(ra[x]) < gray(rb[x]) ? qRgb(230, 0, 0) : qRgb(0, 60, 230);
         }
     }
     if (!o.diff.isEmpty() && !diff.save(o.diff, "PNG")) fail("cannot write " + o.diff);
     const double all = 100.0 * agree / (int64_t(a.width()) * a.height());
-    const double share = inked ? 100.0 * inkAgree / inked : 100.0;
+    const qwtest::TinkCount ink = inkDifference(a, b);
     std::printf("%s page %d (%dx%d): %.2f%% of pixels agree within %d per channel; %.2f%% of the %lld pixels "
-                "inked in either picture; %lld differ\n",
-                o.file.toLocal8Bit().constData(), o.page, a.width(), a.height(), all, o.tolerance, share,
-                (long long)inked, (long long)(int64_t(a.width()) * a.height() - agree));
-    if (all < o.min || share < o.minInk) {
-        std::printf("render-compare: below the floor (%.2f%% of pixels, %.2f%% of inked pixels)\n", o.min, o.minInk);
+                "inked in either picture differ beyond a pixel\n",
+                o.file.toLocal8Bit().constData(), o.page, a.width(), a.height(), all, o.tolerance,
+                100 * ink.share(), (long long)ink.inked);
+    // The floor must tell the page from a blank one and from one moved by 3 pixels.
+    QImage blank(a.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const double blankShare = 100 * inkDifference(blank, b).share(), movedShare = 100 * inkDifference(moved(a, 3), b).share();
+    std::printf("a blank page: %.2f%% of the ink differs, the page moved by 3 pixels: %.2f%%\n", blankShare, movedShare);
+    if (blankShare <= o.maxInk || movedShare <= o.maxInk) {
+        std::printf("render-compare: the floor of %.2f%% cannot tell a blank or moved page\n", o.maxInk);
+        return 1;
+    }
+    if (all < o.min || 100 * ink.share() > o.maxInk) {
+        std::printf("render-compare: beyond the floor (%.2f%% of pixels agreeing, at most %.2f%% of the ink differing)\n",
+                    o.min, o.maxInk);
         return 1;
     }
     return 0;

@@ -64,6 +64,49 @@ TbrowserFontFile browserFontFile(const std::string& family, bool bold, bool ital
     throw std::runtime_error("No font for " + family);
 }
 
+TbrowserFontFile browserFallbackFile(char32_t c) {
+    TbrowserFontFile out;
+    static const bool ready = FcInit();
+    if (!ready) return out;
+    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pat(FcPatternCreate(), FcPatternDestroy);
+    std::unique_ptr<FcCharSet, void (*)(FcCharSet*)> chars(FcCharSetCreate(), FcCharSetDestroy);
+    FcCharSetAddChar(chars.get(), c);
+    FcPatternAddCharSet(pat.get(), FC_CHARSET, chars.get());
+    FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);
+    FcPatternAddString(pat.get(), FC_LANG, reinterpret_cast<const FcChar8*>("en-us"));
+    FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult res;
+    std::unique_ptr<FcFontSet, void (*)(FcFontSet*)> set(FcFontSort(nullptr, pat.get(), FcFalse, nullptr, &res),
+                                                        FcFontSetDestroy);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, c)) continue;
+        out.file = patternString(set->fonts[i], FC_FILE);
+        out.family = patternString(set->fonts[i], FC_FAMILY);
+        if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &out.index) != FcResultMatch) out.index = 0;
+        if (!out.file.empty()) break;
+    }
+    return out;
+}
+
+TbrowserFace& browserFaceOfFile(const TbrowserFontFile& file) {
+    static std::map<std::string, std::unique_ptr<TbrowserFace>> byFile;
+    std::unique_ptr<TbrowserFace>& slot = byFile[file.file + "#" + std::to_string(file.index)];
+    if (!slot) slot = std::make_unique<TbrowserFace>(file.file, file.index);
+    return *slot;
+}
+
+TbrowserFace* browserFallbackFace(char32_t c) {
+    static std::map<char32_t, TbrowserFace*> byLetter;
+    const auto it = byLetter.find(c);
+    if (it != byLetter.end()) return it->second;
+    const TbrowserFontFile file = browserFallbackFile(c);
+    TbrowserFace* face = file.file.empty() ? nullptr : &browserFaceOfFile(file);
+    if (face && !face->valid()) face = nullptr;
+    return byLetter[c] = face;
+}
+
 TbrowserBoxHeight browserInlineBox(const TbrowserFontHeight& font, int32_t lineHeight) {
     using namespace browserunit;
     const int32_t ascent = font.ascent * perPixel, descent = font.descent * perPixel;
@@ -81,10 +124,9 @@ TbrowserFace::TbrowserFace(const std::string& file, int index) {
     fUpem = int(hb_face_get_upem(fFace));
     if (hb_face_get_glyph_count(fFace) == 0) fUpem = 0;
     fBuffer = hb_buffer_create();
-    hb_font_t* font = hb_font_create(fFace);
+    fUnscaled = hb_font_create(fFace);
     hb_font_extents_t e{};
-    hb_font_get_h_extents(font, &e);
-    hb_font_destroy(font);
+    hb_font_get_h_extents(fUnscaled, &e);
     fAscender = e.ascender;
     fDescender = -e.descender;
     fLineGap = e.line_gap;
@@ -92,6 +134,7 @@ TbrowserFace::TbrowserFace(const std::string& file, int index) {
 
 TbrowserFace::~TbrowserFace() {
     for (auto& [size, font] : fFonts) hb_font_destroy(font);
+    if (fUnscaled) hb_font_destroy(fUnscaled);
     if (fBuffer) hb_buffer_destroy(fBuffer);
     if (fFace) hb_face_destroy(fFace);
     if (fBlob) hb_blob_destroy(fBlob);
@@ -116,6 +159,11 @@ TbrowserFontHeight TbrowserFace::fontHeight(double cssPx) const {
     return {roundPixels(fAscender * scale), roundPixels(fDescender * scale), roundPixels(fLineGap * scale)};
 }
 
+bool TbrowserFace::has(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    return valid() && hb_font_get_nominal_glyph(fUnscaled, c, &glyph);
+}
+
 namespace {
 
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -133,7 +181,6 @@ void TbrowserFace::shape(std::u16string_view text, double cssPx, std::vector<dou
     advances.assign(text.size(), 0.0);
     if (safe) safe->assign(text.size(), 1);
     if (!valid() || text.empty()) return;
-    hb_font_t* font = fontAt(cssPx);
     // Chromium shapes each run of one script separately; common letters join their neighbours.
     hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
     size_t from = 0;
@@ -142,16 +189,17 @@ void TbrowserFace::shape(std::u16string_view text, double cssPx, std::vector<dou
         hb_script_t s = hb_unicode_script(ufuncs, codePointAt(text, i));
         if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) continue;
         if (runScript != HB_SCRIPT_COMMON && s != runScript) {
-            shapeRun(text, from, i, font, advances.data(), safe ? safe->data() : nullptr);
+            shapeRun(text, from, i, cssPx, advances.data(), safe ? safe->data() : nullptr);
             from = i;
         }
         runScript = s;
     }
-    shapeRun(text, from, text.size(), font, advances.data(), safe ? safe->data() : nullptr);
+    shapeRun(text, from, text.size(), cssPx, advances.data(), safe ? safe->data() : nullptr);
 }
 
-void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out,
+void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, double cssPx, double* out,
                             uint8_t* safe) {
+    hb_font_t* font = fontAt(cssPx);
     hb_buffer_clear_contents(fBuffer);
     hb_buffer_add_utf16(fBuffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), unsigned(from),
                         int(to - from));
@@ -161,6 +209,7 @@ void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, hb
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(fBuffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(fBuffer, &n);
+    std::vector<std::pair<size_t, size_t>> missing;
     // Glyphs come in text order (left to right); a cluster runs to the next cluster's start.
     for (unsigned g = 0; g < n;) {
         const unsigned start = info[g].cluster;
@@ -176,7 +225,28 @@ void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, hb
             for (size_t i = start + 1; i < end; i++) safe[i] = 0;
             if (start > from) safe[start] = !(hb_glyph_info_get_glyph_flags(&info[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
         }
+        if (info[g].codepoint == 0) missing.emplace_back(start, end);
         g = h;
+    }
+    // Letters the face lacks are shaped again in the face Chromium falls back to, a stretch at a time.
+    for (size_t m = 0; m < missing.size();) {
+        size_t n = m + 1;
+        while (n < missing.size() && missing[n].first == missing[n - 1].second) ++n;
+        shapeFallback(text, missing[m].first, missing[n - 1].second, cssPx, out, safe);
+        m = n;
+    }
+}
+
+void TbrowserFace::shapeFallback(std::u16string_view text, size_t from, size_t to, double cssPx, double* out,
+                                 uint8_t* safe) {
+    for (size_t i = from; i < to;) {
+        TbrowserFace* face = browserFallbackFace(codePointAt(text, i));
+        size_t j = i + (codePointAt(text, i) > 0xFFFF ? 2 : 1);
+        while (j < to && browserFallbackFace(codePointAt(text, j)) == face) j += codePointAt(text, j) > 0xFFFF ? 2 : 1;
+        if (face && face != this) face->shapeRun(text, i, j, cssPx, out, nullptr);
+        if (safe)
+            for (size_t k = i; k <= j && k < text.size(); ++k) safe[k] = 0;
+        i = j;
     }
 }
 

@@ -37,6 +37,10 @@ struct TbrowserFontFile {
     std::string family;
 };
 TbrowserFontFile browserFontFile(const std::string& family, bool bold, bool italic);
+// The face Chromium falls back to for a letter its font lacks: fontconfig's
+// first scalable face that has the letter, asked for the letter alone as
+// Chromium asks (no family, so the default sans-serif leads). No file when none has it.
+TbrowserFontFile browserFallbackFile(char32_t c);
 
 // Whole CSS pixels, rounded from the font's horizontal header at the shaping size.
 struct TbrowserFontHeight {
@@ -57,9 +61,9 @@ struct TbrowserBoxHeight {
 TbrowserBoxHeight browserInlineBox(const TbrowserFontHeight& font, int32_t lineHeight);
 
 // A line box: its height and the baseline's distance from its top, in LayoutUnits.
-// It holds the paragraph's strut (its font and line-height), the box of every run
-// with a letter on the line (a space removed at the line's end included) and the
-// box of a run that begins the next line, which opens at this line's end.
+// It holds the paragraph's strut (its font and line-height) and the box of every
+// run with a letter on the line (a space removed at the line's end included); all
+// sit on one baseline.
 struct TbrowserLineBox {
     int32_t ascent = 0;
     int32_t descent = 0;
@@ -93,18 +97,27 @@ public:
     void shape(std::u16string_view text, double cssPx, std::vector<double>& advances,
                std::vector<uint8_t>* safe = nullptr);
     TbrowserFontHeight fontHeight(double cssPx) const;
+    // Whether the face has a glyph for c.
+    bool has(char32_t c) const;
 
 private:
     hb_font_t* fontAt(double cssPx);
-    void shapeRun(std::u16string_view text, size_t from, size_t to, hb_font_t* font, double* out, uint8_t* safe);
+    void shapeRun(std::u16string_view text, size_t from, size_t to, double cssPx, double* out, uint8_t* safe);
+    void shapeFallback(std::u16string_view text, size_t from, size_t to, double cssPx, double* out, uint8_t* safe);
 
     hb_blob_t* fBlob = nullptr;
     hb_face_t* fFace = nullptr;
     hb_buffer_t* fBuffer = nullptr;
+    hb_font_t* fUnscaled = nullptr;  // for glyph look-ups
     std::map<int32_t, hb_font_t*> fFonts;  // by 26.6 size
     int fUpem = 0;
     int fAscender = 0, fDescender = 0, fLineGap = 0;  // design units, descender positive
 };
+
+// The face of a font file, read once for the process.
+TbrowserFace& browserFaceOfFile(const TbrowserFontFile& file);
+// The face Chromium draws c in when face lacks it, or null when none has it.
+TbrowserFace* browserFallbackFace(char32_t c);
 
 // Where Chromium may break a line of white-space: normal text: breaks[i] is 1
 // when a line may start at text[i]. After a run of spaces; between two ASCII

@@ -172,6 +172,16 @@ const QRawFont& THTMLmetric::getrawfont(int pointSize) {
     return *slot;
 }
 
+const QRawFont& THTMLmetric::getpaperfont(int pointSize) {
+    const QRawFont& screen = getrawfont(pointSize);
+    std::unique_ptr<QRawFont>& slot = paperfonts[size_t(pointSize - minPointSize)];
+    if (!slot) {
+        slot = std::make_unique<QRawFont>(screen);
+        slot->setPixelSize(pointSize * double(ppi) / 72);
+    }
+    return *slot;
+}
+
 THTMLmetric* THTMLmetrics::metrics(const std::string& faceName, TfontFeatures features, int charSet, int ppi) {
     if (current && current->identical(faceName, features, charSet, ppi)) return current;
     current = nullptr;

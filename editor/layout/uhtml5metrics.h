@@ -50,6 +50,8 @@ public:
     HFONT getlogfont(int pointSize);
     // The screen font as a raw font, for drawing glyphs without shaping.
     const QRawFont& getrawfont(int pointSize);
+    // The same at the exact size of the points (not rounded to whole pixels), for paper.
+    const QRawFont& getpaperfont(int pointSize);
 
     const TOutlineMetrics& outlineMetrics() const { return *MetricPtr; }
     // The family and file fontconfig chose for the face name.
@@ -71,7 +73,7 @@ public:
     bool smallRound = true;
     double dots = 0;
     std::unique_ptr<TOutlineMetrics> MetricPtr;
-    std::array<std::unique_ptr<QRawFont>, maxPointSize - minPointSize + 1> rawfonts;
+    std::array<std::unique_ptr<QRawFont>, maxPointSize - minPointSize + 1> rawfonts, paperfonts;
 
 private:
     void fillBlock(unsigned block);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <cmath>
 
 #include "ulayoutmath.h"
 #include "upaint_impl.h"
@@ -214,8 +215,20 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
     p.restore();
 }
 
+QSizeF renderSize(const TDocument& doc) {
+    const double dpi = doc.screenDPI();
+    return {std::round(convertDimension(doc.paper.width, ut_inch) * dpi),
+            std::round(convertDimension(doc.paper.height, ut_inch) * dpi)};
+}
+
+bool renderable(const TDocument& doc) {
+    const QSizeF s = renderSize(doc);
+    return s.width() <= maxRenderSide && s.height() <= maxRenderSide &&
+           s.width() * s.height() <= double(maxRenderPixels);
+}
+
 QImage renderPage(TDocument& doc, int page) {
-    if (page < 1 || page > doc.pages) return {};
+    if (page < 1 || page > doc.pages || !renderable(doc)) return {};
     TView& v = doc.view();
     const TView saved = v;
     v.clientTopMemo = 0;

@@ -100,8 +100,17 @@ void paintMarginShape(QPainter& p);
 // The same with the window's smallDown picture on top.
 void paintMarginShape(QPainter& p, const QImage& smallDown);
 
+// Largest page renderPage paints: its pixels (a 1200 dpi A4 page fits, with room)
+// and either side, beyond which painting and PNG encoding fail.
+constexpr int64_t maxRenderPixels = int64_t(1) << 28;
+constexpr int64_t maxRenderSide = 32767;
+// The page's size in pixels at doc's screenDPI, and whether renderPage can paint it.
+QSizeF renderSize(const TDocument& doc);
+bool renderable(const TDocument& doc);
+
 // Page (1-based) painted alone, as the window paints it without handles,
-// for a document read at doc's screenDPI. Null image for a page out of range.
+// for a document read at doc's screenDPI. Null image for a page out of range
+// or too large to render.
 QImage renderPage(TDocument& doc, int page);
 // The page as PNG bytes (RGB, 8 bits); empty when it cannot be encoded.
 std::string pagePNG(const QImage& page);

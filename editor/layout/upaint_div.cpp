@@ -1,11 +1,13 @@
 // One column: selection, picture or work image, background and borders.
 #include <QGuiApplication>
 #include <QPalette>
+#include <cctype>
 #include <cmath>
 
 #include "ulayoutmath.h"
 #include "upaint.h"
 #include "upaint_impl.h"
+#include "ustr.h"
 
 using namespace paint;
 
@@ -136,9 +138,19 @@ void borders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect* imag
 
 bool hasBackground(const TDIV& d) { return d.dbackGround_Color != clNone && d.selectionRange == 0; }
 
+// A JPEG picture; any other came lossless (PNG, GIF, BMP).
+bool cameAsJpeg(const TDIV& d) {
+    std::string source = d.mime.empty() ? d.url : d.mime.substr(0, d.mime.find(','));
+    for (char& c : source) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return startsWith(source, "data:image/jpeg") || startsWith(source, "data:image/jpg") || endsWith(source, ".jpg") ||
+           endsWith(source, ".jpeg") || endsWith(source, ".jfif");
+}
+
 void imageColumn(QPainter& p, TDocument& doc, const TDIV& d) {
     const TimageBox r = imageBox(doc, d);
     if (hasBackground(d)) p.fillRect(r.box, qcolor(d.dbackGround_Color));
+    // A PDF stores a picture as JPEG unless told otherwise: barcodes must stay sharp.
+    p.setRenderHint(QPainter::LosslessImageRendering, !cameAsJpeg(d));
     if (!d.xbmp.isNull()) p.drawImage(QRect(r.pictureAt, r.picture), d.xbmp);
     borders(p, doc, d, &r.box);
 }
@@ -150,8 +162,9 @@ void textColumn(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, boo
     if (hasBackground(d))
         p.fillRect(QRect(o.x(), o.y(), work.width(), doc.dimToPixels(d.dborder_Bottom.bWidth) + work.height()),
                    qcolor(d.dbackGround_Color));
+    // Paper takes the column where it was read, to the browser's 1/64 pixel, as long as it was not moved.
     if (vectorText)
-        layouts.at(doc, i).paintText(p, o);
+        layouts.at(doc, i).paintText(p, QPointF(o) + QPointF(d.gripAbsoluteX == d.paperGripX ? d.paperShiftX : 0, 0));
     else
         p.drawImage(o, layouts.transparent(doc, i));
     borders(p, doc, d, nullptr, work);

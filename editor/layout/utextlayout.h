@@ -58,8 +58,9 @@ public:
     // the view's resolution; lays out, justifies and places as needed.
     void render(double height);
     // Draws the text as text (for PDF and printing) with the column's content
-    // box at origin, letters exactly where render puts them in the work image;
-    // the editor's marks (no-break spaces, line ends, field tags) are left out.
+    // box at origin, letters at the layout's own unrounded positions and the
+    // exact size of their points; the editor's marks (no-break spaces, line
+    // ends, field tags) are left out, field words drawn as plain letters.
     void paintText(QPainter& p, QPointF origin);
     // Whether the tables describe the column as it is now.
     bool current() const;
@@ -70,6 +71,11 @@ public:
     int32_t lineCount() const { return fLineCount; }  // index of the last line
     const Trun& run(size_t i) const { return fRuns.at(i); }
     const Tline& line(size_t i) const { return fLines.at(i); }
+    // Whether the column's document is laid out by the browser profile.
+    bool browserProfile() const;
+    // A letter's glyph box around its line's baseline (its font's ascent and
+    // descent, no leading), in centipixels: where the browser reports the letter.
+    std::pair<double, double> glyphBox(const Tletter& l);
 
 private:
     // One letter of the text as the browser shapes it: a letter shapes again
@@ -125,6 +131,7 @@ private:
         int32_t start, end, width;  // width in LayoutUnits, hanging spaces left out
         int32_t opportunities;      // spaces that justification widens
         bool lastOfParagraph;
+        int32_t paragraph;
         bool operator==(const TtextLine&) const = default;
     };
 
@@ -143,7 +150,6 @@ private:
     void storeWordRests();
     void breakLines(const std::vector<Tletter>& L, double avail);
     Tline& startLine(int32_t index, int32_t firstRun);
-    bool browserProfile() const;
     void layoutBrowser(TDIV& div, const TcolumnBox& box);
     int32_t collectText(const std::vector<Tletter>& L);
     void shapeText(int32_t prefix);
@@ -175,6 +181,7 @@ private:
     std::vector<int32_t> fParagraphs;  // text start of each paragraph
     std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
     std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
+    std::vector<TshapeKey> fBreakFont;  // per paragraph: the font of its line break, if any
     std::vector<TshapeKey> fKeys;        // as collected, from where the pass resumed
     std::vector<TshapeKey> fShapedKeys;  // the whole text, as last shaped
     std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;

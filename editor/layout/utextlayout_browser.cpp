@@ -24,14 +24,8 @@ using namespace browserunit;
 // a face never changes once read.
 TbrowserFace* browserFace(const std::string& family, bool bold, bool italic) {
     static std::map<std::string, TbrowserFace*> byFamily;
-    static std::map<std::string, std::unique_ptr<TbrowserFace>> byFile;
     TbrowserFace*& face = byFamily[family + (bold ? "/b" : "/") + (italic ? "i" : "")];
-    if (!face) {
-        const TbrowserFontFile file = browserFontFile(family, bold, italic);
-        std::unique_ptr<TbrowserFace>& slot = byFile[file.file + "#" + std::to_string(file.index)];
-        if (!slot) slot = std::make_unique<TbrowserFace>(file.file, file.index);
-        face = slot.get();
-    }
+    if (!face) face = &browserFaceOfFile(browserFontFile(family, bold, italic));
     return face;
 }
 
@@ -143,8 +137,9 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     fMarks.resize(mark > 0 ? mark - 1 : 0);
     fParagraphs.resize(size_t(s.paragraphs));
     fSolid.resize(size_t(s.paragraphs));
+    fBreakFont.resize(size_t(s.paragraphs));
     fParagraphs[0] = 0;
-    if (s.k == 0) fSolid[0] = 0;
+    if (s.k == 0) fSolid[0] = 0, fBreakFont[0] = {};
     fStretches.resize(size_t(s.stretches));
     fCellCount = 0;  // a pass that throws (a font missing) leaves the next one to start afresh
     int32_t prefix = -1;
@@ -172,12 +167,14 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         if (paragraph) {
             fParagraphs.push_back(s.t);
             fSolid.push_back(0);
+            fBreakFont.push_back({});
             s.lastSpace = s.stretchBreak = s.paragraphStart = true;
             flags |= newParagraph;
         }
         c.flags = flags;
         // Letters with no character in the page's text: line breaks, the mark after one, rules.
-        if (lineBreak) fSolid.back() = 1;
+        // A line break stands on the line it ends, in its own font.
+        if (lineBreak) fSolid.back() = 1, fBreakFont.back() = {faceOf(l), size26(l.pointSize)};
         if (lineBreak || l.letter == zeroWidthSpace) continue;
         if (isRule(l)) {
             fSolid.back() = 1;
@@ -293,7 +290,7 @@ void TcolumnLayout::breakText(int32_t avail) {
         if (start == end) {
             const bool trailing = p > 0 && p + 1 == fParagraphs.size() && !fSolid[p];
             fFirstLine.push_back(trailing ? -1 : int32_t(fTextLines.size()));
-            if (!trailing) fTextLines.push_back({start, end, 0, 0, true});
+            if (!trailing) fTextLines.push_back({start, end, 0, 0, true, int32_t(p)});
             continue;
         }
         fFirstLine.push_back(int32_t(fTextLines.size()));
@@ -306,7 +303,7 @@ void TcolumnLayout::breakText(int32_t avail) {
             int32_t trimmed = to, opportunities = 0;
             while (trimmed > from && fText[size_t(trimmed - 1)] == u' ') --trimmed;
             for (int32_t i = from; i < trimmed; ++i) opportunities += isOpportunity(fText[size_t(i)]);
-            fTextLines.push_back({from, to, fBreaker[k].width, opportunities, k + 1 == fBreaker.size()});
+            fTextLines.push_back({from, to, fBreaker[k].width, opportunities, k + 1 == fBreaker.size(), int32_t(p)});
         }
     }
 }
@@ -428,40 +425,39 @@ TbrowserBoxHeight TcolumnLayout::boxOf(const TshapeKey& key) {
     return box;
 }
 
-// Line boxes: the strut, every font with a letter on the line, and the font of
-// a span that begins the next line, whose box opens at this line's end. A rule
-// is a line as high as the rule.
+// Line boxes: the strut, every font with a letter on the line (fallback faces
+// included) and that of the line break ending it, all on one baseline. A rule is a line as high as the rule.
 void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
     const TbrowserBoxHeight strut = strutBox();
-    TbrowserBoxHeight box;
-    TbrowserLineBox before, lb;
     size_t stretch = 0;
     for (int32_t k = 0; k <= fLineCount; ++k) {
         const TtextLine& t = fTextLines[size_t(k)];
-        lb = TbrowserLineBox{};
+        TbrowserLineBox lb;
         lb.add(strut);
         // The font changes only where a stretch starts.
-        if (t.start < t.end) {
-            box = boxOf(fShapedKeys[size_t(t.start)]);
-            lb.add(box);
-            if (k > 0 && !fTextLines[size_t(k - 1)].lastOfParagraph && fSpan[size_t(t.start)] != fSpan[size_t(t.start - 1)])
-                before.add(box);
+        if (t.start < t.end) lb.add(boxOf(fShapedKeys[size_t(t.start)]));
+        if (t.lastOfParagraph && fBreakFont[size_t(t.paragraph)].face) lb.add(boxOf(fBreakFont[size_t(t.paragraph)]));
+        // A span's line-height is normal: the faces its letters fell back to count too.
+        for (int32_t i = t.start; i < t.end; ++i) {
+            const char16_t c = fText[size_t(i)];
+            const TshapeKey& key = fShapedKeys[size_t(i)];
+            if (c < 0x80 || (c >= 0xD800 && c < 0xE000) || key.face->has(c)) continue;
+            if (TbrowserFace* fallback = browserFallbackFace(c)) lb.add(boxOf({fallback, key.size26}));
         }
         while (stretch < fStretches.size() && fStretches[stretch] <= t.start) ++stretch;
         for (; stretch < fStretches.size() && fStretches[stretch] < t.end; ++stretch)
             lb.add(boxOf(fShapedKeys[size_t(fStretches[stretch])]));
-        if (k > 0) {
-            fLines[size_t(k - 1)].baseline = centipixels(before.baseline());
-            fLines[size_t(k - 1)].height = centipixels(before.height());
-        }
-        before = lb;
+        Tline& ln = fLines[size_t(k)];
+        ln.baseline = centipixels(lb.baseline());
+        ln.height = centipixels(lb.height());
+        if (const int32_t rule = fRuleLine[size_t(k)]) ln.height = ln.baseline = L[size_t(rule - 1)].height;
     }
-    fLines[size_t(fLineCount)].baseline = centipixels(before.baseline());
-    fLines[size_t(fLineCount)].height = centipixels(before.height());
-    for (int32_t k = 0; k <= fLineCount; ++k)
-        if (const int32_t rule = fRuleLine[size_t(k)]) {
-            fLines[size_t(k)].height = fLines[size_t(k)].baseline = L[size_t(rule - 1)].height;
-        }
+}
+
+std::pair<double, double> TcolumnLayout::glyphBox(const Tletter& l) {
+    if (!browserProfile() || !l.fontMetric) return {l.descent, l.height - l.descent};
+    const TbrowserFontHeight h = faceOf(l)->fontHeight(size26(l.pointSize) / double(perPixel));
+    return {100.0 * h.ascent, 100.0 * h.descent};
 }
 
 void TcolumnLayout::layoutBrowser(TDIV& div, const TcolumnBox& box) {

@@ -1,9 +1,13 @@
 // Rendering of a laid-out column into its work image at the display's resolution.
 #include <QFont>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -21,15 +25,45 @@ QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int
 
 constexpr TColor silver = 0xC0C0C0;
 
+// A font file as a raw font at one pixel size, loaded once.
+const QRawFont& rawFontOfFile(const TbrowserFontFile& file, double pixels) {
+    static std::map<std::pair<std::string, int64_t>, std::unique_ptr<QRawFont>> fonts;
+    std::unique_ptr<QRawFont>& slot = fonts[{file.file, int64_t(std::llround(pixels * 64))}];
+    if (!slot) slot = std::make_unique<QRawFont>(QString::fromStdString(file.file), pixels);
+    return *slot;
+}
+
+// The work image shows the editor's own marks (no-break spaces, line ends, field tags)
+// with letters on whole pixels; paper shows none of them and takes letters at the
+// layout's own fractional positions and the exact size of their points.
+enum class Ttarget { workImage, paper };
+
+// The face the browser profile measured a letter in, or, for a letter that face
+// lacks, the one Chromium falls back to; at this resolution, at the size Chromium cuts
+// for the screen or at the exact size of the points on paper.
+const QRawFont& browserRawFont(const Tletter& l, int dpi, Ttarget target) {
+    static std::unordered_map<const THTMLmetric*, TbrowserFontFile> files;
+    static std::unordered_map<char16_t, TbrowserFontFile> fallbacks;
+    auto it = files.find(l.fontMetric);
+    if (it == files.end())
+        it = files.emplace(l.fontMetric, browserFontFile(l.face, l.features.has(ffBold), l.features.has(ffItalic))).first;
+    const double pixels = target == Ttarget::paper ? l.pointSize * dpi / 72.0
+                                                   : TbrowserFace::shapingSize(l.pointSize * 96.0 / 72.0) * dpi / 96.0;
+    const QRawFont& raw = rawFontOfFile(it->second, pixels);
+    if (raw.supportsCharacter(QChar(l.letter))) return raw;
+    auto fb = fallbacks.find(l.letter);
+    if (fb == fallbacks.end()) fb = fallbacks.emplace(l.letter, browserFallbackFile(l.letter)).first;
+    return fb->second.file.empty() ? raw : rawFontOfFile(fb->second, pixels);
+}
+
 bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 class TcolumnPainter {
 public:
-    // marks: the editor's own marks (no-break spaces, line ends, field tags), which
-    // paper does not show.
-    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, bool marks)
-        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi), marks(marks) {
+    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, Ttarget target)
+        : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi), target(target),
+          marks(target == Ttarget::workImage), browser(layout.browserProfile()) {
         background = div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
         select(L[0]);
     }
@@ -49,7 +83,7 @@ public:
             if (r.tag == 0 && l.letter == ruleLetter && !validRule(k)) l.letter = u'_';
         }
         if (!p) return;
-        if (r.tag > 0) {
+        if (r.tag > 0 && marks) {
             drawTagged(r);
         } else {
             // The glyph run stays open: the next word of the line may join it.
@@ -70,7 +104,7 @@ public:
         const bool between = r.breaks == 0 && r.line == line && next && !next->isSpace && next->line == line;
         // Words of a line in one font and colour, the spaces between them too, make one
         // glyph run (far less for a PDF to hold); its decoration covers the gaps itself.
-        if (between && next->tag == 0 && !glyphChars.isEmpty() && space.font == font && space.fontcolor == colour &&
+        if (between && (next->tag == 0 || !marks) && !glyphChars.isEmpty() && space.font == font && space.fontcolor == colour &&
             L[size_t(next->start)].font == font && L[size_t(next->start)].fontcolor == colour)
             return;
         flushGlyphs();
@@ -83,23 +117,23 @@ private:
     // let Qt draw the decoration exactly as it does for the words.
     void decorateGap(const Tletter& space, double toX) {
         if (!space.font || !space.fontMetric || !(space.font->underline() || space.font->strikeOut())) return;
-        const QRawFont& raw = space.fontMetric->getrawfont(space.pointSize);
+        const QRawFont& raw = rawFont(space);
         const QChar blank(u' ');
         quint32 glyph = 0;
         int n = 1;
         if (!raw.glyphIndexesForChars(&blank, 1, &glyph, &n) || n != 1) return;
         const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{glyph});
-        const int X0 = toScreen(x, dpi), X1 = toScreen(toX, dpi);
+        const double X0 = at(x), X1 = at(toX);
         if (X1 <= X0 || advance.isEmpty()) return;
         select(space);  // the decoration takes the pen's colour
         QGlyphRun run;
         run.setRawFont(raw);
         run.setGlyphIndexes({glyph, glyph});
         // Half a pixel past the next word's start: Qt floors the line's end.
-        run.setPositions({QPointF(0, 0), QPointF(std::max(0.0, X1 - X0 - advance[0].x() + 0.5), 0)});
+        run.setPositions({QPointF(0, 0), QPointF(std::max(0.0, X1 - X0 - advance[0].x() + (marks ? 0.5 : 0)), 0)});
         run.setUnderline(space.font->underline());
         run.setStrikeOut(space.font->strikeOut());
-        p->drawGlyphRun(QPointF(X0, toScreen(y, dpi)), run);
+        p->drawGlyphRun(QPointF(X0, at(y)), run);
     }
 
     void select(const Tletter& l) {
@@ -117,7 +151,6 @@ private:
         QString text;
         for (int32_t k = r.start; k < r.start + r.count; ++k) text += QChar(L[size_t(k)].letter);
         const int X = toScreen(r.x, dpi), Y = toScreen(y, dpi);
-        if (!marks) return p->drawText(X, Y, text);
         p->setBackgroundMode(Qt::OpaqueMode);
         p->setBackground(qcolor(background));
         p->drawText(X, Y, text);
@@ -153,16 +186,39 @@ private:
         p->restore();
     }
 
+    // A centipixel measure in the painter's pixels: rounded for the work image, exact on paper.
+    double at(double centipixels) const { return marks ? toScreen(centipixels, dpi) : centipixels * dpi / 9600; }
+
+    const QRawFont& rawFont(const Tletter& l) const {
+        return marks ? l.fontMetric->getrawfont(l.pointSize) : l.fontMetric->getpaperfont(l.pointSize);
+    }
+
     // Ordinary letters are gathered into one glyph run per stretch, drawn without shaping.
-    void addGlyph(int32_t k, int X, int Y) {
-        const QRawFont* raw = &L[size_t(k)].fontMetric->getrawfont(L[size_t(k)].pointSize);
+    void addGlyph(int32_t k, double X, double Y) {
+        const Tletter& l = L[size_t(k)];
+        const QRawFont* raw = browser ? &browserFont(l) : &rawFont(l);
         if (!glyphChars.isEmpty() && (raw != glyphFont || Y != glyphOrigin.y())) flushGlyphs();
         if (glyphChars.isEmpty()) {
             glyphFont = raw;
-            glyphOrigin = QPoint(X, Y);
+            glyphOrigin = QPointF(X, Y);
         }
-        glyphChars += QChar(L[size_t(k)].letter);
+        glyphChars += QChar(l.letter);
         glyphPositions.append(QPointF(X - glyphOrigin.x(), Y - glyphOrigin.y()));
+    }
+
+    // The face of the font last asked for holds every ASCII letter: only others are looked up.
+    const QRawFont& browserFont(const Tletter& l) {
+        if (l.fontMetric != memoMetric || l.pointSize != memoSize) {
+            memoMetric = l.fontMetric;
+            memoSize = l.pointSize;
+            memoFont = nullptr;
+        }
+        if (l.letter >= 0x80 || !memoFont) {
+            const QRawFont& raw = browserRawFont(l, dpi, target);
+            if (l.letter < 0x80) memoFont = &raw;
+            return raw;
+        }
+        return *memoFont;
     }
 
     void flushGlyphs() {
@@ -182,21 +238,21 @@ private:
     }
 
     // Surrogate pairs need shaping; control codes have no glyph.
-    void drawText(int32_t k, int X, int Y) {
+    void drawText(int32_t k, double X, double Y) {
         const char16_t c = L[size_t(k)].letter;
         if (c < 32 || (isLow(c) && k > 0 && isHigh(L[size_t(k) - 1].letter))) return;
         flushGlyphs();
         if (isHigh(c) && size_t(k) + 1 < L.size() && isLow(L[size_t(k) + 1].letter)) {
             const QChar pair[2] = {QChar(c), QChar(L[size_t(k) + 1].letter)};
-            p->drawText(X, Y, QString(pair, 2));
+            p->drawText(QPointF(X, Y), QString(pair, 2));
         } else {
-            p->drawText(X, Y, QString(QChar(c)));
+            p->drawText(QPointF(X, Y), QString(QChar(c)));
         }
     }
 
     void drawLetter(int32_t k, const Tline& ln) {
         Tletter& l = L[size_t(k)];
-        const int X = toScreen(l.hoffs, dpi), Y = toScreen(y, dpi);
+        const double X = at(l.hoffs), Y = at(y);
         if (l.letter == zeroWidthSpace) {
             flushGlyphs();
             if (marks) drawMarkAfterLast();
@@ -210,7 +266,7 @@ private:
             flushGlyphs();
             p->save();
             p->setPen(QPen(qcolor(silver), 1));
-            p->drawLine(X + 3, Y, X + toScreen(l.width, dpi), Y);
+            p->drawLine(QPointF(X + 3, Y), QPointF(X + toScreen(l.width, dpi), Y));
             p->restore();
         } else {
             if (!l.fontMetric)
@@ -221,7 +277,7 @@ private:
                 addGlyph(k, X, Y);
         }
         lastX = toScreen(l.hoffs + l.width, dpi);
-        lastY = Y;
+        lastY = int(Y);
     }
 
     std::vector<Tletter>& L;
@@ -229,7 +285,12 @@ private:
     const TcolumnBox box;
     QPainter* p;
     const int dpi;
+    const Ttarget target;
     const bool marks;
+    const bool browser;  // drawn in the faces the browser profile measured
+    const THTMLmetric* memoMetric = nullptr;
+    int32_t memoSize = 0;
+    const QRawFont* memoFont = nullptr;
     TColor background;
     HFONT font = nullptr;
     TColor colour = 0xFFFFFFFF;
@@ -237,7 +298,7 @@ private:
     int32_t line = 0;
     int lastX = -1, lastY = 0;
     const QRawFont* glyphFont = nullptr;
-    QPoint glyphOrigin;
+    QPointF glyphOrigin;
     QString glyphChars;
     QList<quint32> glyphIndexes;
     QList<QPointF> glyphPositions;
@@ -324,8 +385,9 @@ void sizeWorkImage(TDIV& div, double height, int dpi) {
 }
 
 // Letters' places without a painter, or the text drawn as well.
-void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, bool marks = true) {
-    TcolumnPainter cp(div, layout, painter, dpi, marks);
+void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi,
+              Ttarget target = Ttarget::workImage) {
+    TcolumnPainter cp(div, layout, painter, dpi, target);
     for (int32_t i = 0; i < layout.runCount(); ++i) {
         const Trun& r = layout.runs()[size_t(i)];
         if (r.isSpace)
@@ -367,7 +429,7 @@ void TcolumnLayout::paintText(QPainter& p, QPointF origin) {
     p.save();
     p.translate(origin);
     p.setBackgroundMode(Qt::TransparentMode);
-    walkRuns(*div, *this, &p, doc->screenDPI(), false);
+    walkRuns(*div, *this, &p, doc->screenDPI(), Ttarget::paper);
     p.restore();
     placed = true;
 }

@@ -100,6 +100,10 @@ struct TDIV {
     int32_t storX = 0, storY = 0;
     int32_t selectionRange = 0;
     int32_t gripAbsoluteX = 0, gripAbsoluteY = 0;
+    // Where the content's left edge was read, less its whole pixels, in the browser's 1/64
+    // pixel: paper puts text there while the grip stays where it was read (paperGripX).
+    double paperShiftX = 0;
+    int32_t paperGripX = INT32_MIN;
     int32_t xhomePage = 1;
     double lastlinegap = 0;
     double scale = 1.0;

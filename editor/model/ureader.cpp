@@ -1,5 +1,7 @@
 #include "ureader.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <charconv>
 #include <optional>
@@ -195,6 +197,12 @@ void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_
     d.dCellTop = {0, ut_px};
 }
 
+void Treader::keepPaperLeft(TDIV& d, const TDimension& left) const {
+    const double exact = std::floor(convertDimension(left, ut_inch) * doc.screenDPI() * 64) / 64;
+    d.paperShiftX = exact - doc.dimToPixels(left);
+    d.paperGripX = d.gripAbsoluteX;
+}
+
 TDIV* Treader::focusedTextColumn() const {
     if (doc.focusedDiv < 0 || size_t(doc.focusedDiv) >= doc.divs.size()) return nullptr;
     TDIV& d = doc.divs[size_t(doc.focusedDiv)];
@@ -264,6 +272,7 @@ void Treader::pageNode(const TelementCollection& page, int i) {
                 tableRead = true;
             } else {
                 createColumn(s, id, doc.dimToPixels(s.top), doc.dimToPixels(s.left));
+                keepPaperLeft(doc.divs[size_t(doc.focusedDiv)], s.left);
             }
         }
     }

@@ -67,6 +67,7 @@ public:
     void pageSize(std::string_view styleText);
     void pageNode(const TelementCollection& page, int i);
     void createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx);
+    void keepPaperLeft(TDIV& d, const TDimension& left) const;
     void columnContent(int element);
     void columnEnd();
     TDIV* focusedTextColumn() const;

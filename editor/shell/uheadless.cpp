@@ -76,8 +76,12 @@ std::string columnJson(TDocument& doc, TcolumnLayout& layout, int index) {
     s += "],\"letters\":[";
     for (size_t k = 0; k < d.content.size(); ++k) {
         const Tletter& l = d.content[k];
+        // The glyph box: the font's ascent above the line's baseline, its descent below.
+        const auto [ascent, descent] = layout.glyphBox(l);
+        const Tline& ln = lines[size_t(std::clamp(l.line, 0, lineCount))];
         s += std::string(k ? "," : "") + "{\"char\":" + jsonString(std::u16string_view(&l.letter, 1)) +
              ",\"line\":" + std::to_string(l.line) + ",\"hoffs\":" + number(l.hoffs) + ",\"width\":" + number(l.width) +
+             ",\"top\":" + number(ln.top + ln.baseline - ascent) + ",\"bottom\":" + number(ln.top + ln.baseline + descent) +
              "}";
     }
     return s + "]}";
@@ -166,6 +170,13 @@ int render(const std::vector<std::string>& a, std::string& subject) {
     load(doc, a[1]);
     if (page > doc.pages)
         throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
+    if (!renderable(doc)) {
+        const QSizeF size = renderSize(doc);
+        throw Exception("The page is too large to render at " + std::to_string(dpi) + " dpi: " +
+                        std::to_string(int64_t(size.width())) + " x " + std::to_string(int64_t(size.height())) +
+                        " pixels (at most " + std::to_string(maxRenderSide) + " a side and " +
+                        std::to_string(maxRenderPixels / 1000000) + " million in all)");
+    }
     const std::string png = pagePNG(renderPage(doc, page));
     subject = o["--out"];
     if (png.empty()) throw Exception("Could not encode the page as PNG");

@@ -318,3 +318,33 @@ TEST(FolantCli, RenderRefusesBadPagesAndUnwritableOutput) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(folant({"--render", in, "--page", "1"}).code, 2);  // usage
 }
+
+// A page is measured before it is painted: one beyond the pixels a picture can hold is
+// refused with its size, not painted into gigabytes and then failed by the PNG encoder.
+TEST(FolantCli, RenderRefusesAPageTooLargeForItsResolution) {
+    const struct Case {
+        const char *width, *height, *dpi;
+        const char* refusal;  // empty: rendered
+    } cases[] = {
+        {"4in", "3in", "1200", ""},
+        {"40in", "30in", "1200", "The page is too large to render at 1200 dpi: 48000 x 36000 pixels"},
+        {"25in", "20in", "1000", "The page is too large to render at 1000 dpi: 25000 x 20000 pixels"},
+    };
+    const QString out = "/tmp/quenwick-cli/large.png";
+    for (const Case& c : cases) {
+        QByteArray doc = valid;
+        doc.replace("width:4in;height:3in", QByteArray("width:") + c.width + ";height:" + c.height);
+        const QString in = write("large.html", doc);
+        QFile::remove(out);
+        const Result r = folant({"--render", in, "--page", "1", "--out", out, "--dpi", c.dpi});
+        if (!*c.refusal) {
+            EXPECT_EQ(r.code, 0) << r.err.constData();
+            EXPECT_EQ(QImage(out).width(), 4800);
+            continue;
+        }
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith(("folant: " + in + ": ").toUtf8() + c.refusal)) << r.err.constData();
+        EXPECT_FALSE(r.err.contains("IHDR")) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}

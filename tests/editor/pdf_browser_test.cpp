@@ -1,6 +1,10 @@
-// folant --pdf against Chromium printing the same file, both rasterised by
-// poppler: the share of pixels that differ stays below what was measured.
+// folant --pdf against Chromium printing the same file: the text read back by
+// pdftotext word for word and glyph box for glyph box, pictures kept lossless at
+// no larger a file, and both pages rasterised by poppler agreeing in their ink.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
 
 #include "qwpoppler.h"
 
@@ -19,7 +23,7 @@ fs::path printCopy(const fs::path& doc, const fs::path& dir) {
     const std::string setup = "<base href=\"file://" + doc.parent_path().string() +
                               "/\"><style>@page{size:8.267in 11.69in;margin:0} body{margin:0}</style>";
     text.insert(text.find("</head>"), setup);
-    const fs::path copy = dir / doc.filename();
+    const fs::path copy = dir / ("print-" + doc.filename().string());
     std::ofstream(copy, std::ios::binary) << text;
     return copy;
 }
@@ -32,39 +36,158 @@ fs::path chromiumPdf(const fs::path& doc, const fs::path& dir) {
     return pdf;
 }
 
+fs::path folantPdf(const fs::path& doc, const fs::path& dir) {
+    const fs::path pdf = dir / "folant.pdf";
+    const TRun r = runProgram(FOLANT, {"--pdf", doc.string(), pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return pdf;
+}
+
+// A parcel label job made by tarvik: twelve labels a sheet, each with a tracking
+// number, a 20-digit SSCC, a weight of "11.02" kg and a Code 128 picture (PNG).
+fs::path labelJob(const fs::path& dir, int sheets) {
+    const fs::path doc = dir / "labels.html";
+    const TRun r = runProgram(TARVIK, {(fixtures / "labels.lua").string(), doc.string(), std::to_string(sheets)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return doc;
+}
+
+struct Tword {
+    int page;
+    std::string text;
+    double box[4];  // xMin, yMin, xMax, yMax in points from the page's top left
+};
+
+// Every word pdftotext finds, with its box.
+std::vector<Tword> pdfWords(const fs::path& pdf) {
+    const std::string html = popplerTool("pdftotext", {"-bbox", pdf.string(), "-"}).out;
+    static const std::regex word(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Tword> words;
+    int page = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, m[5].str(), {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])}});
+    }
+    return words;
+}
+
+double farthest(const Tword& a, const Tword& b) {
+    double d = 0;
+    for (int k = 0; k < 4; ++k) d = std::max(d, std::abs(a.box[k] - b.box[k]));
+    return d;
+}
+
+// Each of Chromium's words is ours too, on its page and within 0.1 pt on every edge of
+// its box, and we have no other words.
+void expectSameWords(const fs::path& ours, const fs::path& theirs) {
+    const std::vector<Tword> a = pdfWords(ours), b = pdfWords(theirs);
+    ASSERT_FALSE(b.empty()) << "Chromium's PDF has no text";
+    EXPECT_EQ(a.size(), b.size());
+    std::multimap<std::pair<int, std::string>, const Tword*> byText;
+    for (const Tword& w : a) byText.emplace(std::make_pair(w.page, w.text), &w);
+    double worst = 0;
+    for (const Tword& w : b) {
+        auto [from, to] = byText.equal_range({w.page, w.text});
+        auto nearest = to;
+        for (auto it = from; it != to; ++it)
+            if (nearest == to || farthest(*it->second, w) < farthest(*nearest->second, w)) nearest = it;
+        if (nearest == to) {
+            ADD_FAILURE() << "page " << w.page << ": \"" << w.text << "\" missing";
+            continue;
+        }
+        const double d = farthest(*nearest->second, w);
+        EXPECT_LE(d, 0.1) << "page " << w.page << ": \"" << w.text << "\" " << d << " pt away";
+        worst = std::max(worst, d);
+        byText.erase(nearest);
+    }
+    std::printf("%zu words, farthest %.3f pt from Chromium's\n", b.size(), worst);
+}
+
+TEST(PdfText, InvoiceWordForWordAndGlyphForGlyph) {
+    TScratch s;
+    const fs::path doc = examples / "invoice.html";
+    expectSameWords(folantPdf(doc, s.dir), chromiumPdf(doc, s.dir));
+}
+
+// Ten sheets, 120 labels: every number reads back whole, pictures stay PNG-sharp
+// (no JPEG), and the file is no larger than Chromium's.
+TEST(PdfText, LabelJobDigitsWholeLosslessNoLarger) {
+    TScratch s;
+    const fs::path doc = labelJob(s.dir, 10);
+    const fs::path ours = folantPdf(doc, s.dir), theirs = chromiumPdf(doc, s.dir);
+    expectSameWords(ours, theirs);
+    int sscc = 0, weights = 0;
+    for (const Tword& w : pdfWords(ours)) {
+        sscc += std::regex_match(w.text, std::regex("0034[0-9]{16}"));
+        weights += w.text == "11.02";
+    }
+    EXPECT_EQ(sscc, 120);
+    EXPECT_EQ(weights, 120);
+    const std::string images = popplerTool("pdfimages", {"-list", ours.string()}).out;
+    EXPECT_EQ(images.find("jpeg"), std::string::npos) << images.substr(0, 600);
+    EXPECT_NE(images.find(" image "), std::string::npos) << images.substr(0, 600);
+    std::printf("PDF of 120 labels: %ju bytes, Chromium's %ju\n", std::uintmax_t(fs::file_size(ours)),
+                std::uintmax_t(fs::file_size(theirs)));
+    EXPECT_LE(fs::file_size(ours), fs::file_size(theirs));
+}
+
+// The raster moved right and down by n pixels, white coming in.
+TRaster shifted(const TRaster& r, int n) {
+    TRaster out = r;
+    std::fill(out.rgb.begin(), out.rgb.end(), char(255));
+    for (int y = 0; y + n < r.height; ++y)
+        std::copy_n(r.rgb.begin() + (size_t(y) * r.width) * 3, size_t(r.width - n) * 3,
+                    out.rgb.begin() + (size_t(y + n) * r.width + n) * 3);
+    return out;
+}
+
 struct TbrowserCase {
     fs::path document;
     int page;
-    // Measured when the test was written, plus a little. Most of what differs on the
-    // first page of everything.html is its graphics, which Chromium clips to the SVG
-    // element's default 300 x 150 box, and its pictures, drawn at the column's width
-    // here and at their own size by Chromium; text lands within a pixel.
+    // Share of the ink of either page that the other does not match within a pixel.
     double floorPercent;
 };
 
 class PdfAgainstChromium : public ::testing::TestWithParam<TbrowserCase> {};
 
-TEST_P(PdfAgainstChromium, FewPixelsDiffer) {
+TEST_P(PdfAgainstChromium, InkAgrees) {
     const TbrowserCase& c = GetParam();
     TScratch s;
-    const fs::path ours = s.dir / "folant.pdf";
-    ASSERT_EQ(runProgram(FOLANT, {"--pdf", c.document.string(), ours.string()}).exitCode, 0);
+    const fs::path ours = folantPdf(c.document, s.dir);
     const fs::path theirs = chromiumPdf(c.document, s.dir);
     ASSERT_TRUE(fs::exists(theirs)) << "Chromium (" CHROMIUM ") printed nothing";
     EXPECT_EQ(pdfPages(ours), pdfPages(theirs));
     const TRaster a = pdfRaster(ours, c.page), b = pdfRaster(theirs, c.page);
     ASSERT_GT(a.width, 0);
     EXPECT_EQ(a.width, b.width);
-    EXPECT_EQ(a.height, b.height);
-    const double percent = 100 * differingShare(a, b);
-    std::printf("%s page %d: %.3f%% of the pixels differ\n", c.document.filename().c_str(), c.page, percent);
+    EXPECT_NEAR(a.height, b.height, 1);  // Chromium's page is whole CSS pixels high
+    const double percent = 100 * inkDifferingShare(a, b);
+    std::printf("%s page %d: %.2f%% of the ink differs\n", c.document.filename().c_str(), c.page, percent);
     EXPECT_LE(percent, c.floorPercent);
+    // The floor tells a page from a blank one and from one a few pixels off.
+    TRaster blank = a;
+    std::fill(blank.rgb.begin(), blank.rgb.end(), char(255));
+    const double blankPercent = 100 * inkDifferingShare(blank, b), shiftedPercent = 100 * inkDifferingShare(shifted(a, 3), b);
+    std::printf("blank page: %.2f%%, shifted by 3 pixels: %.2f%%\n", blankPercent, shiftedPercent);
+    EXPECT_GT(blankPercent, c.floorPercent);
+    EXPECT_GT(shiftedPercent, c.floorPercent);
 }
 
+// Floors at the goal: text lands within a fraction of a point of Chromium's, so what is
+// left is anti-aliasing beyond a pixel's reach (measured 0.02 % and 0.00 %). A blank page
+// differs in all its ink, one moved by 3 pixels in about 60 %. everything.html page 1
+// differs in its graphics, which Chromium clips to the SVG element's default 300 x 150
+// box, and its pictures, drawn at the column's width here and at their own size there
+// (60.7 %, against 78 % moved and 100 % blank): its floor holds that until they agree.
 INSTANTIATE_TEST_SUITE_P(Documents, PdfAgainstChromium,
-                         ::testing::Values(TbrowserCase{examples / "invoice.html", 1, 1.3},
-                                           TbrowserCase{fixtures / "everything.html", 1, 5.2},
-                                           TbrowserCase{fixtures / "everything.html", 2, 0.1}),
+                         ::testing::Values(TbrowserCase{examples / "invoice.html", 1, 0.5},
+                                           TbrowserCase{fixtures / "everything.html", 1, 65},
+                                           TbrowserCase{fixtures / "everything.html", 2, 0.5}),
                          [](const auto& info) {
                              return info.param.document.stem().string() + std::to_string(info.param.page);
                          });

@@ -176,7 +176,9 @@ TEST_F(Paint, TextAsTextNeedsNoWorkImageAndKeepsBackgroundAndBordersInPlace) {
     ASSERT_FALSE(d.xbmp.isNull());
     const QRect box(90, 90, 240, 80);
     EXPECT_GT(count(asImage, box, green), 4000);
-    EXPECT_EQ(count(asText, box, green), count(asImage, box, green));
+    // The background is the same; only the letters on it differ a little, drawn as text at the
+    // layout's unrounded positions and exact sizes, in the image on whole pixels.
+    EXPECT_NEAR(count(asText, box, green), count(asImage, box, green), 40);
     EXPECT_GT(count(asImage, box, red), 300);
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)

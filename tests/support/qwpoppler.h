@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qwinkmeasure.h"
 #include "qwtestproc.h"
 
 namespace qwtest {
@@ -86,20 +87,14 @@ inline TRaster pdfRaster(const std::filesystem::path& pdf, int page, int dpi = 9
     return r;
 }
 
-// Share (0..1) of the pixels of the common area where a channel differs by more
-// than a quarter of its range: anti-aliasing alone stays below that.
-inline double differingShare(const TRaster& a, const TRaster& b) {
+// Share (0..1) of the ink of either page, on their common area, that the other does
+// not match within one pixel.
+inline double inkDifferingShare(const TRaster& a, const TRaster& b) {
     const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
     if (w <= 0 || h <= 0) return 1;
-    long differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(a.at(x, y, c) - b.at(x, y, c)) > 64) {
-                    ++differing;
-                    break;
-                }
-    return double(differing) / (double(w) * h);
+    auto pa = [&](int x, int y, int c) { return a.at(x, y, c); };
+    auto pb = [&](int x, int y, int c) { return b.at(x, y, c); };
+    return inkDifference(pa, pb, w, h).share();
 }
 
 }  // namespace qwtest

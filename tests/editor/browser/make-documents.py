@@ -45,3 +45,19 @@ for d in range(4):
     pages = "".join('  <div class="PAGE" id="PAGE%d" >\r\n%s  </div>\r\n' % (p + 1, column(rng, p)) for p in range(12))
     with open("faces-%d.html" % (d + 1), "w", encoding="utf-8", newline="") as f:
         f.write("\ufeff" + HEAD + " <body>\r\n" + pages + " </body>\r\n</html>\r\n")
+
+# Sizes 6 to 36 points mixed within each line, faces the machine lacks among them
+# (Verdana, Georgia: measured and drawn in the face Chromium takes instead): baselines
+# and letter boxes of mixed lines.
+rng = random.Random(3)
+mixed = []
+for n in range(12):
+    runs = "".join(run(rng, ["word%d" % k, "and", "more", "text", ""], rng.choice(FACES + ["Verdana", "Georgia"]),
+                       rng.choice([6, 8, 10, 12, 14, 18, 24, 36])) for k in range(rng.randrange(4, 12)))
+    mixed.append('    <div style="width: %sin; position:absolute; top: 1.00in; left: 1.00in;" class="COLUMN" id="C%d">\r\n'
+                 '      <div style="line-height:8px;text-align: %s;" class="PARAGRAPH">%s</div>\r\n    </div>\r\n'
+                 % (rng.choice([1.5, 2, 3]), n, ALIGN[n % 4], runs))
+with open("mixed-sizes.html", "w", encoding="utf-8", newline="") as f:
+    f.write("\ufeff" + HEAD + " <body>\r\n" +
+            "".join('  <div class="PAGE" id="PAGE%d" >\r\n%s  </div>\r\n' % (p + 1, c) for p, c in enumerate(mixed)) +
+            " </body>\r\n</html>\r\n")
