@@ -1,13 +1,16 @@
-// Key press to the end of the repaint in a column of 5,000 letters: FormKeyPress, relayout
-// (layout, justification, rendering of the column) and the paint of the drawing area into an
-// image, over 1,000 keystrokes; median and worst. Beside it the same keystrokes into a
-// QPlainTextEdit holding the same text, painted into an image of the same size.
+// Key press to the end of the repaint in a column of 5,000 letters: the key event through the
+// window's key path (command table, edit scope, relayout: layout, justification, rendering of
+// the column) and the paint of the drawing area into an image, over 1,000 keystrokes; median
+// and worst. The same keystrokes into a column on page 150 of the generated 200-page
+// document. Beside them the same keystrokes into a QPlainTextEdit holding the same text,
+// painted into an image of the same size. Last, Find from page 1 to a word on page 200.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "UU4.h"
+#include "bench_document.h"
 #include "uheap.h"
 
 namespace {
@@ -78,6 +82,87 @@ void report(benchmark::State& state, const Tfigures& f) {
     state.counters["worst_at"] = f.worstAt;
 }
 
+// One keystroke as the keyboard delivers it to the window: a key event to the focus widget.
+void pressKey(TForm1& form, int k) {
+    const QChar ch(char16_t(k % 7 == 6 ? ' ' : 'a' + k % 26));
+    QKeyEvent press(QEvent::KeyPress, ch == ' ' ? Qt::Key_Space : Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier,
+                    QString(ch));
+    QApplication::sendEvent(form.placeHolder, &press);
+}
+
+// Types 1,000 keys into the focused column, each followed by the paint of the drawing area.
+Tfigures typeInto(TForm1& form) {
+    QImage image(form.area->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        // The column is on screen before anyone types into it.
+        QPainter p(&image);
+        form.FormPaint(p, form.area->rect());
+    }
+    // The window idles (its event loop runs) between the paint and the first keystroke.
+    QApplication::processEvents();
+    const Tfigures f = timeKeystrokes([&](int k) {
+        pressKey(form, k);
+        QPainter p(&image);
+        form.FormPaint(p, form.area->rect());
+    });
+    benchmark::DoNotOptimize(image.constBits());
+    return f;
+}
+
+// The window with the 200-page document read as folant reads a file.
+void openLongDocument(TForm1& form) {
+    form.show();
+    QApplication::processEvents();
+    const std::string& text = generatedDocument("bench.html");
+    form.doc.filename = "bench.html";
+    form.loadFile(form.doc.filename, &text);
+}
+
+// The first text column whose home is page `page`.
+int columnOnPage(TForm1& form, int page) {
+    for (size_t i = 0; i < form.doc.divs.size(); ++i) {
+        const TDIV& d = form.doc.divs[i];
+        if (d.gripAbsoluteY / form.doc.pageStride() + 1 == page && d.url.empty() && !isPoint(d) && !d.content.empty())
+            return int(i);
+    }
+    return -1;
+}
+
+void BM_folant_keypress_page150(benchmark::State& state) {
+    Tfigures f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TForm1 form({});
+        openLongDocument(form);
+        const int d = columnOnPage(form, 150);
+        if (d < 0) return state.SkipWithError("no column on page 150");
+        form.Vscroll->setValue(form.doc.divs[size_t(d)].gripAbsoluteY - 100);
+        form.doc.focusedDiv = d;
+        form.placeHolder->setFocus();
+        form.doc.divs[size_t(d)].divCursor.insPos = 50;
+        form.relayout(d);
+        state.ResumeTiming();
+        f = typeInto(form);
+    }
+    report(state, f);
+}
+
+// Find from the first column of page 1 to a word on page 200 only, in milliseconds.
+void BM_folant_find_to_page200(benchmark::State& state) {
+    TForm1 form({});
+    openLongDocument(form);
+    const int last = columnOnPage(form, 200), first = columnOnPage(form, 1);
+    if (last < 0 || first < 0) return state.SkipWithError("no columns on pages 1 and 200");
+    form.doc.focusedDiv = last;
+    form.doc.divs[size_t(last)].divCursor.insPos = 10;
+    form.typeText("Zanzibar");
+    for (auto _ : state) {
+        const auto hit = form.findFrom("zanzibar", true, first, 0);
+        if (hit.first != last) state.SkipWithError("the word was not found on page 200");
+        benchmark::DoNotOptimize(hit);
+    }
+}
+
 void BM_folant_keypress(benchmark::State& state) {
     Tfigures f;
     for (auto _ : state) {
@@ -94,21 +179,8 @@ void BM_folant_keypress(benchmark::State& state) {
             addLetter(form.doc, lmAppend, d, c.unicode(), "Arial", {}, 12, 0, 0);
         form.doc.divs[size_t(d)].divCursor.insPos = letterCount / 2;
         form.relayout(d);
-        QImage image(form.area->size(), QImage::Format_ARGB32_Premultiplied);
-        {
-            // The column is on screen before anyone types into it.
-            QPainter p(&image);
-            form.FormPaint(p, form.area->rect());
-        }
-        // The window idles (its event loop runs) between the paint and the first keystroke.
-        QApplication::processEvents();
         state.ResumeTiming();
-        f = timeKeystrokes([&](int k) {
-            form.FormKeyPress(char16_t(k % 7 == 6 ? ' ' : 'a' + k % 26));
-            QPainter p(&image);
-            form.FormPaint(p, form.area->rect());
-        });
-        benchmark::DoNotOptimize(image.constBits());
+        f = typeInto(form);
     }
     report(state, f);
 }
@@ -139,6 +211,8 @@ void BM_QPlainTextEdit_keypress(benchmark::State& state) {
 }
 
 BENCHMARK(BM_folant_keypress)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_folant_keypress_page150)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_folant_find_to_page200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPlainTextEdit_keypress)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

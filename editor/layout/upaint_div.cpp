@@ -1,4 +1,6 @@
 // One column: selection, picture or work image, background and borders.
+#include <QGuiApplication>
+#include <QPalette>
 #include <cctype>
 #include <cmath>
 
@@ -10,8 +12,6 @@
 using namespace paint;
 
 namespace {
-
-constexpr TColor selectionColour = 0xE6E6E6;
 
 struct Tsides {
     double top, right, bottom, left;
@@ -59,6 +59,8 @@ void selection(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) {
     const int widest = toScreen(lineBreakWidth, dpi);
     const int64_t from = std::max(d.divCursor.insPos, 0);
     const int64_t to = std::min<int64_t>(from + d.selectionRange, int64_t(d.content.size()));
+    // The desktop's own selection colour, as every other editor shows a selection.
+    const QColor colour = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     for (int64_t k = from; k < to; ++k) {
         const Tletter& c = d.content[size_t(k)];
         if (c.line < 0 || c.line >= int32_t(l.lines().size())) continue;
@@ -67,7 +69,7 @@ void selection(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i) {
         int right = left + 1 + toScreen(c.width, dpi);
         if (right - left > widest) right = left + 3;  // a line break shows as a bar
         const int top = o.y() - 2 + toScreen(ln.top, dpi);
-        p.fillRect(QRect(left, top, right - left, toScreen(ln.height, dpi)), qcolor(selectionColour));
+        p.fillRect(QRect(left, top, right - left, toScreen(ln.height, dpi)), colour);
     }
 }
 

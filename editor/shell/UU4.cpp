@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Ufind.h"
+#include "Uform6.h"
 #include "ureader.h"
 
 namespace {
@@ -78,10 +81,17 @@ void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
     pressed = false;
 }
 
+void TpageArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
+    pressed = false;  // its release is no click
+    form.selectWord(int(e->position().x()), int(e->position().y()));
+}
+
 void TpageArea::resizeEvent(QResizeEvent*) { form.FormResize(); }
 
 void TpageArea::wheelEvent(QWheelEvent* e) {
     const int steps = e->angleDelta().y() / 120;
+    if (e->modifiers() & Qt::ControlModifier) return;  // zoom is not offered yet; never scroll instead
     if (steps && form.Vscroll) form.Vscroll->setValue(form.Vscroll->value() - steps * form.Vscroll->singleStep());
 }
 
@@ -191,6 +201,8 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     leftmarginmarker = new ThandleWidget(*this, ThandleKind::margin, 0);
     rightMarginmarker = new ThandleWidget(*this, ThandleKind::margin, 1);
     FormCreate(args);
+    // After the creation handler, which must not touch a dialog.
+    dialogs = std::make_unique<Tdialogs>(this);
 }
 
 TForm1::~TForm1() {
@@ -198,65 +210,7 @@ TForm1::~TForm1() {
     readerNotice = std::move(previousNotice);
 }
 
-// The command table: every menu command with its caption, shortcut and handler.
-void TForm1::buildMenus() {
-    struct Tcommand {
-        QMenu* TForm1::*menu;
-        const char* caption;  // null: the Reopen submenu
-        const char* shortcut;
-        void (*run)(TForm1&);
-        QAction* TForm1::*keep = nullptr;
-    };
-    fileMenu = menuBar()->addMenu("&File");
-    editMenu = menuBar()->addMenu("Edit");
-    viewMenu = menuBar()->addMenu("&View");
-    createMenu = new QMenu("Create", this);
-    // Edit commands carry the character code of their Ctrl key and go through the key handler.
-#define QW_KEY(code) [](TForm1& f) { f.FormKeyPress(code, QApplication::keyboardModifiers()); }
-    const Tcommand commands[] = {
-        {&TForm1::fileMenu, "New", "", [](TForm1& f) { f.New1Click(); }},
-        {&TForm1::fileMenu, "Open", "", [](TForm1& f) { f.Open1Click(); }},
-        {&TForm1::fileMenu, nullptr, "", nullptr},
-        {&TForm1::fileMenu, "Save", "", [](TForm1& f) { f.Save1click(); }},
-        {&TForm1::fileMenu, "Save as ..", "", [](TForm1& f) { f.Saveas1Click(); }},
-        {&TForm1::fileMenu, "E&xit", "", [](TForm1& f) { f.Exit1Click(); }},
-        {&TForm1::editMenu, "Undo", "Ctrl+Z", QW_KEY(26)},
-        {&TForm1::editMenu, "Cut", "Ctrl+X", QW_KEY(24)},
-        {&TForm1::editMenu, "Copy", "Ctrl+C", QW_KEY(3)},
-        {&TForm1::editMenu, "Paste", "Ctrl+V", QW_KEY(22)},
-        {&TForm1::editMenu, "Select all", "Ctrl+A", QW_KEY(1)},
-        {&TForm1::editMenu, "Find", "Ctrl+F", QW_KEY(6)},
-        {&TForm1::editMenu, "Find next", "F3", [](TForm1& f) { f.findNext(); }},
-        {&TForm1::editMenu, "Align to grid", "", [](TForm1& f) { f.gridClick(); }, &TForm1::gridAction},
-        {&TForm1::editMenu, "Insert non-breaking space", "Ctrl+Space",
-         [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
-        {&TForm1::editMenu, "Insert bullet", "", [](TForm1& f) { f.Insertbullet1Click(); }},
-        {&TForm1::editMenu, "Insert Horizontal Rule", "F5", [](TForm1& f) { f.i1Click(); }},
-        {&TForm1::viewMenu, "Source", "", [](TForm1& f) { f.Notepad1Click(); }},
-        {&TForm1::createMenu, "Text column", "", [](TForm1& f) { f.xnewDivClick(); }},
-        {&TForm1::createMenu, "Image . . .", "", [](TForm1& f) { f.addNewImageClick(); }},
-        {&TForm1::createMenu, "Reference point", "", [](TForm1& f) { f.Point1Click(); }},
-    };
-#undef QW_KEY
-    for (const Tcommand& c : commands) {
-        QMenu* menu = this->*c.menu;
-        if (!c.caption) {
-            reopenMenu = menu->addMenu("Reopen");
-            continue;
-        }
-        QAction* a = menu->addAction(c.caption);
-        if (*c.shortcut) {
-            a->setShortcut(QKeySequence(c.shortcut));
-            // Keys reach the key hook first while a column is edited; the menu shows the key.
-            a->setShortcutContext(Qt::WidgetShortcut);
-        }
-        const auto run = c.run;
-        connect(a, &QAction::triggered, this, [this, run] { run(*this); });
-        if (c.keep) this->*c.keep = a;
-    }
-    gridAction->setCheckable(true);
-    connect(editMenu, &QMenu::aboutToShow, this, [this] { Edit1Click(); });
-}
+Tdialogs::Tdialogs(QWidget* parent) : find(new TFind(parent)), face(new TForm6(parent)) {}
 
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");
@@ -305,12 +259,15 @@ void TForm1::buildToolBars() {
     leftjustifyButton->setChecked(true);
     for (QToolButton* b : {leftjustifyButton, centerJustifyButton, fillButton, RightjustifyButton})
         connect(b, &QToolButton::clicked, this, [this] { leftjustifyButtonClick(); });
-    connect(Fontlist, &QComboBox::activated, this, [this] { fontlistChange(); });
-    connect(pointSizeBox, &QComboBox::activated, this, [this] { fontlistChange(); });
-    connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { fontlistChange(); });
-    for (QToolButton* b : {boldButton, italicButton, underscoreButton})
-        connect(b, &QToolButton::clicked, this, [this] { fontlistChange(); });
-    connect(ColorBox1, &QComboBox::activated, this, [this] { fontlistChange(); });
+    // Each control applies its own part of the style, nothing else.
+    using P = TfontPart;
+    connect(Fontlist, &QComboBox::activated, this, [this] { applyFontPart(P::face); });
+    connect(pointSizeBox, &QComboBox::activated, this, [this] { applyFontPart(P::size); });
+    connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyFontPart(P::size); });
+    const std::pair<QToolButton*, P> parts[] = {{boldButton, P::bold}, {italicButton, P::italic}, {underscoreButton, P::underline}};
+    for (const auto& [b, part] : parts)
+        connect(b, &QToolButton::clicked, this, [this, part] { applyFontPart(part); });
+    connect(ColorBox1, &QComboBox::activated, this, [this] { applyFontPart(P::colour); });
 }
 
 TColor TForm1::selectedColor() const {
@@ -341,8 +298,14 @@ tFillMode TForm1::fillModeOfButtons() const {
 int TForm1::hpos() const { return Panel1->isVisible() ? Hscroll->value() : 0; }
 
 void TForm1::setCaption() {
-    setWindowTitle(doc.filename.empty() ? QString("Folant II")
-                                        : "Folant II - " + shownName(doc.filename));
+    const QString title = doc.filename.empty() ? QString("Folant II") : "Folant II - " + shownName(doc.filename);
+    setWindowTitle(doc.changed ? "*" + title : title);
+}
+
+void TForm1::setChanged(bool changed) {
+    const bool was = doc.changed;
+    doc.changed = changed;
+    if (was != changed || windowTitle().startsWith('*') != changed) setCaption();
 }
 
 void TForm1::repaint() {
@@ -426,7 +389,7 @@ void TForm1::resizeEvent(QResizeEvent* e) {
 
 void TForm1::moveEvent(QMoveEvent* e) {
     QMainWindow::moveEvent(e);
-    FormResize();
+    saveWindowPlace();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -437,12 +400,24 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == placeHolder && event->type() == QEvent::KeyPress) {
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (watched == placeHolder && (override || event->type() == QEvent::KeyPress)) {
         auto* k = static_cast<QKeyEvent*>(event);
+        // While a column is edited a command's key comes here as the key it is, whether or
+        // not the window is active; the table says which command it is.
+        if (const Tcommand* c = keyCommands.value(k->keyCombination().toCombined() & ~Qt::KeypadModifier)) {
+            k->accept();
+            if (!override) runCommand(*c);
+            return true;
+        }
+        if (override) return false;
         if (MsgHandler(k)) return true;
+        // A Ctrl or Alt combination is a command or nothing, never a letter.
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
         const QString text = k->text();
-        for (QChar c : text) FormKeyPress(c.unicode(), k->modifiers());
-        return !text.isEmpty();
+        if (text.isEmpty()) return false;
+        typeText(text);
+        return true;
     }
     if (watched == ToolBar2 && event->type() == QEvent::MouseButtonDblClick) {
         sampleText();

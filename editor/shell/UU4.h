@@ -6,6 +6,8 @@
 // UU4_undo.cpp (history), UU4_mouse.cpp (clicks and drags).
 #pragma once
 
+#include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -37,6 +39,15 @@ class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
+class QPrinter;
+
+// The window's dialogs, each made once when the window is built, in the order the system
+// makes them; a new dialog is one more member here and one line in the constructor.
+struct Tdialogs {
+    explicit Tdialogs(QWidget* parent);
+    TFind* find;
+    TForm6* face;
+};
 
 enum Tkim { kmInsert, kmOverwrite };
 
@@ -44,12 +55,20 @@ enum Tkim { kmInsert, kmOverwrite };
 QString shownName(const std::string& path);
 std::string systemName(const QString& path);
 
-// One undo snapshot of one column: its letters, or its place for "grip..." reasons.
+// What an undo step holds and how it comes back: letters, a place, or a whole new column.
+enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample };
+
+// Typing and deleting go in runs: one snapshot before the run's first letter.
+constexpr bool runsTogether(TundoKind k) { return k == TundoKind::typing || k == TundoKind::erase; }
+
+// One undo step of one column: its letters, its place and width, or (create) the column itself.
+// Undo and redo swap the step with the column's present state, so a step holds "before" while
+// it is done and "after" while it is undone.
 class THistoryElement {
 public:
     // spare, when given and large enough, lends its already touched memory to the copy.
-    THistoryElement(const TForm1& form, const std::string& reason, int divIndex, std::vector<Tletter>* spare = nullptr);
-    bool isPosition() const { return HE_reason.rfind("grip", 0) == 0; }
+    THistoryElement(const TForm1& form, TundoKind kind, int divIndex, std::vector<Tletter>* spare = nullptr);
+    bool isPosition() const { return HE_kind == TundoKind::place; }
 
     int32_t HE_VSCROLL = 0;
     int32_t HE_WIDTH = 0;
@@ -57,8 +76,48 @@ public:
     int32_t HE_absoluteY = 0;
     int32_t HE_focus = 0;
     int32_t HE_ip = 0;
-    std::string HE_reason;
+    TDimension HE_width;
+    double HE_scale = 1, HE_xheight = 0;
+    TundoKind HE_kind = TundoKind::none;
     std::vector<Tletter> HE_content;
+    std::unique_ptr<TDIV> HE_column;  // create: the column while its creation is undone
+};
+
+// The menus a command can sit in; none: a key only.
+enum class Tmenu { file, edit, view, create, none };
+
+// One window command: the menus, the keys and the tool bar read this row, and nothing else
+// names its key. keys: Qt's standard key (UnknownKey for none) and further portable key texts,
+// separated by ';'. undo: the step the command makes (none: the command makes its own or none).
+struct Tcommand {
+    Tmenu menu;
+    const char* caption;  // null: the Reopen submenu; "-": a separator
+    QKeySequence::StandardKey standard;
+    const char* keys;
+    TundoKind undo;
+    bool (*enabled)(const TForm1&);
+    void (*run)(TForm1&);
+    QList<QKeySequence> shortcuts() const;
+};
+const std::vector<Tcommand>& commandTable();
+
+// Every edit of a column runs inside one: it takes the undo snapshot, and at its end, when
+// the column changed, marks the document changed, lays the column out and places the caret;
+// an edit that changed nothing leaves no undo step. Scopes inside another do nothing.
+class TeditScope {
+public:
+    TeditScope(TForm1& form, TundoKind kind, int divIndex = -2);
+    ~TeditScope();
+    TeditScope(const TeditScope&) = delete;
+    TeditScope& operator=(const TeditScope&) = delete;
+
+private:
+    bool changed() const;
+    TForm1& form;
+    int div = -1;
+    bool outer = false, snapshot = false, kindCreate = false;
+    uint64_t revision = 0;
+    int32_t x = 0, y = 0, width = 0;
 };
 
 // The drawing area: pages through the page painter, then the window-only parts.
@@ -71,6 +130,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
 
@@ -133,6 +193,8 @@ public:
     Qt::MouseButton xButton = Qt::NoButton;
     Qt::KeyboardModifiers Shift;
     bool marginTracking = false;
+    QPoint gripPressedAt;  // where in the grip or sizer the press was
+    bool gripMoved = false;
     int marginDownX = 0, marginDownY = 0;
     bool focusRectVisible = false;
     QRect xfr;
@@ -151,10 +213,13 @@ public:
     // The reader's notice handler before this window took it over.
     std::function<void(const std::string&, const std::string&)> previousNotice;
 
-    // --- undo history
+    // --- undo history: history_index steps are done, the rest are undone (the redo tail)
     std::vector<std::unique_ptr<THistoryElement>> history;
     int history_index = 0;
-    std::string history_event = "start";
+    // The kind and column of the run being typed; none after anything that ends a run.
+    TundoKind runKind = TundoKind::none;
+    int runDiv = -1;
+    int editDepth = 0;  // open edit scopes
     // Memory for the next snapshot, touched while the window is idle: fresh pages cost a
     // page fault each, too much for the first keystroke of a run in a long column.
     std::vector<Tletter> snapshotSpare;
@@ -194,8 +259,9 @@ public:
     std::vector<QPointer<ThandleWidget>> grips, sizers;
     ThandleWidget* leftmarginmarker = nullptr;
     ThandleWidget* rightMarginmarker = nullptr;
-    TFind* findDialog = nullptr;
-    TForm6* faceDialog = nullptr;
+    std::unique_ptr<Tdialogs> dialogs;
+    std::vector<QAction*> commandActions;  // one per row of the command table, in its order
+    QHash<int, const Tcommand*> keyCommands;  // every key of the table, as a key combination
     QLocalServer* server = nullptr;
     QFileSystemWatcher* watcher = nullptr;
 
@@ -210,7 +276,18 @@ public:
     void HscrollChange();
     // hpos as painting and dragging use it: 0 while Panel1 is hidden.
     int hpos() const;
+    // "Folant II - FILE", with a leading "*" while there are unsaved changes.
     void setCaption();
+    // Marks the document changed (or saved) and shows it in the title.
+    void setChanged(bool changed);
+    // --- UU4_commands.cpp: the command table's rows at work
+    void runCommand(const Tcommand& c);
+    // The status bar says so when saved is true.
+    void savedNote(bool saved);
+    void Print1Click();
+    void printDocument(QPrinter& printer);
+    // PageUp/PageDown (pages = -1/+1), Ctrl+Home (-2), Ctrl+End (+2): scroll and move the caret.
+    void pageKey(int pages, bool extend);
     // Colour selected in ColorBox1 as a Windows colour value.
     TColor selectedColor() const;
     void selectColor(TColor c);
@@ -229,6 +306,8 @@ public:
     // New, then the file read again; unsaved changes are dropped.
     void reloadFromDisk();
     void FormResize();
+    // The window's place and size into the settings.
+    void saveWindowPlace();
     void updatePanel(int i);
     // False when the user cancels closing.
     bool FormCloseQuery();
@@ -273,7 +352,21 @@ public:
     // --- UU4_keys.cpp: keyboard, caret, clipboard, find, fonts
     // Key-down hook; true when handled.
     bool MsgHandler(QKeyEvent* e);
-    void FormKeyPress(char16_t key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void FormKeyPress(char16_t key);
+    // The command table's edit commands.
+    void cutClick();
+    void copyClick();
+    void pasteClick();
+    void selectAllClick();
+    void eraseKey(bool forward);
+    // Moves the caret to P; with extend the selection runs from the anchor to P.
+    void moveCaret(int P, bool extend);
+    // The selection's fixed end while Shift moves the other.
+    int selectionAnchor = -1;
+    // A double click: the word at window point (x, y) of the column there becomes the selection.
+    void selectWord(int x, int y);
+    // After a file is read: no column has the caret until one is clicked, and the window says so.
+    void afterLoad();
     void deleteSelection();
     void setInsertMode(Tkim im);
     void toggleInsertMode();
@@ -301,16 +394,25 @@ public:
     int lineOfLetter(int divIndex, int k);
     void showCaret(const QRect& r);
     void clearSelection(int divIndex);
-    void extendSelection(bool right);
-    void typeLetter(TDIV& d, char16_t key);
+    // One letter at the caret, without layout; false, after saying why, when it cannot be made.
+    bool typeLetter(TDIV& d, char16_t key);
+    // Where the caret is within a selection Shift made: the end that moves.
+    int caretEnd(const TDIV& d) const;
     void typeText(const QString& text);
+    // Letters typed at the caret, as one step: the caller's edit scope lays out once.
+    void insertLetters(TDIV& d, const QString& text);
     // Ctrl+F (ask) or F3.
     void findText(bool ask);
+    // The next hit of text from letter from of column div on, through the columns in reading
+    // order and round to the caret again: {column, letter}, or {-1, -1}.
+    std::pair<int, int> findFrom(const QString& text, bool ignoreCase, int div, int from) const;
+    void scrollToColumn(int i);
     void selectFace(const QString& name);
     QString askFace();
     void ruleThickness(TDIV& d);
-    // Set while pasted text is typed: the column is laid out once at the end.
-    bool batchTyping = false;
+    // What a tool bar change applies to the selection: only the control that changed.
+    enum class TfontPart { face, size, bold, italic, underline, colour };
+    void applyFontPart(TfontPart part);
 
     // --- UU4_columns.cpp: new columns
     void newDivClick();
@@ -321,8 +423,12 @@ public:
     void sampleText();
 
     // --- UU4_undo.cpp
-    void makeHistory(const std::string& reason);
-    void makegripHistory(const std::string& reason, int divIndex);
+    // A snapshot of column divIndex (the focused one when -2) before an edit of kind; a run of
+    // typing or deleting in one column keeps the snapshot taken before its first letter.
+    // False when none was taken.
+    bool makeHistory(TundoKind kind, int divIndex = -2);
+    // A click, a caret move or an undo ends the run: the next edit gets a step of its own.
+    void breakRun() { runKind = TundoKind::none; }
     void undoHistory(bool redoing);
     void clearHistory();
     // One flash of the caption and task bar entry: nothing to undo or redo.

@@ -8,6 +8,7 @@
 #include "utextlayout.h"
 
 void TForm1::newDivClick() {
+    TeditScope scope(*this, TundoKind::create);
     const int i = doc.newColumn(view.downX, view.downY);
     setInsertMode(kmInsert);
     relayout(i);  // the empty work image and the handle widgets
@@ -21,10 +22,11 @@ void TForm1::newDivClick() {
 
 // The column starts with its id as text, all selected, so that typing replaces it.
 void TForm1::xnewDivClick() {
+    TeditScope scope(*this, TundoKind::create);  // the id text is part of the new column's step
     newDivClick();
-    const QString id = QString::fromStdString(doc.divs[size_t(doc.focusedDiv)].identification);
-    for (QChar c : id) FormKeyPress(c.unicode());
-    FormKeyPress(1);
+    TDIV& d = doc.divs[size_t(doc.focusedDiv)];
+    insertLetters(d, QString::fromStdString(d.identification));
+    selectAllClick();
 }
 
 void TForm1::addNewImageClick() {
@@ -46,13 +48,15 @@ bool TForm1::addImageColumn(const QString& name) {
         showMessage("Folant", "?Could not read picture " + name + "\n" + reader.errorString());
         return false;
     }
+    TeditScope scope(*this, TundoKind::create);
     newDivClick();
     TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     d.url = name.toStdString();
     d.xbmp = picture;
     const int dpi = view.screenDPI;
     d.sizer.left = d.grip.left + d.grip.width + toPixels(picture.width() * d.scale / 96 * dpi);
-    d.xheight = toPixels(picture.height() * d.scale / 96 * 100 * dpi);
+    // In hundredths of a CSS pixel, as the sizer and the hit test keep it.
+    d.xheight = picture.height() * d.scale * 100;
     d.width = {picture.width() / 96.0, ut_inch};
     cursVisible = false;  // no caret in a picture
     doc.validateIDs();
@@ -69,11 +73,9 @@ void TForm1::sampleText() {
         showMessage("Folant", "Focus or create a new column container");
         return;
     }
-    makeHistory("debug");
+    TeditScope scope(*this, TundoKind::sample);
     extras = true;
     std::string text;
     for (int k = 0; k < 4; ++k) text += (k ? " " : "") + std::string(sampleSentence);
     for (char c : text) addLetter(doc, lmAppend, f, char16_t(c), "Arial", {}, 12, selectedColor(), 0);
-    doc.changed = true;
-    relayout(f);
 }

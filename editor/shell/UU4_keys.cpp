@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
@@ -34,16 +35,22 @@ void eraseLetters(TDIV& d, int from, int count) {
     ++d.revision;
 }
 
-// The selected letters' characters for the clipboard: a no-break space stands for a line break.
+// A line break typed (a space of the break's width) or read (CR).
+bool breakLetter(const Tletter& l) { return l.isLineBreak() || l.letter == 13; }
+
+// The selected letters' characters for the clipboard: a line break (with the no-break and
+// zero-width spaces Enter types around it) is a line feed, as text on this system has it.
 QString clipboardText(const TDIV& d) {
     QString s;
     const int end = std::min(int(d.content.size()), d.divCursor.insPos + d.selectionRange);
     for (int k = std::max(0, d.divCursor.insPos); k < end; ++k) {
-        const char16_t c = d.content[size_t(k)].letter;
-        if (c == noBreakSpace)
-            s += "\r\n";
-        else
-            s += QChar(c);
+        const Tletter& l = d.content[size_t(k)];
+        const bool beforeBreak = l.letter == noBreakSpace && k + 1 < int(d.content.size()) && breakLetter(d.content[size_t(k + 1)]);
+        const bool afterBreak = l.letter == zeroWidthSpace && k > 0 && breakLetter(d.content[size_t(k - 1)]);
+        if (breakLetter(l))
+            s += '\n';
+        else if (!beforeBreak && !afterBreak)
+            s += QChar(l.letter);
     }
     return s;
 }
@@ -55,11 +62,19 @@ QString upperAscii(QString s) {
     return s;
 }
 
-constexpr char16_t ctrl(char c) { return char16_t(c - 'A' + 1); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- columns and the caret
+
+void TForm1::afterLoad() {
+    doc.focusedDiv = -1;
+    cursVisible = false;
+    selectionAnchor = -1;
+    clearHistory();
+    panels[1]->clear();
+    panels[2]->clear();
+    placeHolder->setFocus();
+}
 
 // The status bar is the window's focus widget, also while a closing dialog hands activation back.
 bool TForm1::focusOnPlaceHolder() const { return placeHolder && focusWidget() == placeHolder; }
@@ -201,22 +216,68 @@ bool TForm1::locateInsertionPoint(int divIndex, int x, int y) {
 
 void TForm1::clearSelection(int divIndex) {
     TDIV& d = doc.divAt(divIndex);
+    selectionAnchor = -1;
     if (d.selectionRange == 0) return;
     d.selectionRange = 0;
     relayout(divIndex);
 }
 
-// Home: to the start of the paragraph, or of the one before when already there.
-static int paragraphStart(const TDIV& d, int P) {
-    if (P <= 1) return P;
-    if (d.content[size_t(P - 1)].letter == zeroWidthSpace) --P;
-    if (P > 0 && d.content[size_t(P - 1)].isLineBreak()) --P;
-    while (P > 0 && !d.content[size_t(P - 1)].isLineBreak()) --P;
-    return P;
+namespace {
+
+bool isZeroWidth(const TDIV& d, int k) { return k >= 0 && k < int(d.content.size()) && d.content[size_t(k)].letter == zeroWidthSpace; }
+bool isBreak(const TDIV& d, int k) { return k >= 0 && k < int(d.content.size()) && breakLetter(d.content[size_t(k)]); }
+bool isNoBreak(const TDIV& d, int k) { return k >= 0 && k < int(d.content.size()) && d.content[size_t(k)].letter == noBreakSpace; }
+
+// The letters [from, to) of the line-break unit Enter types (no-break space, break, zero-width
+// space) that letter k belongs to; from == to when k is no part of one.
+std::pair<int, int> breakUnit(const TDIV& d, int k) {
+    int at = k;
+    if (isZeroWidth(d, at) && isBreak(d, at - 1)) --at;
+    else if (isNoBreak(d, at) && isBreak(d, at + 1)) ++at;
+    if (!isBreak(d, at)) return {k, k};
+    return {isNoBreak(d, at - 1) ? at - 1 : at, isZeroWidth(d, at + 1) ? at + 2 : at + 1};
+}
+
+// Where Backspace (forward false) or Delete starts deleting from the caret P: the letter
+// next to it, Enter's letters as one, a run of spaces whole.
+std::pair<int, int> deletedAt(const TDIV& d, int P, bool forward) {
+    const int n = int(d.content.size());
+    const int k = forward ? P : P - 1;
+    if (k < 0 || k >= n) return {P, P};
+    const auto unit = breakUnit(d, k);
+    if (unit.first != unit.second) return unit;
+    int from = k, to = k + 1;
+    if (d.content[size_t(k)].isSpace()) {
+        while (from > 0 && d.content[size_t(from - 1)].isSpace() && !isBreak(d, from - 1)) --from;
+        while (to < n && d.content[size_t(to)].isSpace() && !isBreak(d, to)) ++to;
+        if (forward) from = k; else to = k + 1;
+    }
+    return {from, to};
+}
+
+// Left and Right: one letter, Enter's letters as one, a run of spaces (shown as one) as one.
+int stepLeft(const TDIV& d, int P) {
+    int k = std::max(P - 1, 0);
+    const auto unit = breakUnit(d, k);
+    if (unit.first != unit.second) return unit.first;
+    if (k < int(d.content.size()) && d.content[size_t(k)].isSpace())
+        while (k > 0 && d.content[size_t(k - 1)].isSpace() && !isBreak(d, k - 1)) --k;
+    return k;
+}
+
+int stepRight(const TDIV& d, int P) {
+    const int n = int(d.content.size());
+    const auto unit = breakUnit(d, P);
+    if (unit.first != unit.second) return unit.second;
+    if (P < n && d.content[size_t(P)].isSpace()) {
+        while (P < n && d.content[size_t(P)].isSpace() && !isBreak(d, P)) ++P;
+        return P;
+    }
+    return P + 1;
 }
 
 // The letter among first..last (inclusive) whose hoffs is nearest to x; the first wins ties.
-static int nearestLetter(const TDIV& d, int first, int last, double x) {
+int nearestLetter(const TDIV& d, int first, int last, double x) {
     int best = first;
     double distance = 900000;
     for (int k = first; k <= last; ++k) {
@@ -229,261 +290,222 @@ static int nearestLetter(const TDIV& d, int first, int last, double x) {
     return best;
 }
 
-bool TForm1::MsgHandler(QKeyEvent* e) {
-    const Qt::KeyboardModifiers mods = e->modifiers();
-    const int key = e->key();
-    // Ctrl+letter as its character code, made from key and modifiers: Qt's text for it differs by platform.
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        FormKeyPress(char16_t(key - Qt::Key_A + 1), mods);
-        return true;
+}  // namespace
+
+// The line the caret at P is shown on: that of the letter at P, or at the end that of the last
+// letter (after a line break, the empty line below: -1).
+static int caretLine(const TDIV& d, int P) {
+    const int n = int(d.content.size());
+    if (P < n) return d.content[size_t(P)].line;
+    if (n == 0 || isBreak(d, n - 1) || (isZeroWidth(d, n - 1) && isBreak(d, n - 2))) return -1;
+    return d.content[size_t(n - 1)].line;
+}
+
+// The first and one past the last letter of line L.
+static std::pair<int, int> lineLetters(TcolumnLayout& lay, const TDIV& d, int L) {
+    int from = lay.run(size_t(lay.line(size_t(L)).firstRun)).start;
+    while (from > 0 && d.content[size_t(from - 1)].line == L) --from;
+    int to = from;
+    while (to < int(d.content.size()) && d.content[size_t(to)].line == L) ++to;
+    return {from, to};
+}
+
+// Home: the start of the caret's line, after the zero-width space that opens a paragraph.
+static int lineStart(TcolumnLayout& lay, const TDIV& d, int P) {
+    const int L = caretLine(d, P);
+    if (L < 0) return P;
+    int from = lineLetters(lay, d, L).first;
+    if (isZeroWidth(d, from) && isBreak(d, from - 1)) ++from;
+    return std::min(from, P < int(d.content.size()) ? std::max(from, 0) : from);
+}
+
+// End: the end of the caret's line, before its line break (and the no-break space Enter put
+// there) or before the space a wrapped line ends with.
+static int lineEnd(TcolumnLayout& lay, const TDIV& d, int P) {
+    const int L = caretLine(d, P);
+    if (L < 0) return P;
+    const auto [from, to] = lineLetters(lay, d, L);
+    int end = to;
+    const auto unit = breakUnit(d, to - 1);
+    if (unit.first != unit.second) end = unit.first;
+    else if (to < int(d.content.size()) && to > from && d.content[size_t(to - 1)].isSpace()) end = to - 1;
+    return std::max(end, from);
+}
+
+// Up and Down: the letter of the line above or below nearest to the caret's x.
+static int lineStep(TcolumnLayout& lay, const TDIV& d, int P, int direction) {
+    const int n = int(d.content.size());
+    if (n == 0) return P;
+    int L = caretLine(d, P);
+    const double x = P < n ? d.content[size_t(P)].hoffs : L < 0 ? 0 : d.content[size_t(n - 1)].hoffs + d.content[size_t(n - 1)].width;
+    if (L < 0) L = lay.lineCount() + 1;
+    const int target = L + direction;
+    if (target < 0) return 0;
+    if (target > lay.lineCount()) return n;
+    auto [from, to] = lineLetters(lay, d, target);
+    if (from >= to) return P;
+    // The end of the line is a place too: after its last letter, or before its break.
+    const auto unit = breakUnit(d, to - 1);
+    const int last = unit.first != unit.second ? unit.first : to == n ? n : to - 1;
+    if (isZeroWidth(d, from) && isBreak(d, from - 1)) ++from;
+    if (last == n && (n == from || x >= d.content[size_t(n - 1)].hoffs + d.content[size_t(n - 1)].width / 2)) return n;
+    return nearestLetter(d, from, std::max(from, std::min(last, n - 1)), x);
+}
+
+int TForm1::caretEnd(const TDIV& d) const {
+    if (d.selectionRange > 0 && selectionAnchor == d.divCursor.insPos + d.selectionRange) return d.divCursor.insPos;
+    return d.divCursor.insPos + (d.selectionRange > 0 && selectionAnchor == d.divCursor.insPos ? d.selectionRange : 0);
+}
+
+void TForm1::moveCaret(int P, bool extend) {
+    TDIV* d = editedColumn();
+    if (!d) return;
+    breakRun();
+    P = std::clamp(P, 0, int(d->content.size()));
+    const int before = d->selectionRange;
+    if (extend) {
+        const int anchor = d->selectionRange > 0 && selectionAnchor >= 0 ? selectionAnchor : d->divCursor.insPos;
+        d->divCursor.insPos = std::min(anchor, P);
+        d->selectionRange = std::abs(P - anchor);
+        selectionAnchor = anchor;
+    } else {
+        d->divCursor.insPos = P;
+        d->selectionRange = 0;
+        selectionAnchor = -1;
     }
+    if (before != d->selectionRange) relayout(doc.focusedDiv);
+    displayCursoratIP();
+    validateMenu();
+}
+
+// Backspace (forward false) and Delete: the selection alone, or what deletedAt names.
+void TForm1::eraseKey(bool forward) {
+    TDIV* d = editedColumn();
+    if (!d) return;
+    TeditScope scope(*this, TundoKind::erase);
+    if (d->selectionRange > 0) return deleteSelection();
+    const auto [from, to] = deletedAt(*d, d->divCursor.insPos, forward);
+    eraseLetters(*d, from, to - from);
+    d->divCursor.insPos = from;
+}
+
+bool TForm1::MsgHandler(QKeyEvent* e) {
     TDIV* d = editedColumn();
     if (!d || !focusOnPlaceHolder()) return false;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool shift = mods & Qt::ShiftModifier, control = mods & Qt::ControlModifier;
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) return false;
     const int f = doc.focusedDiv;
-    int& P = d->divCursor.insPos;
-    const int n = int(d->content.size());
-    switch (key) {
-    case Qt::Key_Backspace: {
-        makeHistory("BACKSPACE");
-        doc.changed = true;
-        deleteSelection();
-        if (!d->content.empty() && P > 0) {
-            int from = P - 1;
-            if (d->content[size_t(from)].isSpace())
-                while (from > 0 && d->content[size_t(from - 1)].isSpace()) --from;
-            eraseLetters(*d, from, P - from);
-            P = from;
-        }
-        relayout(f);
-        displayCursoratIP();
-        return true;
-    }
-    case Qt::Key_Delete:
-        if (P >= 0 && P < n) {
-            makeHistory("delete");
-            doc.changed = true;
-            if (d->selectionRange != 0) {
-                deleteSelection();
-            } else {
-                int count = 1;
-                if (d->content[size_t(P)].isSpace()) {
-                    while (P + count < n && d->content[size_t(P + count)].isSpace()) ++count;
-                } else if (P + 1 < n && d->content[size_t(P + 1)].isLineBreak()) {
-                    count = P + 2 < n && d->content[size_t(P + 2)].letter == zeroWidthSpace ? 3 : 2;
-                }
-                eraseLetters(*d, P, count);
-            }
-            relayout(f);
-            displayCursoratIP();
-        }
-        return true;
+    const int P = caretEnd(*d);
+    switch (e->key()) {
+    case Qt::Key_Backspace: eraseKey(false); return true;
+    case Qt::Key_Delete: eraseKey(true); return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        deleteSelection();
-        for (char16_t c : {noBreakSpace, char16_t(13), zeroWidthSpace}) FormKeyPress(c);
-        return true;
-    case Qt::Key_Space:
-        if (!(mods & Qt::ControlModifier)) return false;
-        FormKeyPress(noBreakSpace);
-        return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (mods & Qt::ShiftModifier) {
-            extendSelection(key == Qt::Key_Right);
-            return true;
-        }
-        if (key == Qt::Key_Left) {
-            P = std::max(P - 1, 0);
-            if (P < n && d->content[size_t(P)].isSpace())
-                while (P > 0 && d->content[size_t(P - 1)].isSpace()) --P;
-        } else if (P < n) {
-            if (d->content[size_t(P)].isSpace())
-                while (P < n && d->content[size_t(P)].isSpace()) ++P;
-            else
-                ++P;
-        }
-        displayCursoratIP();
-        clearSelection(f);
-        return true;
-    case Qt::Key_Up:
-        if (n > 0 && P >= 0) {
-            P = std::min(P, n - 1);
-            relayout(f);
-            const double x = d->content[size_t(P)].hoffs;
-            const int L = d->content[size_t(P)].line;
-            if (L > 0) {
-                while (P > 0 && d->content[size_t(P)].line >= L) --P;
-                const int first = tablesOf(f).run(size_t(tablesOf(f).line(size_t(L - 1)).firstRun)).start;
-                P = nearestLetter(*d, first, P, x);
-            }
-            displayCursoratIP();
-            clearSelection(f);
-        }
-        return true;
-    case Qt::Key_Down:
-        if (P >= 0 && P < n - 1) {
-            relayout(f);
-            TcolumnLayout& lay = tablesOf(f);
-            const double x = d->content[size_t(P)].hoffs;
-            const int L = d->content[size_t(P)].line;
-            if (L + 1 <= lay.lineCount()) {
-                const Tline& next = lay.line(size_t(L + 1));
-                const int first = lay.run(size_t(next.firstRun)).start;
-                int last = first;
-                if (next.lastWordRun >= 0) last = lay.run(size_t(next.lastWordRun)).start + lay.run(size_t(next.lastWordRun)).count;
-                // The scan reaching past the text ends at the end.
-                P = last >= n ? n : nearestLetter(*d, first, last, x);
-            }
-            displayCursoratIP();
-            clearSelection(f);
-        }
-        return true;
-    case Qt::Key_Home:
-        P = paragraphStart(*d, P);
-        clearSelection(f);
-        displayCursoratIP();
-        return true;
-    case Qt::Key_End: {
-        QRect r;
-        while (nextCaretRect(f, r) && P < n && !d->content[size_t(P)].isLineBreak()) {
-        }
-        clearSelection(f);
-        displayCursoratIP();
-        return true;
-    }
-    case Qt::Key_Insert: toggleInsertMode(); return true;
-    case Qt::Key_F3: findNext(); return true;
-    case Qt::Key_F5: i1Click(); return true;
-    case Qt::Key_F12:
-        showMessage("Folant", server ? server->serverName() : QString());
+    case Qt::Key_Enter: typeText("\n"); return true;
+    case Qt::Key_Left: moveCaret(stepLeft(*d, P), shift); return true;
+    case Qt::Key_Right: moveCaret(stepRight(*d, P), shift); return true;
+    case Qt::Key_Up: moveCaret(lineStep(tablesOf(f), *d, P, -1), shift); return true;
+    case Qt::Key_Down: moveCaret(lineStep(tablesOf(f), *d, P, 1), shift); return true;
+    case Qt::Key_Home: moveCaret(control ? 0 : lineStart(tablesOf(f), *d, P), shift); return true;
+    case Qt::Key_End: moveCaret(control ? int(d->content.size()) : lineEnd(tablesOf(f), *d, P), shift); return true;
+    case Qt::Key_PageUp: pageKey(-1, shift); return true;
+    case Qt::Key_PageDown: pageKey(1, shift); return true;
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier) return false;  // Shift+Insert and Ctrl+Insert are the old paste and copy
+        toggleInsertMode();
         return true;
     default: return false;
     }
 }
 
-// Shift+Left and Shift+Right grow or shrink the selection, which starts at the caret.
-void TForm1::extendSelection(bool right) {
-    TDIV* d = editedColumn();
-    if (!d) return;
-    int& P = d->divCursor.insPos;
-    const int n = int(d->content.size());
-    if (right && P + d->selectionRange < n)
-        ++d->selectionRange;
-    else if (!right && P > 0) {
-        --P;
-        ++d->selectionRange;
-    }
-    relayout(doc.focusedDiv);
-    displayCursoratIP();
-}
-
 // ---------------------------------------------------------------- typed characters and commands
 
-void TForm1::FormKeyPress(char16_t key, Qt::KeyboardModifiers mods) {
-    if (ToolBar1) ToolBar1->setEnabled(true);
-    if (doc.divs.empty()) return;
-    if (key == ctrl('Z')) {
-        makeHistory("undo");
-        undoHistory(mods & Qt::ShiftModifier);
-        validateMenu();
-        return;
+void TForm1::FormKeyPress(char16_t key) { typeText(QString(QChar(key))); }
+
+// Typed or pasted text at the caret. A line break (CR LF, LF or CR) is Enter's three letters;
+// other characters below 32 are skipped.
+void TForm1::insertLetters(TDIV& d, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 13 || c == 10) {
+            if (c == 13 && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            for (char16_t part : {noBreakSpace, char16_t(13), zeroWidthSpace})
+                if (!typeLetter(d, part)) return;
+        } else if (c >= 32 && c != 127 && !typeLetter(d, c)) {
+            return;
+        }
     }
+}
+
+void TForm1::typeText(const QString& text) {
+    if (ToolBar1) ToolBar1->setEnabled(true);
     TDIV* d = editedColumn();
     if (!d || !focusOnPlaceHolder()) return;
-    const int f = doc.focusedDiv;
-    switch (key) {
-    case ctrl('V'): {
-        // Paste HTML belongs to a later command; until then Shift+Ctrl+V pastes the text too.
-        const QString text = QApplication::clipboard()->text();
-        doc.changed = true;
-        makeHistory("paste");
-        deleteSelection();
-        validateMenu();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        typeText(text);
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    case ctrl('X'):
-        if (d->selectionRange > 0) {
-            doc.changed = true;
-            makeHistory("cut");
-            const QString text = clipboardText(*d);
-            deleteSelection();
-            QApplication::clipboard()->setText(text);
-        }
-        return;
-    case ctrl('A'):
-        d->divCursor.insPos = 0;
-        d->selectionRange = int(d->content.size());
-        relayout(f);
-        return;
-    case ctrl('F'): findText(true); return;
-    case ctrl('C'):
-        if (d->selectionRange > 0) {
-            QApplication::clipboard()->setText(clipboardText(*d));
-            relayout(f);
-        }
-        return;
-    default: break;
-    }
-    // Other control codes (Tab, Escape, Delete's 127, unused Ctrl letters) are no letters.
-    if ((key < 32 && key != 13) || key == 127) return;
-    typeLetter(*d, key);
+    TeditScope scope(*this, TundoKind::typing);
+    spacePressed = text == " ";
+    deleteSelection();
+    insertLetters(*d, text);
 }
 
-// Pasted text: characters below 32 are skipped except CR, so CR LF is one line break.
-// The column is laid out once at the end, not per letter.
-void TForm1::typeText(const QString& text) {
-    batchTyping = true;
-    try {
-        for (QChar c : text)
-            if (c.unicode() >= 32 || c.unicode() == 13) FormKeyPress(c.unicode());
-    } catch (...) {
-        batchTyping = false;
-        throw;
-    }
-    batchTyping = false;
-    if (doc.focusedDiv < 0) return;
+void TForm1::pasteClick() {
+    TDIV* d = editedColumn();
+    if (!d) return;
+    const QString text = QApplication::clipboard()->text();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    deleteSelection();
+    insertLetters(*d, text);
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm1::cutClick() {
+    TDIV* d = editedColumn();
+    if (!d || d->selectionRange <= 0) return;
+    QApplication::clipboard()->setText(clipboardText(*d));
+    deleteSelection();
+}
+
+void TForm1::copyClick() {
+    if (TDIV* d = editedColumn(); d && d->selectionRange > 0) QApplication::clipboard()->setText(clipboardText(*d));
+}
+
+void TForm1::selectAllClick() {
+    TDIV* d = editedColumn();
+    if (!d) return;
+    d->divCursor.insPos = 0;
+    selectionAnchor = 0;
+    d->selectionRange = int(d->content.size());
     relayout(doc.focusedDiv);
     displayCursoratIP();
-    validateMenu();
 }
 
-void TForm1::typeLetter(TDIV& d, char16_t key) {
+// A typed letter joins the field marker it is typed in: the letters on both sides carry its tag.
+bool TForm1::typeLetter(TDIV& d, char16_t key) {
     const int f = doc.focusedDiv;
-    doc.changed = true;
-    spacePressed = key == 32;
-    makeHistory("key");
     int& P = d.divCursor.insPos;
-    if (d.selectionRange != 0) {
-        deleteSelection();
-    } else if (insertMode == kmOverwrite && P < int(d.content.size())) {
-        eraseLetters(d, P, 1);
-        if (!batchTyping) relayout(f);
-    }
+    const int n = int(d.content.size());
+    if (insertMode == kmOverwrite && P < n && key != 13 && !isBreak(d, P)) eraseLetters(d, P, 1);
+    const int tag = P > 0 && P < int(d.content.size()) && d.content[size_t(P - 1)].tagNumber == d.content[size_t(P)].tagNumber
+                        ? d.content[size_t(P)].tagNumber
+                        : 0;
     try {
-        xspaceWidth = addLetter(doc, lmInsert, f, key, face, features, pointSize, selectedColor(), 0);
+        xspaceWidth = addLetter(doc, lmInsert, f, key, face, features, pointSize, selectedColor(), tag);
     } catch (const std::exception& e) {
         showMessage("Folant", QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
     ++P;
-    if (batchTyping) return;
-    relayout(f);
-    displayCursoratIP();
-    validateMenu();
+    return true;
 }
 
 void TForm1::deleteSelection() {
     const int f = doc.focusedDiv;
     if (f < 0 || size_t(f) >= doc.divs.size()) return;
     TDIV& d = doc.divs[size_t(f)];
+    selectionAnchor = -1;
     if (d.selectionRange == 0) return;
     eraseLetters(d, d.divCursor.insPos, d.selectionRange);
-    validateMenu();
     d.selectionRange = 0;
-    if (!batchTyping) relayout(f);
+    if (editDepth == 0) relayout(f);
 }
 
 void TForm1::setInsertMode(Tkim im) {
@@ -501,66 +523,120 @@ void TForm1::Insertbullet1Click() {
     if (editedColumn()) FormKeyPress(u'\u2022');
 }
 
-// A rule stands alone on its line: a line break before it unless the caret starts a line, one after it.
+// A rule stands alone on its line: a line break before it unless the caret starts a line, one
+// after it. The rule letter carries the rule feature, as the reader makes it, so it is saved as
+// a rule.
 void TForm1::i1Click() {
     TDIV* d = editedColumn();
-    if (!d || !focusOnPlaceHolder()) return;
+    if (!d) return;
+    TeditScope scope(*this, TundoKind::rule);
     const int f = doc.focusedDiv;
     deleteSelection();
     const int P = d->divCursor.insPos;
     const int n = int(d->content.size());
     if (P > 0 && (P >= n || lineOfLetter(f, P - 1) == lineOfLetter(f, P))) {
-        FormKeyPress(u' ');
-        FormKeyPress(13);
+        if (!typeLetter(*d, u' ') || !typeLetter(*d, 13)) return;
     }
-    const size_t before = d->content.size();
-    FormKeyPress(u'\u20AC');  // typed for its metrics, then made a rule about one pixel thick
-    if (d->content.size() == before + 1) {
-        Tletter& rule = d->content[size_t(d->divCursor.insPos - 1)];
-        rule.letter = ruleLetter;
-        rule.height = rule.descent = 96;
-        rule.fontcolor = 0;
-        ++d->revision;
-    }
-    FormKeyPress(13);
+    if (!typeLetter(*d, u'\u20AC')) return;  // typed for its metrics, then made a rule about one pixel thick
+    Tletter& rule = d->content[size_t(d->divCursor.insPos - 1)];
+    rule.letter = ruleLetter;
+    rule.features.include(ffHR);
+    rule.height = rule.descent = 96;
+    rule.fontcolor = 0;
+    ++d->revision;
+    typeLetter(*d, 13);
 }
 
 // ---------------------------------------------------------------- find
 
-// Ctrl+F asks for the pattern and searches from the start; F3 goes on from offsetBy.
+// The columns in reading order: by page, then top to bottom, then left to right.
+static std::vector<int> readingOrder(const TDocument& doc) {
+    std::vector<int> order;
+    for (size_t i = 0; i < doc.divs.size(); ++i)
+        if (!isPoint(doc.divs[i]) && doc.divs[i].url.empty()) order.push_back(int(i));
+    std::stable_sort(order.begin(), order.end(), [&doc](int a, int b) {
+        const TDIV &x = doc.divs[size_t(a)], &y = doc.divs[size_t(b)];
+        return std::pair(x.gripAbsoluteY, x.gripAbsoluteX) < std::pair(y.gripAbsoluteY, y.gripAbsoluteX);
+    });
+    return order;
+}
+
+// The first hit of pattern in column d at or after letter from; -1 when none.
+static int findIn(const TDIV& d, const QString& pattern, int from, bool ignoreCase) {
+    const int m = int(pattern.size()), n = int(d.content.size());
+    for (int k = std::max(from, 0); k + m <= n; ++k) {
+        int j = 0;
+        for (; j < m; ++j) {
+            QChar a(d.content[size_t(k + j)].letter), b = pattern[j];
+            if (ignoreCase && a.unicode() < 128) a = a.toUpper();
+            if (a != b) break;
+        }
+        if (j == m) return k;
+    }
+    return -1;
+}
+
+std::pair<int, int> TForm1::findFrom(const QString& text, bool ignoreCase, int div, int from) const {
+    const QString pattern = ignoreCase ? upperAscii(text) : text;
+    const std::vector<int> order = readingOrder(doc);
+    auto at = std::find(order.begin(), order.end(), div);
+    const size_t start = at == order.end() ? 0 : size_t(at - order.begin());
+    // From the caret to the end of the document, then from its start back to the caret.
+    for (size_t step = 0; step <= order.size(); ++step) {
+        const size_t i = (start + step) % order.size();
+        const bool first = step == 0 && at != order.end();
+        const bool last = step == order.size();
+        if (last && at == order.end()) break;
+        const TDIV& d = doc.divs[size_t(order[i])];
+        const int hit = findIn(d, pattern, first ? from : 0, ignoreCase);
+        if (hit >= 0 && (!last || hit < from)) return {order[i], hit};
+    }
+    return {-1, -1};
+}
+
+// Ctrl+F asks for the pattern; Ctrl+F and F3 search the document from the caret on.
 void TForm1::findText(bool ask) {
-    TDIV* d = editedColumn();
-    if (!d) return;
-    if (!findDialog) findDialog = new TFind(this);
+    TFind& dialog = *dialogs->find;
     if (ask) {
-        findDialog->Edit1->clear();
-        findDialog->setWindowTitle("Find - " + QString::fromStdString(d->identification + d->userId));
-        findDialog->offsetBy = 0;
-        const int result = findDialog->exec();
+        dialog.Edit1->selectAll();
+        dialog.setWindowTitle("Find");
+        const int result = dialog.exec();
         placeHolder->setFocus();
         if (result != QDialog::Accepted) return;
     }
-    QString pattern = findDialog->Edit1->text();
+    const QString pattern = dialog.Edit1->text();
     if (pattern.isEmpty()) return;
-    QString text;
-    text.reserve(qsizetype(d->content.size()));
-    for (const Tletter& l : d->content) text += QChar(l.letter);
-    if (findDialog->Ignorecase->isChecked()) {
-        pattern = upperAscii(pattern);
-        text = upperAscii(text);
+    int div = doc.focusedDiv, from = 0;
+    if (div >= 0 && size_t(div) < doc.divs.size()) {
+        const TDIV& d = doc.divs[size_t(div)];
+        // A selection made by the last search is passed over; a new search starts at the caret.
+        from = d.divCursor.insPos + (ask ? 0 : std::min(d.selectionRange, 1));
     }
-    const qsizetype from = ask ? 0 : std::max(findDialog->offsetBy - 1, 0);
-    const qsizetype hit = text.indexOf(pattern, from);
-    if (hit < 0) {
-        findDialog->offsetBy = 1;  // the next F3 starts again from the beginning
-        return;
-    }
-    findDialog->offsetBy = int(hit) + 2;
-    d->divCursor.insPos = int(hit);
-    d->selectionRange = int(pattern.size());
-    relayout(doc.focusedDiv);
+    const auto [hitDiv, hit] = findFrom(pattern, dialog.Ignorecase->isChecked(), div, from);
+    if (hitDiv < 0) return showMessage("Find", "\"" + pattern + "\" was not found");
+    if (hitDiv != doc.focusedDiv && doc.focusedDiv >= 0) clearSelection(doc.focusedDiv);
+    doc.focusedDiv = hitDiv;
+    TDIV& d = doc.divs[size_t(hitDiv)];
+    d.divCursor.insPos = hit;
+    d.selectionRange = int(pattern.size());
+    selectionAnchor = hit;
+    relayout(hitDiv);
+    scrollToColumn(hitDiv);
     displayCursoratIP();
     validateMenu();
+    updatePanel(hitDiv);
+    placeHolder->setFocus();
+    cursorTimer->start();
+}
+
+// Scrolls so that the caret of column i is in view.
+void TForm1::scrollToColumn(int i) {
+    TDIV& d = doc.divAt(i);
+    int y = d.gripAbsoluteY;
+    const int P = std::clamp(d.divCursor.insPos, 0, int(d.content.size()) - 1);
+    if (P >= 0 && !d.content.empty()) y += toPixels(doc.screenDPI() * tablesOf(i).line(size_t(lineOfLetter(i, P))).top / 9600);
+    const int top = Vscroll->value();
+    if (y < top || y > top + area->height() - 60) Vscroll->setValue(std::max(0, y - area->height() / 3));
 }
 
 void TForm1::findNext() { findText(false); }
@@ -603,7 +679,7 @@ void TForm1::validateMenu() {
 
 // The font face dialog near the size box; Arial when cancelled.
 QString TForm1::askFace() {
-    if (!faceDialog) faceDialog = new TForm6(this);
+    TForm6* faceDialog = dialogs->face;
     faceDialog->setFaces(installedFonts);
     const QPoint at(pointSizeBox->mapTo(this, QPoint(0, 0)).x() + 30, ToolBar2->mapTo(this, QPoint(0, 0)).y() + 30);
     const QPoint screenAt = mapToGlobal(at);
@@ -612,14 +688,8 @@ QString TForm1::askFace() {
                                                                                           : QString("Arial");
 }
 
+// The tool bar's typing style; "..." asks for a face (Cancel: Arial in 12 points).
 void TForm1::fontlistChange() {
-    TDIV* d = editedColumn();
-    const int f = doc.focusedDiv;
-    if (isHR && d) {
-        ruleThickness(*d);
-        return;
-    }
-    makeHistory("fonts");
     features = {};
     if (boldButton->isChecked()) features.include(ffBold);
     if (italicButton->isChecked()) features.include(ffItalic);
@@ -636,16 +706,40 @@ void TForm1::fontlistChange() {
     }
     face = chosen.toStdString();
     placeHolder->setFocus();
+}
+
+void TForm1::applyFontPart(TfontPart part) {
+    TDIV* d = editedColumn();
+    if (isHR && d) return ruleThickness(*d);
+    fontlistChange();
     if (!d || d->selectionRange <= 0) return;
-    doc.changed = true;
+    TeditScope scope(*this, TundoKind::fonts);
+    const int f = doc.focusedDiv;
     const int end = std::min(int(d->content.size()), d->divCursor.insPos + d->selectionRange);
+    const auto flag = [this](TfontFeature x, TfontFeatures& to) {
+        features.has(x) ? to.include(x) : to.exclude(x);
+    };
     try {
-        for (int k = d->divCursor.insPos; k < end; ++k) setLetterFont(doc, f, k, face, selectedColor(), pointSize, features);
+        for (int k = d->divCursor.insPos; k < end; ++k) {
+            // Each letter keeps all but the part that changed.
+            const Tletter& l = d->content[size_t(k)];
+            std::string letterFace = l.face;
+            TfontFeatures letterFeatures = l.features;
+            int size = l.pointSize;
+            TColor colour = l.fontcolor;
+            switch (part) {
+            case TfontPart::face: letterFace = face; break;
+            case TfontPart::size: size = pointSize; break;
+            case TfontPart::bold: flag(ffBold, letterFeatures); break;
+            case TfontPart::italic: flag(ffItalic, letterFeatures); break;
+            case TfontPart::underline: flag(ffUnderline, letterFeatures); break;
+            case TfontPart::colour: colour = selectedColor(); break;
+            }
+            setLetterFont(doc, f, k, letterFace, colour, size, letterFeatures);
+        }
     } catch (const std::exception& e) {
         showMessage("Folant", QString::fromUtf8(e.what()));
     }
-    relayout(f);
-    displayCursoratIP();
 }
 
 // Rule mode: the size box gives the rule's thickness as a CSS length, the colour box its colour.
@@ -654,15 +748,13 @@ void TForm1::ruleThickness(TDIV& d) {
     const int P = d.divCursor.insPos;
     if (P < 0 || P >= int(d.content.size())) return;
     Tletter& rule = d.content[size_t(P)];
+    TeditScope scope(*this, TundoKind::rule);
     rule.fontcolor = selectedColor();
     const TCStyle s = TCStyle::createfromString("Height:" + pointSizeBox->currentText().toStdString() + ";");
     double h = convertDimension(s.height, ut_px) * 100;
     if (!(h > 0)) h = 96;
     rule.descent = rule.height = std::nearbyint(h);
     ++d.revision;
-    doc.changed = true;
-    relayout(doc.focusedDiv);
-    displayCursoratIP();
 }
 
 void TForm1::leftjustifyButtonClick() {
@@ -676,10 +768,10 @@ void TForm1::leftjustifyButtonClick() {
         while (to < n && !d->content[size_t(to)].isLineBreak()) ++to;
         while (to < n && d->content[size_t(to)].isLineBreak()) ++to;
     }
-    setFillMode(doc, f, from, to, fillModeOfButtons());
-    doc.changed = true;
-    relayout(f);
-    displayCursoratIP();
+    {
+        TeditScope scope(*this, TundoKind::fill);
+        setFillMode(doc, f, from, to, fillModeOfButtons());
+    }
     placeHolder->setFocus();
 }
 
@@ -712,8 +804,9 @@ void TForm1::cursorTimerTimer() {
     const bool wasHR = isHR;
     isHR = false;
     const int n = int(d.content.size());
-    if (n > 0 && d.url.empty() && !isPoint(d)) {
-        const int a = std::clamp(d.divCursor.insPos, 0, n - 1);
+    // At the end, after the rule's line break, the caret is on the empty line below the rule.
+    if (d.divCursor.insPos >= 0 && d.divCursor.insPos < n && d.url.empty() && !isPoint(d)) {
+        const int a = d.divCursor.insPos;
         TcolumnLayout& lay = tablesOf(f);
         const int first = lay.run(size_t(lay.line(size_t(lineOfLetter(f, a))).firstRun)).start;
         if (first > 0 && d.content[size_t(first)].letter == ruleLetter) {

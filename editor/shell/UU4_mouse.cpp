@@ -54,7 +54,10 @@ TDimension pixelsAs(const TDocument& doc, int pixels, TUnitType unit) {
 
 int TForm1::hitTest(int x, int y, bool pointsCount) const {
     const double toCenti = 9600.0 / view.screenDPI;
-    for (size_t i = 0; i < doc.divs.size(); ++i) {
+    // The column painted last is on top: it takes the click.
+    for (auto z = doc.zorderList.rbegin(); z != doc.zorderList.rend(); ++z) {
+        if (z->ZO != ZO_DIV || z->entry < 0 || size_t(z->entry) >= doc.divs.size()) continue;
+        const size_t i = size_t(z->entry);
         const TDIV& d = doc.divs[i];
         if (d.visibility != visibility_visible || (!pointsCount && isPoint(d))) continue;
         const double dy = (y - (d.grip.top + d.grip.height)) * toCenti;
@@ -102,6 +105,13 @@ void TForm1::FormMouseMove(QMouseEvent* e) {
     XUP = int(e->position().x());
     YUP = int(e->position().y());
     const int hit = hitTest(XUP, YUP, false);
+    if ((e->buttons() & Qt::LeftButton) && hitTest(view.downX, view.downY, true) < 0) {
+        // A drag on empty page area draws the rubber band.
+        xfr = QRect(QPoint(view.downX, view.downY), QPoint(XUP, YUP)).normalized();
+        focusRectVisible = true;
+        area->update();
+        return;
+    }
     if (hit < 0)
         area->setCursor(Qt::ArrowCursor);
     else
@@ -132,6 +142,10 @@ void TForm1::FormMouseUp(QMouseEvent* e) {
     if (forwardDrag(e)) return;
     XUP = int(e->position().x());
     YUP = int(e->position().y());
+    if (focusRectVisible) {
+        focusRectVisible = false;
+        area->update();
+    }
 }
 
 void TForm1::popupCreateMenu(QPoint at) {
@@ -146,8 +160,10 @@ void TForm1::popupCreateMenu(QPoint at) {
 void TForm1::FormClick() {
     const int hit = hitTest(view.downX, view.downY, true);
     if (hit < 0) {
-        // The properties editor (right button) comes with a later issue.
-        if (xButton == Qt::LeftButton) popupCreateMenu({view.downX, view.downY});
+        // The properties editor (right button) comes with a later issue. A drag on empty
+        // area is the rubber band, not a click.
+        const bool dragged = std::abs(XUP - view.downX) > 3 || std::abs(YUP - view.downY) > 3;
+        if (xButton == Qt::LeftButton && !dragged) popupCreateMenu({view.downX, view.downY});
         return;
     }
     if (hit != doc.focusedDiv) {
@@ -171,12 +187,37 @@ void TForm1::FormClick() {
     const bool releaseHit = locateInsertionPoint(hit, XUP, YUP);
     const int end = d.divCursor.insPos;
     if (!locateInsertionPoint(hit, view.downX, view.downY)) return;
-    makeHistory("click");
+    breakRun();
+    selectionAnchor = -1;
     validateMenu();
     d.selectionRange = 0;
     if (releaseHit) selectTo(d, end);
     relayout(hit);
     showCaretAtLocated(hit);
+}
+
+void TForm1::selectWord(int x, int y) {
+    const int hit = hitTest(x, y, false);
+    if (hit < 0 || hit != doc.focusedDiv || !editedColumn()) return;
+    if (!locateInsertionPoint(hit, x, y)) return;
+    TDIV& d = doc.divAt(hit);
+    const auto inWord = [&d](int k) {
+        const Tletter& l = d.content[size_t(k)];
+        return !l.isSpace() && l.letter != noBreakSpace && l.letter != zeroWidthSpace && l.letter != 13;
+    };
+    const int n = int(d.content.size());
+    int from = std::min(d.divCursor.insPos, n), to = from;
+    if (to < n && !inWord(to) && from > 0 && inWord(from - 1)) --from, --to;  // just after a word
+    while (from > 0 && inWord(from - 1)) --from;
+    while (to < n && inWord(to)) ++to;
+    d.divCursor.insPos = from;
+    selectionAnchor = from;
+    d.selectionRange = to - from;
+    breakRun();
+    relayout(hit);
+    showCaretAtLocated(hit);
+    displayCursoratIP();
+    validateMenu();
 }
 
 // ---------------------------------------------------------------- grips
@@ -190,6 +231,8 @@ void TForm1::pressHandle(int tag, QMouseEvent* e, bool TDIV::*dragging, THandleB
     d.*dragging = true;
     d.storX = int(e->position().x());
     d.storY = int(e->position().y());
+    gripPressedAt = e->position().toPoint();
+    gripMoved = false;
     if (dragging == &TDIV::sizerDown) focusColumn(tag);
     cursVisible = false;
     cursorTimer->stop();
@@ -227,10 +270,11 @@ void TForm1::gripMouseMove(int tag, QMouseEvent* e) {
     QSize size = d.xbmp.size();
     if (isImage(d)) size = {scaledPixels(size.width(), d.scale, view.screenDPI),
                             scaledPixels(size.height(), d.scale, view.screenDPI)};
-    xfr = QRect(QPoint(px + 10, py + 10), size);
+    xfr = QRect(QPoint(px - gripPressedAt.x() + 10, py - gripPressedAt.y() + 10), size);
     focusRectVisible = true;
     d.storX = int(e->position().x());
     d.storY = int(e->position().y());
+    if ((e->position().toPoint() - gripPressedAt).manhattanLength() > 0) gripMoved = true;
     area->update();
 }
 
@@ -239,18 +283,24 @@ void TForm1::gripMouseUp(int tag, QMouseEvent* e) {
     if (!d.down) return;
     area->releaseMouse();
     focusRectVisible = false;
-    const TgripPlace old{d.grip.left, d.grip.top};
-    absoluteFromGrip(doc, d);
-    makegripHistory("gripx", tag);
-    doc.changed = true;
     d.down = false;
     d.grip.visible = true;
+    // Released where it was pressed: a click, which moves nothing.
+    if (!gripMoved) {
+        repaint();
+        cursorTimer->start();
+        return;
+    }
+    TeditScope scope(*this, TundoKind::place, tag);
+    const TgripPlace old{d.grip.left, d.grip.top};
+    absoluteFromGrip(doc, d);
     TdropLimits limits;
     limits.top = view.clientTopMemo;
     limits.bottom = area->height();
     limits.maxLeft = placeHolder->width() - 20 - Vscroll->width();
     limits.grid = gridAction->isChecked();
-    const TgripPlace place = dropGrip(doc, tag, {old.left + d.storX, old.top + d.storY}, limits);
+    // The grip moves by as much as the mouse did since the press.
+    const TgripPlace place = dropGrip(doc, tag, {old.left + d.storX - gripPressedAt.x(), old.top + d.storY - gripPressedAt.y()}, limits);
     d.grip.left = place.left;
     d.grip.top = place.top;
     d.storX = int(e->position().x());
@@ -302,6 +352,7 @@ void TForm1::sizerMouseMove(int tag, QMouseEvent* e) {
         area->update();
         return;
     }
+    if ((e->position().toPoint() - gripPressedAt).manhattanLength() > 0) gripMoved = true;
     const int height = std::max(scaledPixels(d.xbmp.height(), d.scale, view.screenDPI), 10);
     xfr = QRect(d.grip.left + 10, d.grip.top + 10, px - d.grip.left, height);
     focusRectVisible = true;
@@ -316,6 +367,12 @@ void TForm1::sizerMouseUp(int tag, QMouseEvent*) {
     area->releaseMouse();
     d.sizerDown = false;
     focusRectVisible = false;
+    if (!gripMoved) {
+        d.sizer.visible = true;
+        repaint();
+        return;
+    }
+    TeditScope scope(*this, TundoKind::place, tag);
     const int bandWidth = std::max(xfr.width(), 30);
     d.sizer.left = bandWidth + d.grip.left + 10;
     const int r = 10 - hpos() + doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin);
@@ -335,13 +392,14 @@ void TForm1::sizerMouseUp(int tag, QMouseEvent*) {
         ++d.revision;
         repaint();
     } else {
-        d.width = {double(contentWidth) / view.screenDPI, ut_inch};
-        ++d.revision;
-        relayout(tag);
-        displayCursoratIP();
+        const TDimension width{double(contentWidth) / view.screenDPI, ut_inch};
+        if (width.v != d.width.v || width.u != d.width.u) {
+            d.width = width;
+            ++d.revision;
+        }
         cursorTimer->start();
     }
-    doc.changed = true;
+    repaint();
 }
 
 // ---------------------------------------------------------------- margin markers
@@ -386,6 +444,7 @@ void TForm1::gridClick() {
 }
 
 void TForm1::Point1Click() {
+    TeditScope scope(*this, TundoKind::create);
     const int i = doc.makePoint(view.downX, view.downY);
     TDIV& d = doc.divAt(i);
     d.xheight = 1.0;

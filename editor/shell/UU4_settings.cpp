@@ -271,6 +271,7 @@ bool TForm1::loadFile(const std::string& path, const std::string* stream) {
     layouts.clear();
     placeHandles(doc);
     FormResize();
+    afterLoad();
     repaint();
     return read;
 }
@@ -326,10 +327,14 @@ void TForm1::FormResize() {
     Vscroll->setRange(0, std::max(0, total - area->height()));
     const int w = doc.dimToPixels(doc.paper.width) + 20;
     const int room = area->width();
-    Hscroll->setValue(0);
+    // The scroll bar keeps its place, within the new range.
     if (Panel1->isHidden() != (w < room)) Panel1->setVisible(w >= room);
     Hscroll->setRange(0, std::max(0, w - room));
     Hscroll->setPageStep(std::max(1, room));
+    saveWindowPlace();
+}
+
+void TForm1::saveWindowPlace() {
     if (isVisible() && !inifileDir.isEmpty())
         settings()->setValue("default/window", QString::asprintf("%d,%d,%d,%d", x(), y(), width(), height()));
 }

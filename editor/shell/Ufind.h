@@ -15,7 +15,6 @@ public:
     QCheckBox* Ignorecase = nullptr;
     QPushButton* findButton = nullptr;
     QPushButton* cancelButton = nullptr;
-    int offsetBy = 0;  // 1-based position where the next search starts
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -44,31 +44,31 @@ TEST_F(ColumnTest, EnterTypesThreeLettersAndDeleteOnItsNoBreakSpaceRemovesThem) 
     // c now starts the second line, at the column's left edge.
     EXPECT_EQ(col().content[5].line, 1);
     EXPECT_EQ(col().content[5].hoffs, 0);
-    key(Qt::Key_Left);  // before the zero-width space
-    key(Qt::Key_Left);  // the line break is a space run of its own: before it
-    key(Qt::Key_Left);  // before the no-break space
+    key(Qt::Key_Left);  // Enter's three letters are one step
     EXPECT_EQ(insPos(), 2);
     key(Qt::Key_Delete);
     EXPECT_EQ(text(), "abcd");
     EXPECT_EQ(insPos(), 2);
 }
 
-TEST_F(ColumnTest, CopyPutsCrLfForANoBreakSpaceAndPastingItBackBreaksTheLine) {
+TEST_F(ColumnTest, CopyPutsLfForALineBreakAndPastingItBackBreaksTheLine) {
     type("ab");
-    ctrl(Qt::Key_Space);
-    type("cd");
+    ctrl(Qt::Key_Space);  // a no-break space is no line break
+    type("c");
+    key(Qt::Key_Return);
+    type("d");
     EXPECT_EQ(col().content[2].letter, u'\u00A0');
     ctrl(Qt::Key_A);
-    EXPECT_EQ(col().selectionRange, 5);
+    EXPECT_EQ(col().selectionRange, 8);
     ctrl(Qt::Key_C);
-    EXPECT_EQ(QApplication::clipboard()->text(), "ab\r\ncd");
-    key(Qt::Key_End);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString("ab\u00A0c\nd"));
+    ctrl(Qt::Key_End);
     EXPECT_EQ(col().selectionRange, 0);
-    EXPECT_EQ(insPos(), 5);
+    EXPECT_EQ(insPos(), 8);
     ctrl(Qt::Key_V);
-    EXPECT_EQ(text(), QString("ab\u00A0cdab\ncd"));
-    EXPECT_EQ(insPos(), 10);
-    EXPECT_EQ(col().content[8].line, 1);  // c after the pasted break starts a line
+    EXPECT_EQ(text(), QString("ab\u00A0c\u00A0\n\u200Bdab\u00A0c\u00A0\n\u200Bd"));
+    EXPECT_EQ(insPos(), 16);
+    EXPECT_EQ(col().content[15].line, 2);  // d after the pasted break starts a line
 }
 
 TEST_F(ColumnTest, PasteSkipsTabsAndMakesOneLineBreakOfCrLf) {
@@ -76,10 +76,10 @@ TEST_F(ColumnTest, PasteSkipsTabsAndMakesOneLineBreakOfCrLf) {
         const char* clipboard;
         const char* expected;
     } cases[] = {
-        {"x\ty\r\nz", "xy\nz"},
+        {"x\ty\r\nz", "xy\u00A0\n\u200Bz"},
         {"\tlead\ttabs\t", "leadtabs"},
-        {"one\r\n\r\ntwo", "one\n\ntwo"},
-        {"lf\nonly", "lfonly"},  // a lone LF is below 32 and is not CR
+        {"one\r\n\r\ntwo", "one\u00A0\n\u200B\u00A0\n\u200Btwo"},
+        {"lf\nonly", "lf\u00A0\n\u200Bonly"},  // a line feed is a line break too
     };
     for (const auto& c : cases) {
         ctrl(Qt::Key_A);
@@ -87,7 +87,7 @@ TEST_F(ColumnTest, PasteSkipsTabsAndMakesOneLineBreakOfCrLf) {
         ASSERT_TRUE(col().content.empty());
         QApplication::clipboard()->setText(c.clipboard);
         ctrl(Qt::Key_V);
-        EXPECT_EQ(text(), c.expected) << c.clipboard;
+        EXPECT_EQ(text(), QString::fromUtf8(c.expected)) << c.clipboard;
         EXPECT_EQ(insPos(), int(col().content.size()));
     }
 }
@@ -121,32 +121,32 @@ TEST_F(ColumnTest, OverwriteReplacesTheLetterAtTheCaretAndAppendsAtTheEnd) {
     EXPECT_EQ(text(), "YXbcd");
 }
 
-TEST_F(ColumnTest, FindWithAndWithoutIgnoreCaseAndF3Wrapping) {
+TEST_F(ColumnTest, FindWithAndWithoutIgnoreCaseAndF3GoingRound) {
+    QStringList said;
+    form->onMessage = [&said](const QString& caption, const QString& text) { said << caption + ": " + text; };
     type("xABC");
     const auto find = [this](const QString& pattern, bool ignoreCase) {
         onModal([pattern, ignoreCase](QWidget* w) {
             auto* d = static_cast<TFind*>(w);
-            EXPECT_TRUE(d->windowTitle().startsWith("Find - PAGE1COLUMN1"));
             d->Ignorecase->setChecked(ignoreCase);
             d->Edit1->setText(pattern);
             QTest::keyClick(d->Edit1, Qt::Key_Return);  // Enter in the edit is Find
         });
         ctrl(Qt::Key_F);
     };
-    find("abc", true);
+    find("abc", true);  // from the caret at the end, round to the start
     EXPECT_EQ(insPos(), 1);
     EXPECT_EQ(col().selectionRange, 3);
-    col().selectionRange = 0;
-    key(Qt::Key_F3);  // nothing more
-    EXPECT_EQ(col().selectionRange, 0);
-    key(Qt::Key_F3);  // from the beginning again
+    key(Qt::Key_F3);  // the only hit again
     EXPECT_EQ(insPos(), 1);
     EXPECT_EQ(col().selectionRange, 3);
+    EXPECT_TRUE(said.isEmpty());
 
-    key(Qt::Key_End);
+    ctrl(Qt::Key_End);
     find("abc", false);
     EXPECT_EQ(col().selectionRange, 0);
     EXPECT_EQ(insPos(), 4);
+    EXPECT_EQ(said, QStringList{"Find: \"abc\" was not found"});
     find("BC", false);
     EXPECT_EQ(insPos(), 2);
     EXPECT_EQ(col().selectionRange, 2);
@@ -194,12 +194,12 @@ TEST_F(ColumnTest, F5InTheMiddleOfALinePutsTheRuleOnALineOfItsOwn) {
 
     // The size box now sets the rule's thickness.
     form->pointSizeBox->setCurrentText("4px");
-    form->fontlistChange();
+    form->applyFontPart(TForm1::TfontPart::size);
     EXPECT_EQ(col().content[4].height, 400);
     EXPECT_EQ(col().content[4].descent, 400);
     EXPECT_FALSE(form->cursorTimer->isActive());
     form->pointSizeBox->setCurrentText("thick");
-    form->fontlistChange();
+    form->applyFontPart(TForm1::TfontPart::size);
     EXPECT_EQ(col().content[4].height, 96);
 
     // Typing replaces the rule and its line break.
@@ -233,8 +233,9 @@ TEST_F(ColumnTest, FontChangeRestylesTheSelection) {
     key(Qt::Key_Left, Qt::ShiftModifier);
     key(Qt::Key_Left, Qt::ShiftModifier);
     form->boldButton->setChecked(true);
+    form->applyFontPart(TForm1::TfontPart::bold);
     form->pointSizeBox->setCurrentText("24");
-    form->fontlistChange();
+    form->applyFontPart(TForm1::TfontPart::size);
     EXPECT_FALSE(col().content[0].features.has(ffBold));
     EXPECT_EQ(col().content[0].pointSize, 12);
     for (int k : {1, 2}) {
@@ -243,7 +244,7 @@ TEST_F(ColumnTest, FontChangeRestylesTheSelection) {
     }
     // Not a number: size 5.
     form->pointSizeBox->setCurrentText("big");
-    form->fontlistChange();
+    form->applyFontPart(TForm1::TfontPart::size);
     EXPECT_EQ(col().content[1].pointSize, 5);
 }
 
@@ -282,13 +283,13 @@ TEST_F(ColumnTest, UpAndDownKeepTheColumnPosition) {
     type("mmmmm mmmmm mmmmm");
     ASSERT_EQ(col().content.back().line, 2);
     key(Qt::Key_Up);
-    EXPECT_EQ(insPos(), 10);  // from the last m (the end clamped to it) to the m above it
+    EXPECT_EQ(insPos(), 11);  // from the end to the end of the line above, before its space
     key(Qt::Key_Up);
-    EXPECT_EQ(insPos(), 4);
+    EXPECT_EQ(insPos(), 5);
     key(Qt::Key_Down);
-    EXPECT_EQ(insPos(), 10);
+    EXPECT_EQ(insPos(), 11);
     key(Qt::Key_Down);
-    EXPECT_EQ(insPos(), 17);  // the scan of the last line passes the end of the text
+    EXPECT_EQ(insPos(), 17);
 }
 
 TEST_F(ColumnTest, HomeAndEndStopAtLineBreaks) {
@@ -297,13 +298,18 @@ TEST_F(ColumnTest, HomeAndEndStopAtLineBreaks) {
     type("cd");
     EXPECT_EQ(insPos(), 7);
     key(Qt::Key_Home);
-    EXPECT_EQ(insPos(), 4);  // after the line break, before its zero-width space
+    EXPECT_EQ(insPos(), 5);  // the start of the line: after Enter's letters
     key(Qt::Key_Home);
-    EXPECT_EQ(insPos(), 0);
-    key(Qt::Key_End);
-    EXPECT_EQ(insPos(), 3);  // before the line break
+    EXPECT_EQ(insPos(), 5);  // Home at the start of a line stays there
     key(Qt::Key_End);
     EXPECT_EQ(insPos(), 7);
+    key(Qt::Key_End);
+    EXPECT_EQ(insPos(), 7);  // End at the end of a line stays there
+    key(Qt::Key_Up);
+    key(Qt::Key_End);
+    EXPECT_EQ(insPos(), 2);  // before Enter's letters
+    key(Qt::Key_Home);
+    EXPECT_EQ(insPos(), 0);
 }
 
 TEST_F(ColumnTest, KeysWithoutTheFocusOnTheStatusBarTypeNothing) {
@@ -364,8 +370,7 @@ TEST_F(ColumnTest, FillModeButtonsSetTheParagraphAtTheCaret) {
     type("ab");
     key(Qt::Key_Return);
     type("cd");
-    key(Qt::Key_Home);
-    key(Qt::Key_Home);
+    ctrl(Qt::Key_Home);
     ASSERT_EQ(insPos(), 0);
     QTest::mouseClick(form->centerJustifyButton, Qt::LeftButton);
     EXPECT_EQ(col().fillMode, fmCJ);
@@ -375,8 +380,7 @@ TEST_F(ColumnTest, FillModeButtonsSetTheParagraphAtTheCaret) {
     EXPECT_EQ(col().content[5].hoffs, 0);   // the next paragraph stays left
     EXPECT_TRUE(form->focusOnPlaceHolder());
     // At the end of the text only the mode for the next letters changes.
-    key(Qt::Key_End);
-    key(Qt::Key_End);
+    ctrl(Qt::Key_End);
     QTest::mouseClick(form->RightjustifyButton, Qt::LeftButton);
     EXPECT_EQ(col().fillMode, fmRJ);
     EXPECT_EQ(col().content[6].justification, fmLJ);

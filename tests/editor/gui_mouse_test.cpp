@@ -46,10 +46,11 @@ protected:
         QTest::mouseMove(handle, to);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     }
-    // Drags grip i so that its top-left corner is dropped at window (left, top).
+    // Drags grip i so that its top-left corner is dropped at window (left, top): the grip
+    // moves as far as the mouse does.
     void dropGrip(int i, int left, int top) {
         const THandleBox g = div(i).grip;
-        drag(grip(i), {3, 3}, {left - g.left, top - g.top});
+        drag(grip(i), {3, 3}, {left - g.left + 3, top - g.top + 3});
     }
     void setGrid(bool on) {
         if (form->gridAction->isChecked() != on) form->gridAction->trigger();
@@ -231,7 +232,7 @@ TEST_F(MouseTest, GripDragShowsTheBandAndScrollsPastTheBottom) {
     EXPECT_FALSE(grip(c)->isVisible());
     QTest::mouseMove(grip(c), {50, 60});
     EXPECT_TRUE(form->focusRectVisible);
-    EXPECT_EQ(form->xfr, QRect(QPoint(160, 170), bitmap));
+    EXPECT_EQ(form->xfr, QRect(QPoint(157, 167), bitmap));  // where the column goes: moved as the mouse
     ASSERT_EQ(form->Vscroll->value(), 0);
     // Below the drawing area the view scrolls 30 pixels a move, and the grip with it.
     const int below = form->area->height() + 5 - 100;
@@ -240,8 +241,8 @@ TEST_F(MouseTest, GripDragShowsTheBandAndScrollsPastTheBottom) {
     EXPECT_EQ(div(c).grip.top, 70);
     // The drop takes the last move's point on the grip where it now is: 70 + below.
     QTest::mouseRelease(grip(c), Qt::LeftButton, {}, {50, below + 30});
-    EXPECT_EQ(div(c).grip.top, form->area->height() - 25);
-    EXPECT_EQ(div(c).gripAbsoluteY, form->area->height() - 25 - 16 + 30);
+    EXPECT_EQ(div(c).grip.top, form->area->height() - 28);
+    EXPECT_EQ(div(c).gripAbsoluteY, form->area->height() - 28 - 16 + 30);
     EXPECT_TRUE(grip(c)->isVisible());
 }
 
@@ -251,10 +252,10 @@ TEST_F(MouseTest, DragsGoOnThroughTheDrawingArea) {
     const int c = column(200, 100, u"aaaa");
     QTest::mousePress(grip(c), Qt::LeftButton, {}, {3, 3});
     QTest::mouseMove(form->area, {300, 150});
-    EXPECT_EQ(form->xfr.topLeft(), QPoint(310, 160));
+    EXPECT_EQ(form->xfr.topLeft(), QPoint(307, 157));
     QTest::mouseRelease(form->area, Qt::LeftButton, {}, {300, 150});
-    EXPECT_EQ(div(c).grip.left, 300);
-    EXPECT_EQ(div(c).grip.top, 150);
+    EXPECT_EQ(div(c).grip.left, 297);  // pressed 3 pixels into the grip
+    EXPECT_EQ(div(c).grip.top, 147);
     EXPECT_FALSE(div(c).down);
     EXPECT_FALSE(form->createMenu->isVisible());
 

@@ -6,15 +6,11 @@
 
 using UndoTest = ColumnTest;
 
-TEST_F(UndoTest, TwoUndosRemoveATypedRunAndTwoRedosBringItBack) {
+TEST_F(UndoTest, OneUndoRemovesATypedRunAndOneRedoBringsItBack) {
     type("abc");
-    ctrl(Qt::Key_Z);
-    EXPECT_EQ(text(), "abc");  // the first undo records the present state
     ctrl(Qt::Key_Z);
     EXPECT_EQ(text(), "");
     EXPECT_EQ(insPos(), 0);
-    ctrl(Qt::Key_Z, Qt::ShiftModifier);
-    EXPECT_EQ(text(), "");  // the first redo shows the state already shown
     ctrl(Qt::Key_Z, Qt::ShiftModifier);
     EXPECT_EQ(text(), "abc");
     EXPECT_EQ(insPos(), 3);
@@ -26,11 +22,10 @@ TEST_F(UndoTest, TwoUndosRemoveATypedRunAndTwoRedosBringItBack) {
 
 TEST_F(UndoTest, AClickBetweenTwoRunsOfTypingLetsTheSecondBeUndoneAlone) {
     type("abc");
-    form->makeHistory("click");  // what a click into the column records
+    form->breakRun();  // what a click into the column does
     insPos() = 1;
     type("XY");
     EXPECT_EQ(text(), "aXYbc");
-    ctrl(Qt::Key_Z);
     ctrl(Qt::Key_Z);
     EXPECT_EQ(text(), "abc");
     EXPECT_EQ(insPos(), 1);
@@ -40,17 +35,19 @@ TEST_F(UndoTest, SnapshotsTakenWhileIdleBetweenRunsRestoreEachRun) {
     // Between runs the window idles and readies memory for the next snapshot.
     for (const char* run : {"abc", "defg", "hi"}) {
         QApplication::processEvents();
-        form->makeHistory("click");
+        form->breakRun();
         type(run);
     }
     QApplication::processEvents();
     EXPECT_GE(form->snapshotSpare.capacity(), form->doc.divs[size_t(form->doc.focusedDiv)].content.size());
-    ctrl(Qt::Key_Z);
-    for (const char* expected : {"abcdefg", "abcdefg", "abc", "abc", ""}) {
+    for (const char* expected : {"abcdefg", "abc", ""}) {
         ctrl(Qt::Key_Z);
         EXPECT_EQ(text(), expected);
     }
-    for (int i = 0; i < 6; ++i) ctrl(Qt::Key_Z, Qt::ShiftModifier);
+    for (const char* expected : {"abc", "abcdefg", "abcdefghi"}) {
+        ctrl(Qt::Key_Z, Qt::ShiftModifier);
+        EXPECT_EQ(text(), expected);
+    }
     EXPECT_EQ(text(), "abcdefghi");
 }
 
@@ -64,29 +61,26 @@ TEST_F(UndoTest, UndoWithAnEmptyHistoryFlashesAndChangesNothing) {
 }
 
 TEST_F(UndoTest, EditsWithoutAFocusedColumnRecordNothing) {
+    const size_t steps = form->history.size();  // the column's creation
     form->doc.focusedDiv = -1;
-    form->makeHistory("key");
-    EXPECT_TRUE(form->history.empty());
-    EXPECT_EQ(form->history_event, "start");
+    form->makeHistory(TundoKind::typing);
+    EXPECT_EQ(form->history.size(), steps);
 }
 
 TEST_F(UndoTest, AnEditAfterUndoCutsTheRedoTail) {
     type("ab");
     key(Qt::Key_Backspace);
-    EXPECT_EQ(form->history.size(), 2u);  // "key", "BACKSPACE"
-    ctrl(Qt::Key_Z);
+    EXPECT_EQ(form->history.size(), 3u);  // the column, typing, erasing
     ctrl(Qt::Key_Z);
     EXPECT_EQ(text(), "ab");
     type("c");
-    EXPECT_EQ(form->history_event, "key");
-    // BACKSPACE and undo went with the tail; the new run's snapshot holds ab.
-    ASSERT_EQ(form->history.size(), 2u);
-    EXPECT_EQ(form->history[1]->HE_reason, "key");
-    EXPECT_EQ(form->history[1]->HE_content.size(), 2u);
+    // The erasing step went with the tail; the new run's snapshot holds ab.
+    ASSERT_EQ(form->history.size(), 3u);
+    EXPECT_EQ(form->history[2]->HE_kind, TundoKind::typing);
+    EXPECT_EQ(form->history[2]->HE_content.size(), 2u);
     ctrl(Qt::Key_Z, Qt::ShiftModifier);
     EXPECT_EQ(form->flashes, 1);  // nothing to redo
     EXPECT_EQ(text(), "abc");
-    ctrl(Qt::Key_Z);
     ctrl(Qt::Key_Z);
     EXPECT_EQ(text(), "ab");
 }
@@ -96,33 +90,35 @@ TEST_F(UndoTest, UndoAndRedoAcrossColumnCreationAndAFontChange) {
     type("ab");
     ctrl(Qt::Key_A);
     form->boldButton->setChecked(true);
-    form->fontlistChange();  // snapshot "fonts": ab, not bold
+    form->applyFontPart(TForm1::TfontPart::bold);  // step: ab, not bold
     ASSERT_TRUE(col().content[0].features.has(ffBold));
     newColumn(300, 400);
     const int second = form->doc.focusedDiv;
     ASSERT_NE(second, first);
     type("cd");  // snapshot "key" of the new column, still empty
-    const TDIV& one = form->doc.divs[size_t(first)];
-    const TDIV& two = form->doc.divs[size_t(second)];
+    TDIV& two = form->doc.divs[size_t(second)];
 
-    ctrl(Qt::Key_Z);  // "undo" snapshot of cd; nothing changes
-    EXPECT_EQ(textOf(two), "cd");
     ctrl(Qt::Key_Z);
     EXPECT_EQ(textOf(two), "");
     EXPECT_EQ(form->doc.focusedDiv, second);
+    ctrl(Qt::Key_Z);  // the second column's creation
+    EXPECT_EQ(form->doc.divs.size(), size_t(second));
     ctrl(Qt::Key_Z);  // the font change is undone in the first column, which gets the focus
     EXPECT_EQ(form->doc.focusedDiv, first);
-    EXPECT_EQ(textOf(one), "ab");
-    EXPECT_FALSE(one.content[0].features.has(ffBold));
+    EXPECT_EQ(textOf(form->doc.divs[size_t(first)]), "ab");
+    EXPECT_FALSE(form->doc.divs[size_t(first)].content[0].features.has(ffBold));
     EXPECT_FALSE(form->boldButton->isChecked());  // the tool bar follows the letter before the caret
     ctrl(Qt::Key_Z);
-    EXPECT_EQ(textOf(one), "");
+    EXPECT_EQ(textOf(form->doc.divs[size_t(first)]), "");
+    ctrl(Qt::Key_Z);  // the first column's creation
+    EXPECT_TRUE(form->doc.divs.empty());
     ctrl(Qt::Key_Z);
     EXPECT_EQ(form->flashes, 1);
 
-    for (int k = 0; k < 4; ++k) ctrl(Qt::Key_Z, Qt::ShiftModifier);
-    EXPECT_EQ(textOf(one), "ab");
-    EXPECT_EQ(textOf(two), "cd");
+    for (int k = 0; k < 5; ++k) ctrl(Qt::Key_Z, Qt::ShiftModifier);
+    ASSERT_EQ(form->doc.divs.size(), 2u);
+    EXPECT_EQ(textOf(form->doc.divs[size_t(first)]), "ab");
+    EXPECT_EQ(textOf(form->doc.divs[size_t(second)]), "cd");
     EXPECT_EQ(form->doc.focusedDiv, second);
     EXPECT_EQ(form->flashes, 1);
 }
@@ -131,13 +127,13 @@ TEST_F(UndoTest, AGripSnapshotPutsTheColumnBackWhereItWas) {
     TDIV& d = col();
     const int x = d.gripAbsoluteX, y = d.gripAbsoluteY;
     const int width = d.sizer.left - d.grip.left;
-    form->makegripHistory("gripx", form->doc.focusedDiv);
+    {
+        TeditScope move(*form, TundoKind::place);
+        d.gripAbsoluteX += 48;
+        d.gripAbsoluteY += 96;
+        placeHandles(form->doc);
+    }
     EXPECT_TRUE(form->history.back()->HE_content.empty());
-    d.gripAbsoluteX += 48;
-    d.gripAbsoluteY += 96;
-    placeHandles(form->doc);
-    form->repaint();
-    ctrl(Qt::Key_Z);
     ctrl(Qt::Key_Z);
     EXPECT_EQ(d.gripAbsoluteX, x);
     EXPECT_EQ(d.gripAbsoluteY, y);
@@ -152,8 +148,7 @@ TEST_F(UndoTest, UndoGoesBackToTheScrollPositionOfItsSnapshot) {
     const int top = col().grip.top;
     form->Vscroll->setValue(400);
     EXPECT_EQ(col().grip.top, top - 400);
-    ctrl(Qt::Key_Z);  // "undo" taken at 400
-    ctrl(Qt::Key_Z);  // "key" taken at 0
+    ctrl(Qt::Key_Z);  // the typing step, taken at 0
     EXPECT_EQ(form->Vscroll->value(), 0);
     EXPECT_EQ(col().grip.top, top);
     EXPECT_EQ(text(), "");

@@ -1,4 +1,6 @@
 // The page painter, checked on the pixels of a painted image.
+#include <QGuiApplication>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -126,6 +128,9 @@ TEST_F(Paint, SelectionShowsALineBreakAsABarAndDropsTheBackground) {
     doc.focusedDiv = i;
     d.selectionRange = 3;  // "ab" and the line break
     const QImage img = paint();
+    // The desktop's selection colour.
+    const QRgb grey = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    ASSERT_NE(grey, white);
     EXPECT_EQ(count(img, QRect(100, 90, 200, 50), green), 0);
     // Letters 7 px wide: the break starts at 14 and is 3 px wide, not a 50-inch band.
     const int row = 100 + 5;

@@ -1,0 +1,201 @@
+// The command table: every window command once, with its menu, keys, undo step and handler.
+#include <QAction>
+#include <QFile>
+#include <QLocalServer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStatusBar>
+
+#include "UU4.h"
+#include "updf.h"
+
+namespace {
+
+using K = QKeySequence;
+using U = TundoKind;
+
+bool always(const TForm1&) { return true; }
+bool textColumn(const TForm1& f) {
+    const int i = f.doc.focusedDiv;
+    if (i < 0 || size_t(i) >= f.doc.divs.size()) return false;
+    const TDIV& d = f.doc.divs[size_t(i)];
+    return !isPoint(d) && d.url.empty();
+}
+bool selection(const TForm1& f) { return textColumn(f) && f.doc.divs[size_t(f.doc.focusedDiv)].selectionRange > 0; }
+bool canUndo(const TForm1& f) { return f.history_index > 0; }
+bool canRedo(const TForm1& f) { return f.history_index < int(f.history.size()); }
+bool hasColumns(const TForm1& f) { return !f.doc.divs.empty(); }
+void gridRow(TForm1& f) { f.gridClick(); }
+
+// The order of the rows is the order of the menus.
+const std::vector<Tcommand> table = {
+    {Tmenu::file, "&New", K::New, "", U::none, always, [](TForm1& f) { f.New1Click(); }},
+    {Tmenu::file, "&Open ...", K::Open, "", U::none, always, [](TForm1& f) { f.Open1Click(); }},
+    {Tmenu::file, nullptr, K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::file, "&Save", K::Save, "", U::none, always, [](TForm1& f) { f.savedNote(f.Save1click()); }},
+    {Tmenu::file, "Save &as ...", K::SaveAs, "Shift+Ctrl+S", U::none, always, [](TForm1& f) { f.savedNote(f.Saveas1Click()); }},
+    {Tmenu::file, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::file, "&Print ...", K::Print, "", U::none, hasColumns, [](TForm1& f) { f.Print1Click(); }},
+    {Tmenu::file, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::file, "E&xit", K::Quit, "Ctrl+Q", U::none, always, [](TForm1& f) { f.Exit1Click(); }},
+    {Tmenu::edit, "&Undo", K::Undo, "", U::none, canUndo, [](TForm1& f) { f.undoHistory(false); }},
+    {Tmenu::edit, "&Redo", K::Redo, "Shift+Ctrl+Z;Ctrl+Y", U::none, canRedo, [](TForm1& f) { f.undoHistory(true); }},
+    {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::edit, "Cu&t", K::Cut, "", U::cut, selection, [](TForm1& f) { f.cutClick(); }},
+    {Tmenu::edit, "&Copy", K::Copy, "", U::none, selection, [](TForm1& f) { f.copyClick(); }},
+    {Tmenu::edit, "&Paste", K::Paste, "Shift+Ctrl+V", U::paste, textColumn, [](TForm1& f) { f.pasteClick(); }},
+    {Tmenu::edit, "Select &all", K::SelectAll, "", U::none, textColumn, [](TForm1& f) { f.selectAllClick(); }},
+    {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::edit, "&Find ...", K::Find, "", U::none, hasColumns, [](TForm1& f) { f.findText(true); }},
+    {Tmenu::edit, "Find &next", K::FindNext, "F3", U::none, hasColumns, [](TForm1& f) { f.findNext(); }},
+    {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::edit, "Align to &grid", K::UnknownKey, "", U::none, always, gridRow},
+    {Tmenu::edit, "Insert non-breaking space", K::UnknownKey, "Ctrl+Space", U::typing, textColumn,
+     [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
+    {Tmenu::edit, "Insert bullet", K::UnknownKey, "", U::typing, textColumn, [](TForm1& f) { f.Insertbullet1Click(); }},
+    {Tmenu::edit, "Insert Horizontal Rule", K::UnknownKey, "F5", U::rule, textColumn, [](TForm1& f) { f.i1Click(); }},
+    {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
+    {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
+    {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
+    {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
+    {Tmenu::none, "Window handle", K::UnknownKey, "F12", U::none, always,
+     [](TForm1& f) { f.showMessage("Folant", f.server ? f.server->serverName() : QString()); }},
+};
+
+}  // namespace
+
+const std::vector<Tcommand>& commandTable() { return table; }
+
+QList<QKeySequence> Tcommand::shortcuts() const {
+    QList<QKeySequence> list = standard == K::UnknownKey ? QList<QKeySequence>() : K::keyBindings(standard);
+    for (const QString& text : QString(keys).split(';', Qt::SkipEmptyParts)) {
+        const QKeySequence k(text, K::PortableText);
+        if (!list.contains(k)) list << k;
+    }
+    return list;
+}
+
+void TForm1::buildMenus() {
+    fileMenu = menuBar()->addMenu("&File");
+    editMenu = menuBar()->addMenu("&Edit");
+    viewMenu = menuBar()->addMenu("&View");
+    createMenu = new QMenu("Create", this);
+    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, nullptr};
+    for (const Tcommand& c : table) {
+        QMenu* menu = menus[int(c.menu)];
+        if (!c.caption) {
+            reopenMenu = menu->addMenu("&Reopen");
+            continue;
+        }
+        if (QString(c.caption) == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        auto* a = new QAction(c.caption, this);
+        // Window-wide keys: a focused line edit still takes its own Ctrl+Z, Ctrl+C, Ctrl+V first.
+        a->setShortcuts(c.shortcuts());
+        for (const QKeySequence& k : a->shortcuts()) keyCommands.insert(k[0].toCombined(), &c);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (menu)
+            menu->addAction(a);
+        else
+            addAction(a);
+        connect(a, &QAction::triggered, this, [this, &c] { runCommand(c); });
+        commandActions.push_back(a);
+        if (c.run == gridRow) gridAction = a;
+    }
+    gridAction->setCheckable(true);
+    // An open menu shows which commands can run now; closed, every key reaches its runner.
+    for (QMenu* m : {fileMenu, editMenu, viewMenu, createMenu}) {
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            size_t k = 0;
+            for (const Tcommand& c : table)
+                if (c.caption && QString(c.caption) != "-") commandActions[k++]->setEnabled(c.enabled(*this));
+            Edit1Click();
+        });
+        connect(m, &QMenu::aboutToHide, this, [this] {
+            for (QAction* a : commandActions) a->setEnabled(true);
+        });
+    }
+}
+
+void TForm1::runCommand(const Tcommand& c) {
+    if (!c.enabled(*this)) return flashWindow();
+    if (c.undo == TundoKind::none) {
+        c.run(*this);
+    } else {
+        TeditScope scope(*this, c.undo);
+        c.run(*this);
+    }
+    setCaption();  // saved, opened or edited: the title's unsaved mark follows
+}
+
+void TForm1::savedNote(bool saved) {
+    if (saved) placeHolder->showMessage("Saved " + shownName(doc.filename), 5000);
+}
+
+// ---------------------------------------------------------------- print
+
+void TForm1::Print1Click() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(paperLayout(doc));
+    printer.setDocName(QString::fromStdString(doc.filename));
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, doc.pages);
+    if (dialog.exec() == QDialog::Accepted) printDocument(printer);
+    placeHolder->setFocus();
+}
+
+void TForm1::printDocument(QPrinter& printer) {
+    int first = 1, last = doc.pages;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(printer.fromPage(), 1);
+        last = std::min(printer.toPage(), last);
+    }
+    if (first > last) return;
+    QPainter p;
+    if (!p.begin(&printer)) return showMessage("Folant", "?Could not start printing");
+    paintPages(p, printer, doc, first, last);
+    p.end();
+    placeHolder->showMessage("Printed " + QString::number(last - first + 1) + " page(s)", 5000);
+}
+
+// ---------------------------------------------------------------- page keys
+
+void TForm1::pageKey(int pages, bool extend) {
+    const int step = std::abs(pages) == 2 ? Vscroll->maximum() + area->height() : area->height() - 40;
+    const int before = Vscroll->value();
+    Vscroll->setValue(before + (pages < 0 ? -step : step));
+    TDIV* d = editedColumn();
+    if (!d) return;
+    const int n = int(d->content.size());
+    int P = d->divCursor.insPos;
+    if (std::abs(pages) == 2) {
+        P = pages < 0 ? 0 : n;
+    } else if (n > 0 && P >= 0) {
+        // The caret moves by the height of the view, in the column's own lines.
+        TcolumnLayout& lay = tablesOf(doc.focusedDiv);
+        const int from = std::min(P, n - 1);
+        const double x = d->content[size_t(from)].hoffs;
+        const double y = lay.line(size_t(d->content[size_t(from)].line)).top +
+                         (pages < 0 ? -1.0 : 1.0) * (area->height() - 40) * 9600.0 / doc.screenDPI();
+        int line = 0;
+        while (line < lay.lineCount() && lay.line(size_t(line + 1)).top <= y) ++line;
+        if (y < 0)
+            P = 0;
+        else if (y > lay.line(size_t(lay.lineCount())).top + lay.line(size_t(lay.lineCount())).height)
+            P = n;
+        else {
+            P = lay.run(size_t(lay.line(size_t(line)).firstRun)).start;
+            while (P + 1 < n && d->content[size_t(P + 1)].line == line &&
+                   std::abs(d->content[size_t(P + 1)].hoffs - x) < std::abs(d->content[size_t(P)].hoffs - x))
+                ++P;
+        }
+    }
+    moveCaret(P, extend);
+}
