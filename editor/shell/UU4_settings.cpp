@@ -352,7 +352,8 @@ bool TForm1::FormCloseQuery() {
     const QString name = doc.filename.empty() ? QString("this document") : QFileInfo(shownName(doc.filename)).fileName();
     const auto answer = QMessageBox::question(this, "Folant", "The contents of " + name + " have changed\nSave changes?",
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) return false;
+    // Cancel, Escape, or a question ended unanswered (a signal ending the program): keep all.
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) return false;
     // A save that failed or was cancelled keeps the work: nothing is closed or discarded.
     return answer == QMessageBox::No || Save1click();
 }

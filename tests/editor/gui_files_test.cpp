@@ -157,6 +157,20 @@ TEST_F(FilesTest, YesThenACancelledSaveDialogKeepsTheWork) {
     }
 }
 
+// A question ended unanswered (SIGTERM ends the event loops while it is open) is no Yes:
+// nothing is saved, no backup is made.
+TEST_F(FilesTest, AnUnansweredSaveQuestionSavesNothing) {
+    const std::string file = at("doc.html");
+    put(file, writerBytes(invoice.toStdString(), "on disk").toStdString());
+    auto form = start({shownName(file)});
+    form->doc.documentTitle = "unsaved";
+    form->doc.changed = true;
+    whenModal<QMessageBox>([](QMessageBox*) { QCoreApplication::exit(0); });
+    EXPECT_FALSE(form->FormCloseQuery());
+    EXPECT_TRUE(titled(bytesOf(file), "on disk"));
+    EXPECT_FALSE(fs::exists(file + "~0"));
+}
+
 // Backup names are entries of their own: a link planted there is replaced, never written through.
 TEST_F(FilesTest, SaveNeverFollowsALinkAtABackupName) {
     const std::string file = at("a.html"), secret = at("secret");
