@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 #include <QFontMetrics>
@@ -25,18 +26,35 @@ QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int
 
 constexpr TColor silver = 0xC0C0C0;
 
-// A font file as a raw font at one pixel size, loaded once.
-const QRawFont& rawFontOfFile(const TbrowserFontFile& file, double pixels) {
-    static std::map<std::pair<std::string, int64_t>, std::unique_ptr<QRawFont>> fonts;
-    std::unique_ptr<QRawFont>& slot = fonts[{file.file, int64_t(std::llround(pixels * 64))}];
-    if (!slot) slot = std::make_unique<QRawFont>(QString::fromStdString(file.file), pixels);
-    return *slot;
-}
-
 // The work image shows the editor's own marks (no-break spaces, line ends, field tags)
 // with letters on whole pixels; paper shows none of them and takes letters at the
 // layout's own fractional positions and the exact size of their points.
 enum class Ttarget { workImage, paper };
+
+// A font file as a raw font at one pixel size, made once. Paper takes it through a QFont
+// of the file's family: a raw font loaded from the file alone carries no file name, and a
+// PDF then gets its letters as outlines instead of embedded, searchable text.
+const QRawFont& rawFontOfFile(const TbrowserFontFile& file, double pixels, Ttarget target, bool bold, bool italic) {
+    using Tkey = std::tuple<std::string, int64_t, Ttarget, bool, bool>;
+    static std::map<Tkey, std::unique_ptr<QRawFont>> fonts;
+    std::unique_ptr<QRawFont>& slot = fonts[{file.file, int64_t(std::llround(pixels * 64)), target, bold, italic}];
+    if (slot) return *slot;
+    if (target == Ttarget::paper && !file.family.empty()) {
+        QFont f(QString::fromStdString(file.family));
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setPixelSize(std::max(1, int(std::lround(pixels))));
+        f.setStyleStrategy(QFont::NoFontMerging);
+        QRawFont raw = QRawFont::fromFont(f);
+        if (raw.isValid() && raw.familyName() == f.family()) {
+            raw.setPixelSize(pixels);
+            slot = std::make_unique<QRawFont>(raw);
+            return *slot;
+        }
+    }
+    slot = std::make_unique<QRawFont>(QString::fromStdString(file.file), pixels);
+    return *slot;
+}
 
 // The face the browser profile measured a letter in, or, for a letter that face
 // lacks, the one Chromium falls back to; at this resolution, at the size Chromium cuts
@@ -49,11 +67,12 @@ const QRawFont& browserRawFont(const Tletter& l, int dpi, Ttarget target) {
         it = files.emplace(l.fontMetric, browserFontFile(l.face, l.features.has(ffBold), l.features.has(ffItalic))).first;
     const double pixels = target == Ttarget::paper ? l.pointSize * dpi / 72.0
                                                    : TbrowserFace::shapingSize(l.pointSize * 96.0 / 72.0) * dpi / 96.0;
-    const QRawFont& raw = rawFontOfFile(it->second, pixels);
+    const bool bold = l.features.has(ffBold), italic = l.features.has(ffItalic);
+    const QRawFont& raw = rawFontOfFile(it->second, pixels, target, bold, italic);
     if (raw.supportsCharacter(QChar(l.letter))) return raw;
     auto fb = fallbacks.find(l.letter);
     if (fb == fallbacks.end()) fb = fallbacks.emplace(l.letter, browserFallbackFile(l.letter)).first;
-    return fb->second.file.empty() ? raw : rawFontOfFile(fb->second, pixels);
+    return fb->second.file.empty() ? raw : rawFontOfFile(fb->second, pixels, target, false, false);
 }
 
 bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
