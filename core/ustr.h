@@ -5,6 +5,9 @@
 #include <string_view>
 
 inline bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+// UTF-16 surrogate halves: a letter outside the 16-bit range takes a high and a low one.
+inline bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+inline bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 inline bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

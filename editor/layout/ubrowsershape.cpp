@@ -1,4 +1,5 @@
 #include "ubrowsershape.h"
+#include "ustr.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
@@ -166,8 +167,6 @@ bool TbrowserFace::has(char32_t c) const {
 
 namespace {
 
-bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 hb_codepoint_t codePointAt(std::u16string_view t, size_t i) {
     if (isHigh(t[i]) && i + 1 < t.size() && isLow(t[i + 1])) return 0x10000 + ((t[i] - 0xD800) << 10) + (t[i + 1] - 0xDC00);

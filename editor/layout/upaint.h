@@ -4,6 +4,7 @@
 // here; the window adds only its handles, caret and rubber band on top.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -12,6 +13,9 @@
 
 #include "u4defs.h"
 #include "utextlayout.h"
+
+// A document colour (0x00BBGGRR) as Qt's.
+inline QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // One text layout per column of a shown document, owned by whoever shows it.
 class TcolumnLayouts {

@@ -5,11 +5,11 @@
 #include <QPen>
 
 #include "u4defs.h"
+#include "upaint.h"
 
 namespace paint {
 
 // A Windows colour value 0x00BBGGRR, fully opaque.
-inline QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 constexpr TColor clSilver = 0xC0C0C0, clBlue = 0xFF0000, clRed = 0x0000FF;
 

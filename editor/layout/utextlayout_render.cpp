@@ -16,13 +16,14 @@
 #include <QRawFont>
 
 #include "uhtml5metrics.h"
+#include "upaint.h"
+#include "ustr.h"
 #include "ulayoutmath.h"
 #include "utextlayout.h"
 #include "utextlayout_box.h"
 
 namespace {
 
-QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 constexpr TColor silver = 0xC0C0C0;
 
@@ -75,8 +76,6 @@ const QRawFont& browserRawFont(const Tletter& l, int dpi, Ttarget target) {
     return fb->second.file.empty() ? raw : rawFontOfFile(fb->second, pixels, target, false, false);
 }
 
-bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 class TcolumnPainter {
 public:

@@ -1,4 +1,5 @@
 #include "UHTMLout.h"
+#include "ustr.h"
 
 #include <cmath>
 
@@ -285,8 +286,6 @@ struct TrunKey {
     }
 };
 
-bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 bool isRule(const Tletter& l) { return l.letter == ruleLetter && l.features.has(ffHR); }
 
 void Twriter::anchor(int32_t tagNumber) {

@@ -50,7 +50,6 @@ private:
     int fWidth;
 };
 
-QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 }  // namespace
 
