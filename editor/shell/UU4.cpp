@@ -20,7 +20,9 @@
 #include <QVBoxLayout>
 
 #include "Ufind.h"
+#include "UIDATTRIBUTE.h"
 #include "Uform6.h"
+#include "Utagger.h"
 #include "ureader.h"
 
 namespace {
@@ -202,6 +204,8 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     FormCreate(args);
     // After the creation handler, which must not touch a dialog.
     dialogs = std::make_unique<Tdialogs>(this);
+    dialogs->tagger->report = [this](const QString& text) { showMessage("Folant", text); };
+    setAcceptDrops(true);
 }
 
 TForm1::~TForm1() {
@@ -209,7 +213,8 @@ TForm1::~TForm1() {
     readerNotice = std::move(previousNotice);
 }
 
-Tdialogs::Tdialogs(QWidget* parent) : find(new TFind(parent)), face(new TForm6(parent)) {}
+Tdialogs::Tdialogs(QWidget* parent)
+    : find(new TFind(parent)), face(new TForm6(parent)), tagger(new TTagger(parent)), idx(new TIDx(parent)) {}
 
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");

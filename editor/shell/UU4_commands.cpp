@@ -30,6 +30,8 @@ bool canUndo(const TForm1& f) { return f.history_index > 0; }
 bool canRedo(const TForm1& f) { return f.history_index < int(f.history.size()); }
 bool hasColumns(const TForm1& f) { return !f.doc.divs.empty(); }
 void gridRow(TForm1& f) { f.gridClick(); }
+bool pasteHTMLRow(const TForm1& f) { return textColumn(f) || f.isHTML(); }
+bool tagged(const TForm1& f) { return f.tagAtCaret() > 0; }
 
 // The order of the rows is the order of the menus.
 const std::vector<Tcommand> table = {
@@ -38,6 +40,7 @@ const std::vector<Tcommand> table = {
     {Tmenu::file, nullptr, K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::file, "&Save", K::Save, "", U::none, always, [](TForm1& f) { f.savedNote(f.Save1click()); }},
     {Tmenu::file, "Save &as ...", K::SaveAs, "Shift+Ctrl+S", U::none, always, [](TForm1& f) { f.savedNote(f.Saveas1Click()); }},
+    {Tmenu::file, "&Merge ...", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Merge1Click(); }},
     {Tmenu::file, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::file, "&Print ...", K::Print, "", U::none, hasColumns, [](TForm1& f) { f.Print1Click(); }},
     {Tmenu::file, "-", K::UnknownKey, "", U::none, always, nullptr},
@@ -47,7 +50,8 @@ const std::vector<Tcommand> table = {
     {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::edit, "Cu&t", K::Cut, "", U::cut, selection, [](TForm1& f) { f.cutClick(); }},
     {Tmenu::edit, "&Copy", K::Copy, "", U::none, selection, [](TForm1& f) { f.copyClick(); }},
-    {Tmenu::edit, "&Paste", K::Paste, "Shift+Ctrl+V", U::paste, textColumn, [](TForm1& f) { f.pasteClick(); }},
+    {Tmenu::edit, "&Paste", K::Paste, "", U::paste, textColumn, [](TForm1& f) { f.pasteClick(); }},
+    {Tmenu::edit, "Paste &HTML", K::UnknownKey, "Shift+Ctrl+V", U::none, pasteHTMLRow, [](TForm1& f) { f.pasteHTMLOrText(); }},
     {Tmenu::edit, "Select &all", K::SelectAll, "", U::none, textColumn, [](TForm1& f) { f.selectAllClick(); }},
     {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::edit, "&Find ...", K::Find, "", U::none, hasColumns, [](TForm1& f) { f.findText(true); }},
@@ -58,7 +62,15 @@ const std::vector<Tcommand> table = {
      [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
     {Tmenu::edit, "Insert bullet", K::UnknownKey, "", U::typing, textColumn, [](TForm1& f) { f.Insertbullet1Click(); }},
     {Tmenu::edit, "Insert Horizontal Rule", K::UnknownKey, "F5", U::rule, textColumn, [](TForm1& f) { f.i1Click(); }},
+    {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::edit, "&Tag selected text", K::UnknownKey, "", U::none, selection, [](TForm1& f) { f.doTAGClick(); }},
+    {Tmenu::edit, "&Edit markup", K::UnknownKey, "", U::none, tagged, [](TForm1& f) { f.PropertyTagClick(); }},
+    {Tmenu::edit, "&Delete markup", K::UnknownKey, "", U::none, tagged, [](TForm1& f) { f.deleteTAGClick(); }},
+    {Tmenu::edit, "Column &ID ...", K::UnknownKey, "", U::none, hasColumns, [](TForm1& f) { f.editIdClick(); }},
+    {Tmenu::view, "&Browser", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.browser1Click(); }},
+    {Tmenu::view, "&Lumetra", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Lumetra1Click(); }},
     {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
+    {Tmenu::view, "&XML", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.ree1Click(); }},
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
@@ -107,6 +119,7 @@ void TForm1::buildMenus() {
         connect(a, &QAction::triggered, this, [this, &c] { runCommand(c); });
         commandActions.push_back(a);
         if (c.run == gridRow) gridAction = a;
+        if (c.enabled == pasteHTMLRow) pasteHTMLAction = a;
     }
     gridAction->setCheckable(true);
     // An open menu shows which commands can run now; closed, every key reaches its runner.

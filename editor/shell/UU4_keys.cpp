@@ -844,6 +844,7 @@ void TForm1::cursorTimerTimer() {
 
 void TForm1::Edit1Click() {
     if (pasteHTMLAction) pasteHTMLAction->setEnabled(isHTML());
+    PopuptagPopup();
 }
 
 bool TForm1::isHTML() const {
