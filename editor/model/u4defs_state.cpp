@@ -22,7 +22,7 @@ void swapState(TDocument& doc, TdocumentState& s) {
 TaddedContent::TaddedContent(const TDocument& doc)
     : divCount(doc.divs.size()), svgCount(doc.svgs.size()), zorderCount(doc.zorderList.size()),
       overlays(doc.overlays), tagTexts(doc.tagTexts), paper(doc.paper), documentTitle(doc.documentTitle),
-      filename(doc.filename), pages(doc.pages), loadedFileAge(doc.loadedFileAge) {}
+      filename(doc.filename), pages(doc.pages), focusedDiv(doc.focusedDiv), loadedFileAge(doc.loadedFileAge) {}
 
 namespace {
 
@@ -55,7 +55,7 @@ void TaddedContent::swap(TDocument& doc) {
     std::swap(doc.filename, filename);
     std::swap(doc.pages, pages);
     std::swap(doc.loadedFileAge, loadedFileAge);
-    doc.focusedDiv = -1;
+    std::swap(doc.focusedDiv, focusedDiv);
 }
 
 bool TaddedContent::differs(const TDocument& doc) const {

@@ -48,6 +48,6 @@ private:
     std::vector<std::string> tagTexts;
     TPAPER paper;
     std::string documentTitle, filename;
-    int32_t pages;
+    int32_t pages, focusedDiv;
     int64_t loadedFileAge;
 };

@@ -378,7 +378,8 @@ public:
     int selectionAnchor = -1;
     // A double click: the word at window point (x, y) of the column there becomes the selection.
     void selectWord(int x, int y);
-    // After a file is read: no column has the caret until one is clicked, and the window says so.
+    // After a file is read: no column has the caret until one is clicked, and the window says so
+    // (the caller decides about the history: a merge is a step of it).
     void afterLoad();
     void deleteSelection();
     void setInsertMode(Tkim im);

@@ -147,11 +147,18 @@ bool TForm1::dropText(const QString& file) {
     TeditScope scope(*this, TundoKind::create);
     newDivClick();
     const int i = doc.focusedDiv;
+    int32_t& at = doc.divs[size_t(i)].divCursor.insPos;
+    // Each letter goes in at the end, so that a break is the break letter the reader and Enter make.
+    const auto append = [&](char16_t c) {
+        at = int32_t(doc.divs[size_t(i)].content.size());
+        addLetter(doc, lmInsert, i, c, face, features, pointSize, selectedColor(), 0);
+        ++at;
+    };
     for (const QString& line : text.split('\n')) {
-        for (QChar c : line) addLetter(doc, lmAppend, i, c.unicode(), face, features, pointSize, selectedColor(), 0);
-        for (char16_t c : {char16_t(13), zeroWidthSpace}) addLetter(doc, lmAppend, i, c, face, features, pointSize, selectedColor(), 0);
+        for (QChar c : line) append(c.unicode());
+        append(13);
+        append(zeroWidthSpace);
     }
-    doc.divs[size_t(i)].divCursor.insPos = int32_t(doc.divs[size_t(i)].content.size());
     return true;
 }
 
@@ -172,7 +179,9 @@ void TForm1::browser1Click() {
     if (doc.changed) FormCloseQuery();
     if (doc.filename.empty()) return;
     const QString path = shownName(std::filesystem::absolute(doc.filename).lexically_normal());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    const QUrl url = QUrl::fromLocalFile(path);
+    // A platform without desktop services (offscreen, a bare X server) still has xdg-open.
+    if (!QDesktopServices::openUrl(url) && !QProcess::startDetached("xdg-open", {url.toString(QUrl::FullyEncoded)}))
         showMessage("Folant", "?Could not open " + path + " in the web browser");
 }
 

@@ -282,6 +282,7 @@ bool TForm1::loadFile(const std::string& path, const std::string* stream) {
         doc.newDocument();
         doc.filename = name;
     }
+    clearHistory();
     showRead(result);
     return read;
 }

@@ -403,6 +403,8 @@ TEST_F(ColumnTest, ClipboardHtmlIsTakenOnlyWithTheMakersMark) {
     put("<p>from elsewhere</p>");
     EXPECT_TRUE(form->isHTML());
     EXPECT_EQ(form->clipboardHTML(), "");
+    put("<p>Quenwick as text of a page</p><!-- a comment -->");
+    EXPECT_EQ(form->clipboardHTML(), "");
     put("<!-- Quenwick Technology HTML5/CSS3 Folant --><p>ours</p>");
     EXPECT_NE(form->clipboardHTML().find("<p>ours</p>"), std::string::npos);
     QApplication::clipboard()->setText("plain");

@@ -321,7 +321,13 @@ TEST_F(ShellTest, ReopenListKeepsOneEntryPerFileAndTwelveKeys) {
     }
     EXPECT_EQ(form->mru.first(), files.first());
     EXPECT_EQ(form->mru.size(), 15);
-    EXPECT_EQ(form->reopenMenu->actions().size(), 15);
+    // The menu lists every file, the last saved first; an entry reopens its file.
+    QStringList shown;
+    for (const QAction* item : form->reopenMenu->actions()) shown << item->text();
+    EXPECT_EQ(shown, files + QStringList{a});
+    form->reopenMenu->actions()[13]->trigger();
+    EXPECT_EQ(form->doc.filename, files[13].toStdString());
+    EXPECT_EQ(form->mru.first(), files.first());
     QSettings ini(settingsFile(), QSettings::IniFormat);
     ini.beginGroup("mru");
     QStringList keys = ini.childKeys();
