@@ -23,6 +23,7 @@
 #include "UIDATTRIBUTE.h"
 #include "Uform6.h"
 #include "Utagger.h"
+#include "UwebRead_dialog.h"
 #include "ureader.h"
 
 namespace {
@@ -214,7 +215,8 @@ TForm1::~TForm1() {
 }
 
 Tdialogs::Tdialogs(QWidget* parent)
-    : find(new TFind(parent)), face(new TForm6(parent)), tagger(new TTagger(parent)), idx(new TIDx(parent)) {}
+    : find(new TFind(parent)), face(new TForm6(parent)), tagger(new TTagger(parent)), idx(new TIDx(parent)),
+      web(new TWebDialog(parent)) {}
 
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");

@@ -41,6 +41,8 @@ class TFind;
 class TForm1;
 class TForm6;
 class TIDx;
+class TWebDialog;
+class QUrl;
 class TTagger;
 class QPrinter;
 
@@ -52,6 +54,7 @@ struct Tdialogs {
     TForm6* face;
     TTagger* tagger;
     TIDx* idx;
+    TWebDialog* web;
 };
 
 enum Tkim { kmInsert, kmOverwrite };
@@ -92,7 +95,7 @@ public:
 };
 
 // The menus a command can sit in; none: a key only.
-enum class Tmenu { file, edit, view, create, none };
+enum class Tmenu { file, edit, view, create, help, none };
 
 // One window command: the menus, the keys and the tool bar read this row, and nothing else
 // names its key. keys: Qt's standard key (UnknownKey for none) and further portable key texts,
@@ -434,6 +437,18 @@ public:
     void addNewImageClick();
     // A new image column showing the picture file name; false, after saying why, when unreadable.
     bool addImageColumn(const QString& name);
+    // --- UU4_web.cpp: pictures by web address, the keyboard tool, Help
+    static bool isWebAddress(const QString& name);
+    // The picture at a web address through the web reader; false, after its window or a
+    // message, when there is none.
+    bool webPicture(const QString& url, QImage& picture);
+    // Create, Image from the web: asks for the address.
+    void webImageClick();
+    void kEYBOARD1Click();
+    void About1Click();
+    void Webhelp1Click();
+    // The default browser on url (xdg-open where the platform has no desktop services).
+    bool openInBrowser(const QUrl& url);
     void sampleText();
 
     // --- UU4_tags.cpp: mark-up tags and IDs

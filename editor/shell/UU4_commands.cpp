@@ -71,8 +71,13 @@ const std::vector<Tcommand> table = {
     {Tmenu::view, "&Lumetra", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Lumetra1Click(); }},
     {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
     {Tmenu::view, "&XML", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.ree1Click(); }},
+    {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::view, "&Keyboard ...", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.kEYBOARD1Click(); }},
+    {Tmenu::help, "&Web help", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Webhelp1Click(); }},
+    {Tmenu::help, "&About", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.About1Click(); }},
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
+    {Tmenu::create, "Image from the web . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.webImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
     {Tmenu::none, "Window handle", K::UnknownKey, "F12", U::none, always,
      [](TForm1& f) { f.showMessage("Folant", f.server ? f.server->serverName() : QString()); }},
@@ -95,8 +100,9 @@ void TForm1::buildMenus() {
     fileMenu = menuBar()->addMenu("&File");
     editMenu = menuBar()->addMenu("&Edit");
     viewMenu = menuBar()->addMenu("&View");
+    helpMenu = menuBar()->addMenu("&Help");
     createMenu = new QMenu("Create", this);
-    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, nullptr};
+    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, helpMenu, nullptr};
     for (const Tcommand& c : table) {
         QMenu* menu = menus[int(c.menu)];
         if (!c.caption) {
@@ -123,7 +129,7 @@ void TForm1::buildMenus() {
     }
     gridAction->setCheckable(true);
     // An open menu shows which commands can run now; closed, every key reaches its runner.
-    for (QMenu* m : {fileMenu, editMenu, viewMenu, createMenu}) {
+    for (QMenu* m : {fileMenu, editMenu, viewMenu, createMenu, helpMenu}) {
         connect(m, &QMenu::aboutToShow, this, [this] {
             size_t k = 0;
             for (const Tcommand& c : table)

@@ -179,10 +179,7 @@ void TForm1::browser1Click() {
     if (doc.changed) FormCloseQuery();
     if (doc.filename.empty()) return;
     const QString path = shownName(std::filesystem::absolute(doc.filename).lexically_normal());
-    const QUrl url = QUrl::fromLocalFile(path);
-    // A platform without desktop services (offscreen, a bare X server) still has xdg-open.
-    if (!QDesktopServices::openUrl(url) && !QProcess::startDetached("xdg-open", {url.toString(QUrl::FullyEncoded)}))
-        showMessage("Folant", "?Could not open " + path + " in the web browser");
+    if (!openInBrowser(QUrl::fromLocalFile(path))) showMessage("Folant", "?Could not open " + path + " in the web browser");
 }
 
 void TForm1::Lumetra1Click() {

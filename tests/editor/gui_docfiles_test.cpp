@@ -8,6 +8,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QBuffer>
+#include <QInputDialog>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <filesystem>
 
@@ -15,6 +20,7 @@
 #include "gui_keys_fixture.h"
 #include "qwtestproc.h"
 #include "ureader.h"
+#include "UwebRead_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -231,6 +237,90 @@ TEST_F(DocFilesTest, ViewsStartTheirProgramsWithTheFileAsOneArgument) {
     qputenv("PATH", path);
     EXPECT_EQ(messages, QStringList({"Folant: ?nodeview is not installed: the XML view needs it",
                                      "Folant: ?lumetra is not installed: the viewer cannot show the document"}));
+}
+
+// A web server in the test: /pic.png is a 192 x 96 picture, anything else 404.
+class TpictureServer {
+public:
+    TpictureServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, [s] {
+                const QByteArray path = s->readAll().split(' ').value(1);
+                QByteArray png;
+                QBuffer b(&png);
+                b.open(QIODevice::WriteOnly);
+                QImage(192, 96, QImage::Format_RGB32).save(&b, "PNG");
+                s->write(path == "/pic.png" ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                                  QByteArray::number(png.size()) + "\r\nConnection: close\r\n\r\n" + png
+                                            : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString url(const char* path) const { return QString("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path); }
+
+private:
+    QTcpServer server;
+};
+
+// Create, Image from the web: the picture fetched makes an image column that keeps its
+// address; an answer other than 200 shows the web reader's window and makes nothing.
+TEST_F(DocFilesTest, PicturesByWebAddress) {
+    qputenv("QUENWICK_WEB_TIMEOUT", "10");
+    TpictureServer server;
+    const size_t before = form->doc.divs.size();
+    whenModal<QInputDialog>([&](QInputDialog* d) {
+        d->setTextValue(server.url("/pic.png"));
+        d->accept();
+    });
+    form->webImageClick();
+    ASSERT_EQ(form->doc.divs.size(), before + 1) << messages.join('\n').toStdString();
+    const TDIV& image = form->doc.divs.back();
+    EXPECT_EQ(QString::fromStdString(image.url), server.url("/pic.png"));
+    EXPECT_DOUBLE_EQ(convertDimension(image.width, ut_inch), 2.0);
+    EXPECT_NE(savetomemory(form->doc).find("src=\"" + server.url("/pic.png").toStdString() + "\""), std::string::npos);
+
+    QString caption, shown;
+    whenModal<QDialog>([&](QDialog* d) {
+        caption = d->windowTitle();
+        shown = dynamic_cast<TWebDialog*>(d)->Memo1->toPlainText();
+        d->reject();
+    });
+    EXPECT_FALSE(form->addImageColumn(server.url("/gone.png")));
+    EXPECT_EQ(caption, "Error 404");
+    EXPECT_TRUE(shown.startsWith(server.url("/gone.png") + "\n")) << shown.toStdString();
+    EXPECT_EQ(form->doc.divs.size(), before + 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    qunsetenv("QUENWICK_WEB_TIMEOUT");
+}
+
+// Keyboard starts tapboard with the window's handle; Web help opens its address in the
+// browser; About says what this is.
+TEST_F(DocFilesTest, KeyboardWebHelpAndAbout) {
+    const QString log = at("args.log");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", at("bin").toLocal8Bit() + ":" + path);
+    const std::tuple<const char*, std::function<void(TForm1&)>, QString> commands[] = {
+        {"tapboard", [](TForm1& f) { f.kEYBOARD1Click(); }, QString::number(form->winId()) + "\n"},
+        {"xdg-open", [](TForm1& f) { f.Webhelp1Click(); }, "https://www.quenwick.com/folant/help\n"},
+    };
+    for (const auto& [program, command, expected] : commands) {
+        SCOPED_TRACE(program);
+        QFile::remove(log);
+        stub(program, log);
+        command(*form);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(log); }, 10000));
+        EXPECT_EQ(QString::fromUtf8(readAll(log)), expected);
+    }
+    QFile::remove(at("bin/tapboard"));
+    form->kEYBOARD1Click();
+    qputenv("PATH", path);
+    form->About1Click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], "Folant: ?tapboard is not installed: the on-screen keyboard needs it");
+    EXPECT_TRUE(messages[1].startsWith("About Folant: Folant II")) << messages[1].toStdString();
 }
 
 }  // namespace

@@ -361,8 +361,9 @@ TEST_F(ColumnTest, ImageColumnFromAPictureFile) {
     const size_t columns = form->doc.divs.size();
     onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
     EXPECT_FALSE(form->addImageColumn(home.path() + "/missing.png"));
-    onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
-    EXPECT_FALSE(form->addImageColumn("https://example.org/a.png"));
+    // The fetch runs events of its own: the box is answered once it is up.
+    whenModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    EXPECT_FALSE(form->addImageColumn("http://127.0.0.1:1/a.png"));  // nobody answers there
     EXPECT_EQ(form->doc.divs.size(), columns);
 }
 
