@@ -56,20 +56,24 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
+    // Each command starts its program, a stub here, with the arguments expected.
+    using Tstarts = std::tuple<const char*, std::function<void(TForm1&)>, QString>;
+    void expectStarts(const std::vector<Tstarts>& commands) {
+        const QString log = at("args.log");
+        for (const auto& [program, command, expected] : commands) {
+            SCOPED_TRACE(program);
+            QFile::remove(log);
+            stub(program, log);
+            command(*form);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(log); }, 10000));
+            EXPECT_EQ(QString::fromUtf8(readAll(log)), expected);
+        }
+    }
 };
-
-// Invoice with its last column's top removed: the reader fails after adding columns.
-QByteArray halfReadable() {
-    QByteArray text = GuiTest::readAll(invoice);
-    const qsizetype column = text.lastIndexOf("class=\"COLUMN\"");
-    const qsizetype top = text.lastIndexOf("top:", column);
-    text.replace(top, 4, "tpo:");
-    return text;
-}
 
 TEST_F(DocFilesTest, AFileThatCannotBeReadLeavesTheOpenDocumentAsItWas) {
     const QString broken = at("broken.html");
-    writeAll(broken, halfReadable());
+    writeAll(broken, halfReadable(invoice));
     using Command = std::function<void(TForm1&)>;
     // name, command, shows the file dialog, asks about the changes
     const std::tuple<const char*, Command, bool, bool> commands[] = {
@@ -209,9 +213,8 @@ TEST_F(DocFilesTest, ViewsStartTheirProgramsWithTheFileAsOneArgument) {
     const QString file = at("my doc; $(x).html");
     form->doc.filename = file.toStdString();
     form->doc.changed = false;
-    const QString log = at("args.log");
     const QByteArray path = qgetenv("PATH");
-    const std::tuple<const char*, std::function<void(TForm1&)>, QString> views[] = {
+    const std::vector<Tstarts> views = {
         {"nodeview", [](TForm1& f) { f.ree1Click(); }, file + "\n"},
         {"lumetra", [](TForm1& f) { f.Lumetra1Click(); }, file + "\n/reload\n"},
         {"xdg-open", [](TForm1& f) { f.browser1Click(); }, QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + "\n"},
@@ -220,14 +223,7 @@ TEST_F(DocFilesTest, ViewsStartTheirProgramsWithTheFileAsOneArgument) {
     qputenv("PATH", at("bin").toLocal8Bit() + ":" + path);
     qputenv("EDITOR", (at("bin/editor") + " --flag").toLocal8Bit());
     qunsetenv("VISUAL");
-    for (const auto& [program, view, expected] : views) {
-        SCOPED_TRACE(program);
-        QFile::remove(log);
-        stub(program, log);
-        view(*form);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(log); }, 10000));
-        EXPECT_EQ(QString::fromUtf8(readAll(log)), expected);
-    }
+    expectStarts(views);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     qputenv("PATH", at("none").toLocal8Bit());
@@ -299,21 +295,12 @@ TEST_F(DocFilesTest, PicturesByWebAddress) {
 // Keyboard starts tapboard with the window's handle; Web help opens its address in the
 // browser; About says what this is.
 TEST_F(DocFilesTest, KeyboardWebHelpAndAbout) {
-    const QString log = at("args.log");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", at("bin").toLocal8Bit() + ":" + path);
-    const std::tuple<const char*, std::function<void(TForm1&)>, QString> commands[] = {
+    expectStarts({
         {"tapboard", [](TForm1& f) { f.kEYBOARD1Click(); }, QString::number(form->winId()) + "\n"},
         {"xdg-open", [](TForm1& f) { f.Webhelp1Click(); }, "https://www.quenwick.com/folant/help\n"},
-    };
-    for (const auto& [program, command, expected] : commands) {
-        SCOPED_TRACE(program);
-        QFile::remove(log);
-        stub(program, log);
-        command(*form);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(log); }, 10000));
-        EXPECT_EQ(QString::fromUtf8(readAll(log)), expected);
-    }
+    });
     QFile::remove(at("bin/tapboard"));
     form->kEYBOARD1Click();
     qputenv("PATH", path);

@@ -43,14 +43,6 @@ void rewriteByAnotherProgram(const QString& from, const QString& to) {
     ASSERT_EQ(QProcess::execute("touch", {"-d", "+1 minute", to}), 0);
 }
 
-// Invoice with its last column's top removed: the reader fails after adding columns.
-QByteArray halfReadable() {
-    QByteArray text = GuiTest::readAll(invoice);
-    const qsizetype column = text.lastIndexOf("class=\"COLUMN\"");
-    const qsizetype top = text.lastIndexOf("top:", column);
-    text.replace(top, 4, "tpo:");
-    return text;
-}
 
 }  // namespace
 
@@ -397,7 +389,7 @@ TEST_F(ShellTest, SaveThatFailsLosesNothing) {
 
 TEST_F(ShellTest, UnreadableCommandLineFileLeavesAnEmptyPage) {
     const QString broken = home.path() + "/broken.html";
-    writeAll(broken, halfReadable());
+    writeAll(broken, halfReadable(invoice));
     const QString missing = home.path() + "/missing.html";
     const std::pair<QString, const char*> cases[] = {{broken, "Style TOP undefined"}, {missing, "missing.html"}};
     for (const auto& [path, reason] : cases) {
