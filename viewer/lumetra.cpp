@@ -53,6 +53,8 @@ constexpr const char* version = "lumetra 0.3";
 constexpr const char* optionsRequest = "LUMETRA OPTIONS";
 // Exit code of a viewer whose pipe another viewer serves with other options.
 constexpr int otherOptionsExit = 3;
+// How long a viewer that found its pipe claimed waits for the other to serve it.
+constexpr int joinWaitMs = 10000;
 // "EXIT" waits this long for the last documents before it answers "BUSY": within the
 // time a client waits for its reply.
 constexpr int exitWaitMs = 2000;
@@ -139,6 +141,9 @@ std::string optionsText(const TServeOptions& o) {
 // Another viewer serves the pipe: with the same options this one has nothing to do;
 // with others a job would find its documents filed where it did not ask.
 int joinServing(const TServeOptions& o) {
+    // The viewer that claimed the pipe may still be opening its rings and folders.
+    for (int waited = 0; !pipeServed(o.pipe) && waited < joinWaitMs; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     TPipeClient c;
     c.Create("", o.pipe);
     std::string theirs = c.SendString(optionsRequest);
@@ -353,7 +358,9 @@ int serveWithQt(TServing& s, int argc, char** argv) {
 
 // Exit code 1 when something received could not be filed or written.
 int serve(const TServeOptions& o, int argc, char** argv) {
-    if (pipeServed(o.pipe)) return joinServing(o);
+    // Two viewers started at once: the claim lets one serve, the other joins it.
+    TPipeClaim claim(o.pipe);
+    if (!claim.owned()) return joinServing(o);
     TServing s(o);
     if (!o.pdf.empty() || hasDisplay()) return serveWithQt(s, argc, argv);
     TProgress progress("lumetra", "documents filed");

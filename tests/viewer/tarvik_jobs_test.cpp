@@ -109,6 +109,15 @@ pid_t childOf(pid_t parent) {
     return 0;
 }
 
+// "EXIT" as a script sends it: asked again while the viewer is still busy filing.
+std::string exitViewer(const std::string& pipe) {
+    TPipeClient c;
+    c.Create("", pipe);
+    std::string reply = "BUSY";
+    for (int i = 0; i < 3000 && reply == "BUSY"; ++i) reply = c.SendString("EXIT");
+    return reply;
+}
+
 }  // namespace
 
 // Two jobs at once, each run three times on a machine whose cores are all busy: every
@@ -151,8 +160,11 @@ TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
     TProc first = jobs.start(pipe, "first", 2, "", "stay");  // no EXIT: its viewer stays
     ASSERT_TRUE(endsOk(first, 30000)) << first.err();
     ASSERT_TRUE(pipeServed(pipe));
-    TProc same = jobs.start(pipe, "first", 2, "", "stay");
+    // The job that joined says "EXIT" without ending the viewer it shares.
+    TProc same = jobs.start(pipe, "first", 2, "", "open");
     ASSERT_TRUE(endsOk(same, 30000)) << same.err();
+    EXPECT_EQ(same.out(), "OK\n");
+    ASSERT_TRUE(pipeServed(pipe));
     TProc other = jobs.start(pipe, "elsewhere", 2);
     ASSERT_TRUE(endsOk(other, 30000, 1)) << other.err();
     EXPECT_NE(other.err().find("served by a viewer with other options"), std::string::npos) << other.err();
@@ -161,10 +173,33 @@ TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
     const std::vector<std::string> twice = expectedSeries("first", 2);
     std::vector<std::string> both(twice);
     both.insert(both.end(), twice.begin(), twice.end());
-    TPipeClient c;
-    c.Create("", pipe);
-    EXPECT_EQ(c.SendString("EXIT"), "OK");
+    EXPECT_EQ(exitViewer(pipe), "OK");
     EXPECT_EQ(jobs.filedIn("first"), both);
+}
+
+// Two jobs with other options started at the same moment on one pipe, on a busy
+// machine: one of them serves, the other fails without filing anything and without
+// ending the first one's viewer.
+TEST(tarvikJobs, TwoJobsStartedTogetherOnOnePipeNeverMisfileOrEndEachOther) {
+    TJobs jobs;
+    TCpuLoad load;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string pipe = uniqueName("together");
+        const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
+        // Neither ends the viewer, so that the second always finds the first's.
+        TProc pa = jobs.start(pipe, a, 10, "", "stay");
+        TProc pb = jobs.start(pipe, b, 10, "", "stay");
+        int ca = waitExit(pa.pid, 60000), cb = waitExit(pb.pid, 60000);
+        ASSERT_EQ(std::min(ca, cb), 0) << pa.err() << pb.err();
+        ASSERT_EQ(std::max(ca, cb), 1) << pa.err() << pb.err();
+        TProc& failed = ca ? pa : pb;
+        EXPECT_NE(failed.err().find("served by a viewer with other options"), std::string::npos) << failed.err();
+        const std::string& won = ca ? b : a;
+        EXPECT_EQ(exitViewer(pipe), "OK");
+        EXPECT_EQ(jobs.filedIn(won), expectedSeries(won, 10));
+        EXPECT_TRUE(jobs.filedIn(ca ? a : b).empty());
+    }
 }
 
 // A viewer that cannot start, cannot write or dies ends the job with a message and
