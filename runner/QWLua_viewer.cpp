@@ -204,6 +204,7 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
     const TfillType* t = templateFor(text, owned);
     if (!t) return false;
     t->mailmerge(dictionary, merged);
+    applyDocumentFields(dictionary, merged);
     if (merged.size() <= static_cast<size_t>(mmMaxPayload)) return true;
     messageBox(caption(), "?The merged document has " + std::to_string(merged.size()) +
                               " bytes; a ring buffer holds at most " + std::to_string(mmMaxPayload) + " bytes.");

@@ -283,11 +283,14 @@ struct TServing {
     int exitCode() { return trouble.any() ? 1 : 0; }
 };
 
-// Filed documents without their PDF.
+// Filed documents without their PDF (numbered, or named as the document asks).
 std::vector<uint32_t> missingPdfs(const TServing& s) {
     std::vector<uint32_t> missing;
-    for (uint32_t n : s.inbox.filedNumbers())
-        if (!fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) missing.push_back(n);
+    for (uint32_t n : s.inbox.filedNumbers()) {
+        if (fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) continue;
+        std::string asked = askedPdfName((fs::path(s.o.inbox) / numberedName(n, "html")).string());
+        if (asked.empty() || !fs::exists(fs::path(s.o.pdf) / asked)) missing.push_back(n);
+    }
     return missing;
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qwfullfs.h"
+#include "qwpoppler.h"
 #include "qwringrig.h"
 #include "script_run.h"
 
@@ -280,6 +281,34 @@ TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"000001.pdf"}));  // 000002 is no page document
     EXPECT_EQ(readFile(jobs.folder("again") / numbered(2)), "<p>again:001</p>");
+}
+
+// "pdf__" names a document's PDF and "title__" sets its title; a name that is not a
+// plain file name of the folder is not used, and a name already taken gets "-2".
+TEST(tarvikJobs, TheScriptNamesEachPdfAndItsTitle) {
+    TJobs jobs;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(pdfs);
+    const fs::path script = jobs.scratch.dir / "named.lua";
+    std::ofstream(script) << R"(
+local p = QWPipe{Name = cmd.str2}
+for _, name in ipairs{"Invoice \"1001\"", "Invoice \"1001\".pdf", "../escape", ".hidden", "a/b"} do
+  html(cmd.str3, {title__ = "Fish & Chips " .. name, PDF__ = name})
+end
+print(QWsend(p, "EXIT"))
+)";
+    setenv("LUMETRA_OPTIONS", ("--inbox " + jobs.folder("named").string() + " --pdf " + pdfs.string()).c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), uniqueName("named"), EXAMPLES "/invoice.html"}, jobs.scratch.dir, "named");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n") << p.err();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000003.pdf", "000004.pdf", "000005.pdf", "Invoice \"1001\"-2.pdf",
+                                               "Invoice \"1001\".pdf"}));
+    EXPECT_EQ(pdfInfo(pdfs / "Invoice \"1001\".pdf", "Title"), "Fish & Chips Invoice \"1001\"");
+    EXPECT_EQ(pdfInfo(pdfs / "000004.pdf", "Title"), "Fish & Chips .hidden");
 }
 
 // A reply lost on the way is asked for again; a viewer that never answers is
