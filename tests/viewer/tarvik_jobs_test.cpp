@@ -311,6 +311,33 @@ print(QWsend(p, "EXIT"))
     EXPECT_EQ(pdfInfo(pdfs / "000004.pdf", "Title"), "Fish & Chips .hidden");
 }
 
+// --one-pdf: the job's documents become the pages of one PDF, in the order sent, and
+// no PDF of their own.
+TEST(tarvikJobs, AJobCanAskForOnePdfOfAllItsDocuments) {
+    TJobs jobs;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(pdfs);
+    const fs::path script = jobs.scratch.dir / "book.lua";
+    std::ofstream(script) << R"(
+local p = QWPipe{Name = cmd.str2}
+for _, who in ipairs{"Avery", "Blake", "Casey"} do html(cmd.str3, {customer = who, invoice = who .. "-7"}) end
+print(QWsend(p, "EXIT"))
+)";
+    const std::string options = "--inbox " + jobs.folder("book").string() + " --pdf " + pdfs.string();
+    setenv("LUMETRA_OPTIONS", (options + " --one-pdf all.pdf").c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), uniqueName("book"), EXAMPLES "/invoice.html"}, jobs.scratch.dir, "book");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n") << p.err();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"all.pdf"});
+    ASSERT_EQ(pdfPages(pdfs / "all.pdf"), 3);
+    const char* const who[] = {"Avery-7", "Blake-7", "Casey-7"};
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_NE(pdfText(pdfs / "all.pdf", page, page).find(who[page - 1]), std::string::npos) << page;
+}
+
 // A reply lost on the way is asked for again; a viewer that never answers is
 // "?Pipe did not respond", not "?Pipe does not exist".
 TEST(tarvikJobs, ALostReplyIsAskedForAgain) {
