@@ -21,6 +21,11 @@
 
 #include "Ufind.h"
 #include "Uform6.h"
+#include "Ubulk_form.h"
+#include "Ufz.h"
+#include "Uovredit.h"
+#include "Upagechoose.h"
+#include "Upagesel.h"
 #include "ureader.h"
 
 namespace {
@@ -209,7 +214,16 @@ TForm1::~TForm1() {
     readerNotice = std::move(previousNotice);
 }
 
-Tdialogs::Tdialogs(QWidget* parent) : find(new TFind(parent)), face(new TForm6(parent)) {}
+Tdialogs::Tdialogs(QWidget* parent)
+    : find(new TFind(parent)),
+      pages(nullptr),
+      pageChoose(new TpageChoose(parent)),
+      overlay(new TovrEdit(parent)),
+      zorder(new TFORMZ(parent)),
+      paper(new TForm5(parent)),
+      face(new TForm6(parent)) {
+    pages = new TForm4(parent, *pageChoose, *overlay);
+}
 
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "u4defs.h"
+#include "udocedits.h"
 #include "upaint.h"
 #include "usave.h"
 
@@ -39,6 +40,11 @@ class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
+class TForm4;
+class TpageChoose;
+class TovrEdit;
+class TFORMZ;
+class TForm5;
 class QPrinter;
 
 // The window's dialogs, each made once when the window is built, in the order the system
@@ -46,6 +52,11 @@ class QPrinter;
 struct Tdialogs {
     explicit Tdialogs(QWidget* parent);
     TFind* find;
+    TForm4* pages;
+    TpageChoose* pageChoose;
+    TovrEdit* overlay;
+    TFORMZ* zorder;
+    TForm5* paper;
     TForm6* face;
 };
 
@@ -56,7 +67,8 @@ QString shownName(const std::string& path);
 std::string systemName(const QString& path);
 
 // What an undo step holds and how it comes back: letters, a place, or a whole new column.
-enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample };
+// document: the whole document (pages, paper, title, paint order), kept as a copy of its state.
+enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample, document };
 
 // Typing and deleting go in runs: one snapshot before the run's first letter.
 constexpr bool runsTogether(TundoKind k) { return k == TundoKind::typing || k == TundoKind::erase; }
@@ -81,6 +93,7 @@ public:
     TundoKind HE_kind = TundoKind::none;
     std::vector<Tletter> HE_content;
     std::unique_ptr<TDIV> HE_column;  // create: the column while its creation is undone
+    std::unique_ptr<TdocumentState> HE_document;  // document: the other state of the whole document
 };
 
 // The menus a command can sit in; none: a key only.
@@ -115,7 +128,7 @@ private:
     bool changed() const;
     TForm1& form;
     int div = -1;
-    bool outer = false, snapshot = false, kindCreate = false;
+    bool outer = false, snapshot = false, kindCreate = false, kindDocument = false;
     uint64_t revision = 0;
     int32_t x = 0, y = 0, width = 0;
 };
@@ -434,6 +447,16 @@ public:
     // One flash of the caption and task bar entry: nothing to undo or redo.
     void flashWindow();
     int flashes = 0;
+
+    // --- UU4_pages.cpp: edits of the whole document (pages, paper size, title, paint order)
+    void Pages1Click();
+    void paperSizeClick();
+    void titleClick();
+    void zorderClick();
+    // Bumped by each whole-document edit; an edit scope of kind document compares it.
+    uint64_t documentRevision = 0;
+    // After a whole-document edit or its undo: identifications, handles, page count, window.
+    void afterDocumentEdit();
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);

@@ -29,6 +29,7 @@ bool selection(const TForm1& f) { return textColumn(f) && f.doc.divs[size_t(f.do
 bool canUndo(const TForm1& f) { return f.history_index > 0; }
 bool canRedo(const TForm1& f) { return f.history_index < int(f.history.size()); }
 bool hasColumns(const TForm1& f) { return !f.doc.divs.empty(); }
+bool focusedColumn(const TForm1& f) { return f.doc.focusedDiv >= 0 && size_t(f.doc.focusedDiv) < f.doc.divs.size(); }
 void gridRow(TForm1& f) { f.gridClick(); }
 
 // The order of the rows is the order of the menus.
@@ -58,6 +59,11 @@ const std::vector<Tcommand> table = {
      [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
     {Tmenu::edit, "Insert bullet", K::UnknownKey, "", U::typing, textColumn, [](TForm1& f) { f.Insertbullet1Click(); }},
     {Tmenu::edit, "Insert Horizontal Rule", K::UnknownKey, "F5", U::rule, textColumn, [](TForm1& f) { f.i1Click(); }},
+    {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::edit, "Pa&ges ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.Pages1Click(); }},
+    {Tmenu::edit, "Paper si&ze ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.paperSizeClick(); }},
+    {Tmenu::edit, "Document tit&le ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.titleClick(); }},
+    {Tmenu::edit, "Z &order ...", K::UnknownKey, "", U::document, focusedColumn, [](TForm1& f) { f.zorderClick(); }},
     {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},

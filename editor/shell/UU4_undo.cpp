@@ -8,7 +8,8 @@
 THistoryElement::THistoryElement(const TForm1& form, TundoKind kind, int divIndex, std::vector<Tletter>* spare)
     : HE_focus(divIndex), HE_kind(kind) {
     HE_VSCROLL = form.Vscroll ? form.Vscroll->value() : form.view.vScrollPos;
-    if (kind == TundoKind::create) return;
+    if (kind == TundoKind::document) HE_document = std::make_unique<TdocumentState>(copyState(form.doc));
+    if (kind == TundoKind::create || kind == TundoKind::document) return;
     const TDIV& d = form.doc.divAt(divIndex);
     HE_ip = d.divCursor.insPos;
     HE_WIDTH = d.sizer.left - d.grip.left;
@@ -52,7 +53,7 @@ void TForm1::queueSnapshotSpare() {
 
 bool TForm1::makeHistory(TundoKind kind, int divIndex) {
     if (divIndex == -2) divIndex = doc.focusedDiv;
-    if (divIndex < 0 || size_t(divIndex) >= doc.divs.size()) return false;
+    if (kind != TundoKind::document && (divIndex < 0 || size_t(divIndex) >= doc.divs.size())) return false;
     if (runsTogether(kind) && kind == runKind && divIndex == runDiv && history_index == int(history.size()))
         return false;
     history.resize(size_t(history_index));  // an edit after undo drops the redo tail
@@ -128,6 +129,10 @@ void TForm1::undoHistory(bool redoing) {
     h.HE_VSCROLL = scroll;
     view.vScrollPos = Vscroll->value();
     placeHandles(doc);
+    if (h.HE_kind == TundoKind::document) {
+        swapState(doc, *h.HE_document);
+        return afterDocumentEdit();
+    }
     if (h.HE_kind == TundoKind::create) {
         swapCreation(doc, h);
         layouts.clear();
@@ -156,6 +161,12 @@ TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
     outer = form.editDepth++ == 0;
     if (!outer) return;
     div = divIndex == -2 ? form.doc.focusedDiv : divIndex;
+    if (kind == TundoKind::document) {
+        kindDocument = true;
+        revision = form.documentRevision;
+        snapshot = form.makeHistory(kind, div);
+        return;
+    }
     if (kind == TundoKind::create) {
         div = int(form.doc.divs.size());
         kindCreate = true;
@@ -172,6 +183,7 @@ TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
 }
 
 bool TeditScope::changed() const {
+    if (kindDocument) return form.documentRevision != revision;
     if (kindCreate) return form.doc.divs.size() == size_t(div) + 1;
     if (div < 0 || size_t(div) >= form.doc.divs.size()) return false;
     const TDIV& d = form.doc.divs[size_t(div)];
@@ -189,6 +201,10 @@ TeditScope::~TeditScope() {
                 form.history_index = int(form.history.size());
                 form.breakRun();
             }
+            return;
+        }
+        if (kindDocument) {
+            form.afterDocumentEdit();
             return;
         }
         if (kindCreate) {
