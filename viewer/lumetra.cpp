@@ -1,6 +1,7 @@
 // lumetra: the stand-in for the document viewer.
 //   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR] [--pdf DIR]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
+//   lumetra FILE /reload
 //   lumetra --version
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
 // script starts with the fixed command line. With a display the received documents
@@ -34,6 +35,7 @@
 #include "uipcnames.h"
 #include "uprocess.h"
 #include "uprogress.h"
+#include "ureload.h"
 
 namespace fs = std::filesystem;
 
@@ -391,6 +393,15 @@ bool hasOption(const std::vector<std::string>& a, const char* option) {
     return false;
 }
 
+// The file viewer needs a screen (or Qt told to do without one, as the tests do).
+int reload(const std::string& file, int argc, char** argv) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!hasDisplay() && !(platform && *platform)) throw Exception("no display to show " + file + " on");
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r)
+        setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
+    return showFile(file, argc, argv);
+}
+
 std::vector<std::string> optionsFromEnvironment() {
     std::vector<std::string> words;
     const char* env = std::getenv("LUMETRA_OPTIONS");
@@ -417,12 +428,14 @@ int main(int argc, char** argv) {
             return serve(serveOptions(args), argc, argv);
         }
         if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
+        if (args.size() == 2 && same(args[1], "/reload")) return reload(args[0], argc, argv);
         if (args.size() == 1 && args[0] == "--version") {
             std::cout << version << "\n";
             return 0;
         }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
-                        " [--pdf DIR] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
+                        " [--pdf DIR] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra FILE /reload"
+                        " | lumetra --version");
     } catch (const std::exception& e) {
         std::cerr << "lumetra: " << e.what() << "\n";
         return 2;
