@@ -455,6 +455,12 @@ public:
     void zorderClick();
     // Bumped by each whole-document edit; an edit scope of kind document compares it.
     uint64_t documentRevision = 0;
+    // The state before the whole-document edit under way, for its undo step.
+    std::unique_ptr<TdocumentState> pendingDocument;
+    // Before a whole-document edit changes the model in place.
+    void editDocument();
+    // A whole-document edit that replaces the model by next (which gets the old state).
+    void replaceDocument(TdocumentState& next);
     // After a whole-document edit or its undo: identifications, handles, page count, window.
     void afterDocumentEdit();
 

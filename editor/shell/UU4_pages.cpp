@@ -24,6 +24,17 @@ void TForm1::afterDocumentEdit() {
     repaint();
 }
 
+void TForm1::editDocument() {
+    if (!pendingDocument) pendingDocument = std::make_unique<TdocumentState>(copyState(doc));
+    ++documentRevision;
+}
+
+void TForm1::replaceDocument(TdocumentState& next) {
+    swapState(doc, next);
+    if (!pendingDocument) pendingDocument = std::make_unique<TdocumentState>(std::move(next));
+    ++documentRevision;
+}
+
 void TForm1::Pages1Click() {
     if (doc.filename.empty() || saveNeedsName) Saveas1Click();
     if (doc.filename.empty() || saveNeedsName) return;
@@ -37,9 +48,8 @@ void TForm1::Pages1Click() {
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Yes) Save1click();
     }
-    swapState(doc, *dialog.result);
+    replaceDocument(*dialog.result);
     dialog.result.reset();
-    ++documentRevision;
     if (dialog.renamed.empty()) return;
     QString list;
     for (const std::string& r : dialog.renamed) list += "\n" + QString::fromStdString(r);
@@ -53,9 +63,9 @@ void TForm1::paperSizeClick() {
     const TDimension w = dialog.paperWidth(), h = dialog.paperHeight();
     const auto same = [](const TDimension& a, const TDimension& b) { return a.u == b.u && a.v == b.v; };
     if (same(w, doc.paper.width) && same(h, doc.paper.height)) return;
+    editDocument();
     setPaperSize(doc, w, h);
     doc.paper.paperName = dialog.paperName().toStdString();
-    ++documentRevision;
 }
 
 void TForm1::titleClick() {
@@ -65,8 +75,8 @@ void TForm1::titleClick() {
     if (!ok) return;
     const std::string title = text.isEmpty() ? "." : text.toStdString();
     if (title == doc.documentTitle) return;
+    editDocument();
     doc.documentTitle = title;
-    ++documentRevision;
 }
 
 void TForm1::zorderClick() {
@@ -79,6 +89,6 @@ void TForm1::zorderClick() {
     if (dialog.exec() != QDialog::Accepted || dialog.moveBy == 0) return;
     const int other = dialog.selindex + dialog.moveBy;
     if (other < 0 || other >= dialog.zindex.size()) return;
+    editDocument();
     swapZorder(doc, size_t(dialog.zindex[dialog.selindex]), size_t(dialog.zindex[other]));
-    ++documentRevision;
 }

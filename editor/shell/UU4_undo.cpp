@@ -8,7 +8,7 @@
 THistoryElement::THistoryElement(const TForm1& form, TundoKind kind, int divIndex, std::vector<Tletter>* spare)
     : HE_focus(divIndex), HE_kind(kind) {
     HE_VSCROLL = form.Vscroll ? form.Vscroll->value() : form.view.vScrollPos;
-    if (kind == TundoKind::document) HE_document = std::make_unique<TdocumentState>(copyState(form.doc));
+    // document: the edit hands its state over (pendingDocument) once it has made the change.
     if (kind == TundoKind::create || kind == TundoKind::document) return;
     const TDIV& d = form.doc.divAt(divIndex);
     HE_ip = d.divCursor.insPos;
@@ -130,7 +130,7 @@ void TForm1::undoHistory(bool redoing) {
     view.vScrollPos = Vscroll->value();
     placeHandles(doc);
     if (h.HE_kind == TundoKind::document) {
-        swapState(doc, *h.HE_document);
+        if (h.HE_document) swapState(doc, *h.HE_document);
         return afterDocumentEdit();
     }
     if (h.HE_kind == TundoKind::create) {
@@ -164,7 +164,7 @@ TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
     if (kind == TundoKind::document) {
         kindDocument = true;
         revision = form.documentRevision;
-        snapshot = form.makeHistory(kind, div);
+        form.pendingDocument.reset();
         return;
     }
     if (kind == TundoKind::create) {
@@ -204,6 +204,8 @@ TeditScope::~TeditScope() {
             return;
         }
         if (kindDocument) {
+            form.makeHistory(TundoKind::document, -1);
+            form.history.back()->HE_document = std::move(form.pendingDocument);
             form.afterDocumentEdit();
             return;
         }

@@ -76,17 +76,23 @@ void TForm4::FormShow(TDocument& d) {
     ListBox1->setCurrentItem(ListBox1->topLevelItem(0));
 }
 
+void TForm4::showRow(int row) {
+    const TpageRow& r = rows->rows[size_t(row)];
+    const bool overlay = r.page.hasOverlay();
+    QTreeWidgetItem* item = ListBox1->topLevelItem(row);
+    item->setText(0, r.page.od_originalpage ? QString::number(r.page.od_originalpage) : QString());
+    item->setText(1, rowText(r));
+    item->setText(2, overlay ? QString::number(r.page.od_backgroundPage) : QString());
+    item->setText(3, overlay ? fromSystem(r.page.od_backgroundSource) : QString());
+}
+
 void TForm4::refill() {
     const int current = ListBox1->currentIndex().row();
     ListBox1->clear();
-    for (const TpageRow& r : rows->rows) {
-        const bool overlay = r.page.hasOverlay();
-        auto* item = new QTreeWidgetItem(
-            {r.page.od_originalpage ? QString::number(r.page.od_originalpage) : QString(), rowText(r),
-             overlay ? QString::number(r.page.od_backgroundPage) : QString(),
-             overlay ? fromSystem(r.page.od_backgroundSource) : QString()});
-        ListBox1->addTopLevelItem(item);
-    }
+    QList<QTreeWidgetItem*> items;
+    for (int i = 0; i < rows->count(); ++i) items << new QTreeWidgetItem;
+    ListBox1->addTopLevelItems(items);
+    for (int i = 0; i < rows->count(); ++i) showRow(i);
     ListBox1->setCurrentItem(ListBox1->topLevelItem(std::clamp(current, 0, rows->count() - 1)));
 }
 
@@ -100,7 +106,8 @@ void TForm4::popupAt(const QPoint& global) {
 
 void TForm4::moveRow(int row, int by) {
     if (row < 0 || !rows->move(row, by)) return;
-    refill();
+    showRow(row);
+    showRow(row + by);
     ListBox1->setCurrentItem(ListBox1->topLevelItem(row + by));
 }
 

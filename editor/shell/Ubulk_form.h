@@ -51,6 +51,8 @@ public:
 
 private:
     void refill();
+    // Row's texts from its entry.
+    void showRow(int row);
     void popupAt(const QPoint& global);
     // The document's folder, with a trailing "/".
     QString folder() const;
