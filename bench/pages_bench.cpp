@@ -16,6 +16,7 @@
 #include "Ubulk_form.h"
 #include "bench_check.h"
 #include "bench_document.h"
+#include "bench_format.h"
 #include "ureader.h"
 #include "uheap.h"
 
@@ -60,25 +61,10 @@ void BM_pagesDialogMoveFirstToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_pagesDialogMoveFirstToEnd)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_readDocument(benchmark::State& state) {
-    const std::string& text = document();
-    for (auto _ : state) {
-        TDocument doc;
-        doc.newDocument();
-        doc.filename = documentName;
-        if (readDocument(doc, documentName, &text) != pageCount + 1) qwbench::fail(state, "pages lost");
-    }
-}
+void BM_readDocument(benchmark::State& state) { benchdoc::readGenerated(state, documentName.c_str()); }
 BENCHMARK(BM_readDocument)->Unit(benchmark::kMillisecond);
 
-void BM_savetomemory(benchmark::State& state) {
-    const std::string& text = document();
-    TDocument doc;
-    doc.newDocument();
-    doc.filename = documentName;
-    readDocument(doc, documentName, &text);
-    for (auto _ : state) benchmark::DoNotOptimize(savetomemory(doc).data());
-}
+void BM_savetomemory(benchmark::State& state) { benchdoc::writeGenerated(state, documentName.c_str()); }
 BENCHMARK(BM_savetomemory)->Unit(benchmark::kMillisecond);
 
 class Reporter : public benchmark::ConsoleReporter {

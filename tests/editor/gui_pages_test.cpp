@@ -97,31 +97,11 @@ protected:
         ASSERT_EQ(form->doc.pages, 3);
     }
 
-    // Hands the next modal dialog of type T to answer (dynamic_cast: the dialogs carry no Q_OBJECT).
-    template <class T>
-    static void whenDialog(const std::function<void(T*)>& answer) {
-        auto* timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (T* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                answer(w);
-            }
-        });
-        timer->start();
-    }
-
-    // Runs the window command with this caption as the menu does.
-    void command(const char* caption) {
-        for (const Tcommand& c : commandTable())
-            if (c.caption && QString(c.caption) == caption) return form->runCommand(c);
-        FAIL() << "no command " << caption;
-    }
+    void command(const char* caption) { runCaption(*form, caption); }
 
     // The pages dialog shown by its command; work does what the person does in it.
     void pages(const std::function<void(TForm4*)>& work) {
-        whenDialog<TForm4>(work);
+        whenModal<TForm4>(work);
         command("Pa&ges ...");
     }
 
@@ -212,7 +192,7 @@ TEST_F(PagesTest, MergedPageKeepsPicturesTagsAndColumnsOfBoth) {
     savePng(at("other/pic.png"), Qt::red);
     writeDocument(at("other/b.html"), {{u"b-one", "", "", ""}, {u"b-two", "_total", "city", at("other/pic.png")}});
     pages([this](TForm4* d) {
-        whenDialog<TpageChoose>([](TpageChoose* c) {
+        whenModal<TpageChoose>([](TpageChoose* c) {
             EXPECT_EQ(c->ComboBox1->count(), 2);
             c->ComboBox1->setCurrentIndex(1);
             c->okButton->click();
@@ -285,7 +265,7 @@ protected:
 
     // The overlay dialog answered with file and page for row.
     void overlay(TForm4* d, int row, const std::string& file, const QString& page) {
-        whenDialog<TovrEdit>([file, page](TovrEdit* o) {
+        whenModal<TovrEdit>([file, page](TovrEdit* o) {
             o->fileEdit->setText(QString::fromStdString(file));
             o->pageEdit->setText(page);
             o->okButton->click();

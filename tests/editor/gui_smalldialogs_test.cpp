@@ -24,25 +24,7 @@ protected:
         form = start();
     }
 
-    template <class T>
-    static void whenDialog(const std::function<void(T*)>& answer) {
-        auto* timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (T* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                answer(w);
-            }
-        });
-        timer->start();
-    }
-
-    void command(const char* caption) {
-        for (const Tcommand& c : commandTable())
-            if (c.caption && QString(c.caption) == caption) return form->runCommand(c);
-        FAIL() << "no command " << caption;
-    }
+    void command(const char* caption) { runCaption(*form, caption); }
 
     // Columns at these window heights on page 1, in creation (paint) order.
     void columns(std::initializer_list<int> ys) {
@@ -72,7 +54,7 @@ TEST_F(SmallDialogsTest, ZorderMovesOneColumnAPlace) {
     EXPECT_EQ(z.getz(form->doc, "PAGE1COLUMN2  a.html"), "2 of 3");  // a selector item
     EXPECT_EQ(z.getz(form->doc, "POINT7"), "");                       // no page: the list stays
     EXPECT_EQ(z.zlist, (QStringList{"PAGE1COLUMN1", "PAGE1COLUMN2", "PAGE1COLUMN3"}));
-    whenDialog<TFORMZ>([](TFORMZ* d) {
+    whenModal<TFORMZ>([](TFORMZ* d) {
         EXPECT_EQ(d->ListBox1->item(1)->text(), " 2. PAGE1COLUMN2");
         EXPECT_FALSE(d->ListBox1->isEnabled());
         EXPECT_TRUE(d->upbut->isEnabled());
@@ -83,7 +65,7 @@ TEST_F(SmallDialogsTest, ZorderMovesOneColumnAPlace) {
     EXPECT_EQ(paintOrder(), (std::vector<std::string>{"PAGE1COLUMN1", "PAGE1COLUMN3", "PAGE1COLUMN2"}));
     EXPECT_EQ(z.getz(form->doc, "PAGE1COLUMN2"), "3 of 3");
     EXPECT_EQ(form->history_index, steps + 1);
-    whenDialog<TFORMZ>([](TFORMZ* d) {
+    whenModal<TFORMZ>([](TFORMZ* d) {
         EXPECT_FALSE(d->upbut->isEnabled());
         d->reject();
     });
@@ -147,14 +129,14 @@ TEST_F(SmallDialogsTest, PaperSizeOkKeepsColumnsOnTheirPages) {
     ASSERT_EQ(form->doc.divs[size_t(d)].xhomePage, 2);
     const int offset = form->doc.divs[size_t(d)].gripAbsoluteY - form->doc.pageStride();
     const std::string before = savetomemory(form->doc);
-    whenDialog<TForm5>([](TForm5* p) {
+    whenModal<TForm5>([](TForm5* p) {
         p->ComboBox2->setCurrentIndex(3);
         p->cancelButton->click();
     });
     command("Paper si&ze ...");
     EXPECT_EQ(savetomemory(form->doc), before);
     EXPECT_EQ(form->history_index, 0);
-    whenDialog<TForm5>([](TForm5* p) {
+    whenModal<TForm5>([](TForm5* p) {
         const int letter = p->ComboBox2->findText("LETTER", Qt::MatchStartsWith);
         p->ComboBox2->setCurrentIndex(letter);
         p->ComboBox2Change(letter);
@@ -189,7 +171,7 @@ TEST_F(SmallDialogsTest, PageChooserOffersEveryPage) {
 // The title is set by its command and written; an empty title is the writer's ".".
 TEST_F(SmallDialogsTest, TitleCommandSetsTheTitle) {
     for (const auto& [typed, stored] : std::vector<std::pair<QString, std::string>>{{" Invoice 7 ", "Invoice 7"}, {"", "."}}) {
-        whenDialog<QInputDialog>([typed](QInputDialog* d) {
+        whenModal<QInputDialog>([typed](QInputDialog* d) {
             d->setTextValue(typed);
             d->accept();
         });
