@@ -40,6 +40,16 @@ char16_t firstLetter(const TDocument& doc, int page) {
     return 0;
 }
 
+// A reference point of each kind of graphic the generated document has.
+int32_t anchorPoint(const TSVG& g) {
+    switch (g.element) {
+    case TSOT_RECTANGLE: return g.topleft;
+    case TSOT_ARROW: return g.arrowfromPoint;
+    case TSOT_TEXT: return g.textorigin;
+    default: return g.fromPoint;
+    }
+}
+
 void BM_pagesDialogMoveFirstToEnd(benchmark::State& state) {
     QDir().mkpath(QString::fromStdString(folder));
     std::ofstream(documentName, std::ios::binary) << document();
@@ -58,6 +68,9 @@ void BM_pagesDialogMoveFirstToEnd(benchmark::State& state) {
         if (form.doc.pages != pageCount) qwbench::fail(state, "pages lost");
     }
     if (firstLetter(form.doc, pageCount) == 0) qwbench::fail(state, "the moved page is empty");
+    if (form.doc.svgs.size() != size_t(4 * pageCount)) qwbench::fail(state, "graphics lost");
+    for (const TSVG& g : form.doc.svgs)
+        if (form.doc.divAt(anchorPoint(g)).xhomePage != g.page) return qwbench::fail(state, "a graphic left its points' page");
 }
 BENCHMARK(BM_pagesDialogMoveFirstToEnd)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -67,12 +80,16 @@ BENCHMARK(BM_readDocument)->Unit(benchmark::kMillisecond);
 void BM_savetomemory(benchmark::State& state) { benchdoc::writeGenerated(state, documentName.c_str()); }
 BENCHMARK(BM_savetomemory)->Unit(benchmark::kMillisecond);
 
+// Each benchmark's wall time in milliseconds (the median when repeated), for the ratio.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!r.error_occurred && (median || r.run_type == Run::RT_Iteration))
+                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ QString rowText(const TpageRow& r) {
 
 TForm4::TForm4(QWidget* parent, TpageChoose& c, TovrEdit& o) : QDialog(parent), chooser(c), overlayDialog(o) {
     setWindowTitle("Add or delete pages");
+    message = [this](const QString& text) { QMessageBox::warning(this, "Folant", text); };
     ListBox1 = new QTreeWidget(this);
     ListBox1->setRootIsDecorated(false);
     ListBox1->setUniformRowHeights(true);
