@@ -14,6 +14,7 @@
 
 #include "bench_check.h"
 #include "bench_document.h"
+#include "bench_format.h"
 #include "u4defs.h"
 #include "ureader.h"
 #include "utextlayout.h"
@@ -24,29 +25,10 @@ const char* const documentName = "/tmp/quenwick-bench/format.html";
 
 const std::string& document() { return generatedDocument(documentName); }
 
-void BM_readDocument(benchmark::State& state) {
-    const std::string& text = document();
-    for (auto _ : state) {
-        TDocument doc;
-        doc.newDocument();
-        doc.filename = documentName;
-        if (readDocument(doc, documentName, &text) != pageCount + 1) qwbench::fail(state, "pages lost");
-    }
-}
+void BM_readDocument(benchmark::State& state) { benchdoc::readGenerated(state, documentName); }
 BENCHMARK(BM_readDocument)->Unit(benchmark::kMillisecond);
 
-void BM_savetomemory(benchmark::State& state) {
-    const std::string& text = document();
-    TDocument doc;
-    doc.newDocument();
-    doc.filename = documentName;
-    readDocument(doc, documentName, &text);
-    for (auto _ : state) {
-        const std::string out = savetomemory(doc);
-        if (out.size() != text.size()) qwbench::fail(state, "written document differs in size");
-        benchmark::DoNotOptimize(out.data());
-    }
-}
+void BM_savetomemory(benchmark::State& state) { benchdoc::writeGenerated(state, documentName); }
 BENCHMARK(BM_savetomemory)->Unit(benchmark::kMillisecond);
 
 void BM_pugixml_load(benchmark::State& state) {

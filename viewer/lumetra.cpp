@@ -1,6 +1,7 @@
 // lumetra: the stand-in for the document viewer.
 //   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR] [--pdf DIR [--one-pdf NAME]]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
+//   lumetra FILE /reload
 //   lumetra --version
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
 // script starts with the fixed command line. With a display the received documents
@@ -36,6 +37,7 @@
 #include "uipcnames.h"
 #include "uprocess.h"
 #include "uprogress.h"
+#include "ureload.h"
 
 namespace fs = std::filesystem;
 
@@ -440,6 +442,15 @@ bool hasOption(const std::vector<std::string>& a, const char* option) {
     return false;
 }
 
+// The file viewer needs a screen (or Qt told to do without one, as the tests do).
+int reload(const std::string& file, int argc, char** argv) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!hasDisplay() && !(platform && *platform)) throw Exception("no display to show " + file + " on");
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r)
+        setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
+    return showFile(file, argc, argv);
+}
+
 std::vector<std::string> optionsFromEnvironment() {
     std::vector<std::string> words;
     const char* env = std::getenv("LUMETRA_OPTIONS");
@@ -466,12 +477,14 @@ int main(int argc, char** argv) {
             return serve(serveOptions(args), argc, argv);
         }
         if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
+        if (args.size() == 2 && same(args[1], "/reload")) return reload(args[0], argc, argv);
         if (args.size() == 1 && args[0] == "--version") {
             std::cout << version << "\n";
             return 0;
         }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
-                        " [--pdf DIR [--one-pdf NAME]] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
+                        " [--pdf DIR [--one-pdf NAME]] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x"
+                        " | lumetra FILE /reload | lumetra --version");
     } catch (const std::exception& e) {
         std::cerr << "lumetra: " << e.what() << "\n";
         return 2;

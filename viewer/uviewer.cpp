@@ -1,6 +1,8 @@
 #include "uviewer.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QSignalBlocker>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMessageBox>
@@ -126,7 +128,8 @@ bool TviewerWindow::showRow(int row) {
         fpages->setDocument(readReceived(path.toStdString()));
     } catch (const std::exception& e) {
         fpages->setDocument(nullptr);
-        item->setText(item->text() + " ?" + QString::fromStdString(e.what()));
+        lastFailure = QString::fromStdString(e.what());
+        item->setText(item->text() + " ?" + lastFailure);
         return false;
     }
     fshown = path;
@@ -134,6 +137,23 @@ bool TviewerWindow::showRow(int row) {
     setWindowTitle("Lumetra " + path);
     fscroll->verticalScrollBar()->setValue(0);
     return true;
+}
+
+QString TviewerWindow::openFile(const QString& path) {
+    int row = 0;
+    while (row < flist->count() && flist->item(row)->data(Qt::UserRole).toString() != path) ++row;
+    if (row == flist->count()) {
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(path);
+        flist->insertItem(0, item);
+        row = 0;
+    }
+    QListWidgetItem* item = flist->item(row);
+    item->setText(QFileInfo(path).fileName());
+    const QSignalBlocker quiet(flist);  // one read, here
+    flist->setCurrentRow(row);
+    return showRow(row) ? QString() : lastFailure;
 }
 
 void TviewerWindow::zoomBy(double factor) {

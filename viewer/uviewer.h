@@ -44,6 +44,8 @@ public:
     void received(uint32_t n, const QString& path);
     // Shows the document of list row (0 = newest); false when it cannot be read.
     bool showRow(int row);
+    // Shows the file at path, read again when it is in the list already; "" or why it could not.
+    QString openFile(const QString& path);
     const QString& shownPath() const { return fshown; }
     QListWidget* documents() const { return flist; }
     TpagesView* pagesView() const { return fpages; }
@@ -60,4 +62,5 @@ private:
     QScrollArea* fscroll;
     TpagesView* fpages;
     QString fshown;
+    QString lastFailure;  // why the last showRow could not show its document
 };

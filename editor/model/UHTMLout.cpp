@@ -159,12 +159,7 @@ void Twriter::document() {
 void Twriter::page(const ToverlayDef& overlay) {
     ++n;
     k = m = 0;
-    std::string background;
-    if (overlay.hasOverlay())
-        background = " style=\"background-image: url('" + attr(overlay.od_url) + "');\" data-background-source=\"" +
-                     attr(overlay.od_backgroundSource) + "\" data-background-page=\"" +
-                     num(overlay.od_backgroundPage) + "\" ";
-    line("  <div class=\"PAGE\" id=\"PAGE" + num(n) + "\" " + background + ">");
+    line(pageOpenTag(n, overlay));
     line("  <!-- ************ -->");
     bool svgOpen = false;
     for (const TZorderElement& z : doc.zorderList) {
@@ -473,6 +468,15 @@ void Twriter::caption(const TSVG& g) {
 }
 
 }  // namespace
+
+std::string pageOpenTag(int n, const ToverlayDef& overlay) {
+    std::string background;
+    if (overlay.hasOverlay())
+        background = " style=\"background-image: url('" + attr(overlay.od_url) + "');\" data-background-source=\"" +
+                     attr(overlay.od_backgroundSource) + "\" data-background-page=\"" +
+                     num(overlay.od_backgroundPage) + "\" ";
+    return "  <div class=\"PAGE\" id=\"PAGE" + num(n) + "\" " + background + ">";
+}
 
 std::string escapeText(std::string_view text) {
     std::string r;

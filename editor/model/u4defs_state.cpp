@@ -3,6 +3,17 @@
 #include <iterator>
 #include <utility>
 
+TdocumentState copyState(const TDocument& doc) {
+    return {doc.divs, doc.svgs, doc.zorderList, doc.overlays, doc.tagTexts, doc.paper, doc.documentTitle, doc.pages,
+            doc.focusedDiv};
+}
+
+TdocumentState takeState(TDocument& doc) {
+    TdocumentState s;
+    swapState(doc, s);
+    return s;
+}
+
 void swapState(TDocument& doc, TdocumentState& s) {
     std::swap(doc.divs, s.divs);
     std::swap(doc.svgs, s.svgs);
@@ -11,9 +22,13 @@ void swapState(TDocument& doc, TdocumentState& s) {
     std::swap(doc.tagTexts, s.tagTexts);
     std::swap(doc.paper, s.paper);
     std::swap(doc.documentTitle, s.documentTitle);
-    std::swap(doc.focusedDiv, s.focusedDiv);
-    std::swap(doc.loadedFileAge, s.loadedFileAge);
     std::swap(doc.pages, s.pages);
+    std::swap(doc.focusedDiv, s.focusedDiv);
+}
+
+void swapState(TDocument& doc, TopenDocument& s) {
+    swapState(doc, s.content);
+    std::swap(doc.loadedFileAge, s.loadedFileAge);
     std::swap(doc.filename, s.filename);
     std::swap(doc.changed, s.changed);
     std::swap(doc.notKept, s.notKept);

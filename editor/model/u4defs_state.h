@@ -8,7 +8,7 @@
 
 #include "u4defs.h"
 
-// Every value of a document that a read or New replaces.
+// Everything a document edit can change; the file name and the view stay with the document.
 struct TdocumentState {
     std::vector<TDIV> divs;
     std::vector<TSVG> svgs;
@@ -17,15 +17,25 @@ struct TdocumentState {
     std::vector<std::string> tagTexts;
     TPAPER paper{"A4", ptPortrait};
     std::string documentTitle = ".";
-    int32_t focusedDiv = -1;
-    int64_t loadedFileAge = 0;
     int32_t pages = 1;
+    int32_t focusedDiv = -1;
+};
+
+// The open document set aside whole while another file is read: a read that fails puts it back.
+struct TopenDocument {
+    TdocumentState content;
+    int64_t loadedFileAge = 0;
     std::string filename;
     bool changed = false;
     std::string notKept;
 };
+
+TdocumentState copyState(const TDocument& doc);
+// Moves doc's state out, leaving it empty.
+TdocumentState takeState(TDocument& doc);
 // Exchanges the document's values with s (no copies).
 void swapState(TDocument& doc, TdocumentState& s);
+void swapState(TDocument& doc, TopenDocument& s);
 
 // Made before a read into an open document (Merge, Paste HTML): remembers where its arrays
 // end and the values a read replaces. swap() then takes out what was added after that and

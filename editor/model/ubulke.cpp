@@ -5,11 +5,16 @@
 
 namespace {
 
-std::string normalise(std::string_view raw) {
-    std::string t;
-    t.reserve(raw.size());
+// Into t, whose memory is reused from tag to tag: a document has tens of thousands of tags.
+void normalise(std::string_view raw, std::string& t) {
+    t.clear();
     for (char c : raw)
         if (c != ' ') t += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+std::string normalise(std::string_view raw) {
+    std::string t;
+    normalise(raw, t);
     return t;
 }
 
@@ -48,7 +53,8 @@ void TBulk::scan() {
 }
 
 void TBulk::tag(std::string_view raw, int32_t lt, int32_t gt, int32_t& divs) {
-    const std::string n = normalise(raw);
+    static thread_local std::string n;
+    normalise(raw, n);
     if (n.find("class=\"page\"") != std::string::npos) {
         if (!pageArray.empty()) pageArray.back().bottom = lt - 1;
         TPage& p = pageArray.emplace_back();

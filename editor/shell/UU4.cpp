@@ -24,6 +24,11 @@
 #include "Uform6.h"
 #include "Utagger.h"
 #include "UwebRead_dialog.h"
+#include "Ubulk_form.h"
+#include "Ufz.h"
+#include "Uovredit.h"
+#include "Upagechoose.h"
+#include "Upagesel.h"
 #include "ureader.h"
 
 namespace {
@@ -215,8 +220,18 @@ TForm1::~TForm1() {
 }
 
 Tdialogs::Tdialogs(QWidget* parent)
-    : find(new TFind(parent)), face(new TForm6(parent)), tagger(new TTagger(parent)), idx(new TIDx(parent)),
-      web(new TWebDialog(parent)) {}
+    : find(new TFind(parent)),
+      pages(nullptr),
+      pageChoose(new TpageChoose(parent)),
+      overlay(new TovrEdit(parent)),
+      zorder(new TFORMZ(parent)),
+      paper(new TForm5(parent)),
+      face(new TForm6(parent)),
+      tagger(new TTagger(parent)),
+      idx(new TIDx(parent)),
+      web(new TWebDialog(parent)) {
+    pages = new TForm4(parent, *pageChoose, *overlay);
+}
 
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");

@@ -19,6 +19,7 @@
 
 #include "u4defs.h"
 #include "u4defs_state.h"
+#include "udocedits.h"
 #include "upaint.h"
 #include "usave.h"
 
@@ -44,6 +45,11 @@ class TIDx;
 class TWebDialog;
 class QUrl;
 class TTagger;
+class TForm4;
+class TpageChoose;
+class TovrEdit;
+class TFORMZ;
+class TForm5;
 class QPrinter;
 
 // The window's dialogs, each made once when the window is built, in the order the system
@@ -51,6 +57,11 @@ class QPrinter;
 struct Tdialogs {
     explicit Tdialogs(QWidget* parent);
     TFind* find;
+    TForm4* pages;
+    TpageChoose* pageChoose;
+    TovrEdit* overlay;
+    TFORMZ* zorder;
+    TForm5* paper;
     TForm6* face;
     TTagger* tagger;
     TIDx* idx;
@@ -64,7 +75,8 @@ QString shownName(const std::string& path);
 std::string systemName(const QString& path);
 
 // What an undo step holds and how it comes back: letters, a place, or a whole new column.
-enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample, markup, merge };
+// document: the whole document (pages, paper, title, paint order), kept as a copy of its state.
+enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample, markup, merge, document };
 
 // Typing and deleting go in runs: one snapshot before the run's first letter.
 constexpr bool runsTogether(TundoKind k) { return k == TundoKind::typing || k == TundoKind::erase; }
@@ -92,6 +104,7 @@ public:
     std::vector<std::string> HE_tagTexts;  // markup: the tag entries and the column's ID
     std::string HE_userId;
     std::unique_ptr<TaddedContent> HE_added;  // merge: what a read added to the document
+    std::unique_ptr<TdocumentState> HE_document;  // document: the other state of the whole document
 };
 
 // The menus a command can sit in; none: a key only.
@@ -126,7 +139,7 @@ private:
     bool changed() const;
     TForm1& form;
     int div = -1;
-    bool outer = false, snapshot = false, kindCreate = false;
+    bool outer = false, snapshot = false, kindCreate = false, kindDocument = false;
     bool kindMerge = false;  // a read into the document: the step holds what it added
     uint64_t revision = 0;
     int32_t x = 0, y = 0, width = 0;
@@ -504,6 +517,22 @@ public:
     // One flash of the caption and task bar entry: nothing to undo or redo.
     void flashWindow();
     int flashes = 0;
+
+    // --- UU4_pages.cpp: edits of the whole document (pages, paper size, title, paint order)
+    void Pages1Click();
+    void paperSizeClick();
+    void titleClick();
+    void zorderClick();
+    // Bumped by each whole-document edit; an edit scope of kind document compares it.
+    uint64_t documentRevision = 0;
+    // The state before the whole-document edit under way, for its undo step.
+    std::unique_ptr<TdocumentState> pendingDocument;
+    // Before a whole-document edit changes the model in place.
+    void editDocument();
+    // A whole-document edit that replaces the model by next (which gets the old state).
+    void replaceDocument(TdocumentState& next);
+    // After a whole-document edit or its undo: identifications, handles, page count, window.
+    void afterDocumentEdit();
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);

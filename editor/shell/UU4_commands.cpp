@@ -29,6 +29,7 @@ bool selection(const TForm1& f) { return textColumn(f) && f.doc.divs[size_t(f.do
 bool canUndo(const TForm1& f) { return f.history_index > 0; }
 bool canRedo(const TForm1& f) { return f.history_index < int(f.history.size()); }
 bool hasColumns(const TForm1& f) { return !f.doc.divs.empty(); }
+bool focusedColumn(const TForm1& f) { return f.doc.focusedDiv >= 0 && size_t(f.doc.focusedDiv) < f.doc.divs.size(); }
 void gridRow(TForm1& f) { f.gridClick(); }
 bool pasteHTMLRow(const TForm1& f) { return textColumn(f) || f.isHTML(); }
 bool tagged(const TForm1& f) { return f.tagAtCaret() > 0; }
@@ -69,6 +70,10 @@ const std::vector<Tcommand> table = {
     {Tmenu::edit, "Column &ID ...", K::UnknownKey, "", U::none, hasColumns, [](TForm1& f) { f.editIdClick(); }},
     {Tmenu::view, "&Browser", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.browser1Click(); }},
     {Tmenu::view, "&Lumetra", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Lumetra1Click(); }},
+    {Tmenu::edit, "Pa&ges ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.Pages1Click(); }},
+    {Tmenu::edit, "Paper si&ze ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.paperSizeClick(); }},
+    {Tmenu::edit, "Document tit&le ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.titleClick(); }},
+    {Tmenu::edit, "Z &order ...", K::UnknownKey, "", U::document, focusedColumn, [](TForm1& f) { f.zorderClick(); }},
     {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
     {Tmenu::view, "&XML", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.ree1Click(); }},
     {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},

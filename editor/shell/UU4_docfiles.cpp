@@ -22,7 +22,7 @@
 
 bool TForm1::openAs(const std::string& target, const std::string& path) {
     // The open document is put aside whole and comes back when the file is refused.
-    TdocumentState kept;
+    TopenDocument kept;
     swapState(doc, kept);
     readPaperDefaults();
     doc.newDocument();

@@ -176,8 +176,11 @@ void TForm1::FormClick() {
     doc.validateIDs();
     updatePanel(hit);
     if (Shift & Qt::ShiftModifier) {
-        // The pages dialog that follows comes with a later issue.
-        if (doc.filename.empty()) Saveas1Click();
+        // The pages dialog, as its command runs it (an unnamed document is saved first).
+        {
+            TeditScope scope(*this, TundoKind::document);
+            Pages1Click();
+        }
         FormResize();
         return;
     }

@@ -8,7 +8,8 @@
 THistoryElement::THistoryElement(const TForm1& form, TundoKind kind, int divIndex, std::vector<Tletter>* spare)
     : HE_focus(divIndex), HE_kind(kind) {
     HE_VSCROLL = form.Vscroll ? form.Vscroll->value() : form.view.vScrollPos;
-    if (kind == TundoKind::create) return;
+    // document: the edit hands its state over (pendingDocument) once it has made the change.
+    if (kind == TundoKind::create || kind == TundoKind::document) return;
     if (kind == TundoKind::merge) {
         HE_added = std::make_unique<TaddedContent>(form.doc);
         return;
@@ -61,7 +62,8 @@ void TForm1::queueSnapshotSpare() {
 bool TForm1::makeHistory(TundoKind kind, int divIndex) {
     if (divIndex == -2) divIndex = doc.focusedDiv;
     if (kind == TundoKind::merge) divIndex = -1;
-    if (kind != TundoKind::merge && (divIndex < 0 || size_t(divIndex) >= doc.divs.size())) return false;
+    const bool wholeDocument = kind == TundoKind::merge || kind == TundoKind::document;
+    if (!wholeDocument && (divIndex < 0 || size_t(divIndex) >= doc.divs.size())) return false;
     if (runsTogether(kind) && kind == runKind && divIndex == runDiv && history_index == int(history.size()))
         return false;
     history.resize(size_t(history_index));  // an edit after undo drops the redo tail
@@ -142,6 +144,10 @@ void TForm1::undoHistory(bool redoing) {
     view.vScrollPos = Vscroll->value();
     placeHandles(doc);
     if (h.HE_kind == TundoKind::merge) return undoMerge(h);
+    if (h.HE_kind == TundoKind::document) {
+        if (h.HE_document) swapState(doc, *h.HE_document);
+        return afterDocumentEdit();
+    }
     if (h.HE_kind == TundoKind::create) {
         swapCreation(doc, h);
         layouts.clear();
@@ -183,6 +189,12 @@ TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
         return;
     }
     div = divIndex == -2 ? form.doc.focusedDiv : divIndex;
+    if (kind == TundoKind::document) {
+        kindDocument = true;
+        revision = form.documentRevision;
+        form.pendingDocument.reset();
+        return;
+    }
     if (kind == TundoKind::create) {
         div = int(form.doc.divs.size());
         kindCreate = true;
@@ -200,6 +212,7 @@ TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
 
 bool TeditScope::changed() const {
     if (kindMerge) return snapshot && form.history.back()->HE_added->differs(form.doc);
+    if (kindDocument) return form.documentRevision != revision;
     if (kindCreate) return form.doc.divs.size() == size_t(div) + 1;
     if (div < 0 || size_t(div) >= form.doc.divs.size()) return false;
     const TDIV& d = form.doc.divs[size_t(div)];
@@ -217,6 +230,12 @@ TeditScope::~TeditScope() {
                 form.history_index = int(form.history.size());
                 form.breakRun();
             }
+            return;
+        }
+        if (kindDocument) {
+            form.makeHistory(TundoKind::document, -1);
+            form.history.back()->HE_document = std::move(form.pendingDocument);
+            form.afterDocumentEdit();
             return;
         }
         if (kindCreate) {

@@ -59,7 +59,8 @@ protected:
         auto* timer = new QTimer;
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (T* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            // dynamic_cast: not every dialog class carries Q_OBJECT.
+            if (T* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
                 timer->stop();
                 timer->deleteLater();
                 answer(w);
@@ -86,6 +87,13 @@ protected:
             if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
             QMetaObject::invokeMethod(dialog, "accept");
         });
+    }
+
+    // Runs the window command with this menu caption as the menu does.
+    static void runCaption(TForm1& form, const char* caption) {
+        for (const Tcommand& c : commandTable())
+            if (c.caption && QString(c.caption) == caption) return form.runCommand(c);
+        FAIL() << "no command " << caption;
     }
 
 public:

@@ -360,7 +360,7 @@ TEST_F(MouseTest, ShiftClickOnAColumnOfAnUnnamedDocumentAsksForAName) {
             }
         });
         QTest::mouseClick(form->area, Qt::LeftButton, Qt::ShiftModifier, {115, 115});
-        EXPECT_EQ(shown, named ? "" : "QFileDialog");
+        EXPECT_EQ(shown, named ? "QDialog" : "QFileDialog");  // named: the pages dialog
         EXPECT_EQ(form->doc.focusedDiv, c);
         EXPECT_EQ(div(c).selectionRange, 0);
     }
