@@ -68,13 +68,18 @@ void TpageArea::paintEvent(QPaintEvent* e) {
 
 void TpageArea::mousePressEvent(QMouseEvent* e) {
     pressed = true;
-    form.FormMouseDown(e);
+    QMouseEvent seen = unzoomed(*e, form.zoom());
+    form.FormMouseDown(&seen);
 }
 
-void TpageArea::mouseMoveEvent(QMouseEvent* e) { form.FormMouseMove(e); }
+void TpageArea::mouseMoveEvent(QMouseEvent* e) {
+    QMouseEvent seen = unzoomed(*e, form.zoom());
+    form.FormMouseMove(&seen);
+}
 
 void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
-    form.FormMouseUp(e);
+    QMouseEvent seen = unzoomed(*e, form.zoom());
+    form.FormMouseUp(&seen);
     // A click is a press and release on the area; the right button already clicked on its press.
     if (pressed && rect().contains(e->position().toPoint()) && e->button() != Qt::RightButton) form.FormClick();
     pressed = false;
@@ -83,14 +88,21 @@ void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
 void TpageArea::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
     pressed = false;  // its release is no click
-    form.selectWord(int(e->position().x()), int(e->position().y()));
+    const QPointF at = form.fromArea(e->position());
+    form.selectWord(int(at.x()), int(at.y()));
 }
 
 void TpageArea::resizeEvent(QResizeEvent*) { form.FormResize(); }
 
 void TpageArea::wheelEvent(QWheelEvent* e) {
+    if (e->modifiers() & Qt::ControlModifier) {
+        // Zoom about the mouse; a touchpad's small turns add up to a step.
+        wheelRest += e->angleDelta().y();
+        for (; std::abs(wheelRest) >= 120; wheelRest -= wheelRest > 0 ? 120 : -120)
+            form.zoomStep(wheelRest > 0 ? 1 : -1, e->position());
+        return;
+    }
     const int steps = e->angleDelta().y() / 120;
-    if (e->modifiers() & Qt::ControlModifier) return;  // zoom is not offered yet; never scroll instead
     if (steps && form.Vscroll) form.Vscroll->setValue(form.Vscroll->value() - steps * form.Vscroll->singleStep());
 }
 
@@ -108,6 +120,7 @@ ThandleWidget::ThandleWidget(TForm1& f, ThandleKind kind, int tag)
 
 void ThandleWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.scale(form.zoom(), form.zoom());
     switch (fKind) {
     case ThandleKind::grip:
         if (size_t(fTag) < form.doc.divs.size()) {
@@ -120,7 +133,9 @@ void ThandleWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-void ThandleWidget::mousePressEvent(QMouseEvent* e) {
+void ThandleWidget::mousePressEvent(QMouseEvent* event) {
+    QMouseEvent seen = unzoomed(*event, form.zoom());
+    QMouseEvent* e = &seen;
     switch (fKind) {
     case ThandleKind::grip: form.gripMouseDown(fTag, e); break;
     case ThandleKind::sizer: form.sizerMouseDown(fTag, e); break;
@@ -128,7 +143,9 @@ void ThandleWidget::mousePressEvent(QMouseEvent* e) {
     }
 }
 
-void ThandleWidget::mouseMoveEvent(QMouseEvent* e) {
+void ThandleWidget::mouseMoveEvent(QMouseEvent* event) {
+    QMouseEvent seen = unzoomed(*event, form.zoom());
+    QMouseEvent* e = &seen;
     switch (fKind) {
     case ThandleKind::grip: form.gripMouseMove(fTag, e); break;
     case ThandleKind::sizer: form.sizerMouseMove(fTag, e); break;
@@ -136,7 +153,9 @@ void ThandleWidget::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void ThandleWidget::mouseReleaseEvent(QMouseEvent* e) {
+void ThandleWidget::mouseReleaseEvent(QMouseEvent* event) {
+    QMouseEvent seen = unzoomed(*event, form.zoom());
+    QMouseEvent* e = &seen;
     switch (fKind) {
     case ThandleKind::grip: form.gripMouseUp(fTag, e); break;
     case ThandleKind::sizer: form.sizerMouseUp(fTag, e); break;
@@ -184,6 +203,10 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
         panels[i] = new TstatusPanel(widths[i], placeHolder);
         placeHolder->addWidget(panels[i]);
     }
+    zoomPanel = new QLabel("100%", placeHolder);
+    zoomPanel->setObjectName("zoomPanel");
+    zoomPanel->setToolTip("Zoom");
+    placeHolder->addPermanentWidget(zoomPanel);
     setStatusBar(placeHolder);
     placeHolder->installEventFilter(this);
 
@@ -318,7 +341,7 @@ void TForm1::syncHandles() {
         if (list.size() <= i) list.resize(i + 1);
         if (!list[i]) list[i] = new ThandleWidget(*this, kind, int(i));
         ThandleWidget* w = list[i];
-        const QRect r(box.left, box.top, box.width, box.height);
+        const QRect r = toArea(QRect(box.left, box.top, box.width, box.height));
         if (w->geometry() != r) w->setGeometry(r);
         const QString hint = QString::fromStdString(box.hint);
         if (w->toolTip() != hint) w->setToolTip(hint);
@@ -341,17 +364,21 @@ void TForm1::syncHandles() {
 
 void TForm1::placeMarginMarkers() {
     const int top = view.clientTopMemo - 6;
-    leftmarginmarker->move(doc.dimToPixels(view.leftMargin) - hpos() + 2, top);
-    rightMarginmarker->move(doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin) - hpos() + 3, top);
+    leftmarginmarker->setGeometry(toArea(QRect(doc.dimToPixels(view.leftMargin) - hpos() + 2, top, 16, 16)));
+    rightMarginmarker->setGeometry(
+        toArea(QRect(doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin) - hpos() + 3, top, 16, 16)));
     leftmarginmarker->raise();
     rightMarginmarker->raise();
 }
 
 void TForm1::FormPaint(QPainter& p, const QRect& clip) {
     p.fillRect(clip, Qt::white);
+    const double z = zoom();
+    p.scale(z, z);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, z != 1);
     TpaintOptions options;
     options.grid = gridAction && gridAction->isChecked();
-    options.clip = clip;
+    options.clip = QRectF(QPointF(clip.topLeft()) / z, QSizeF(clip.size()) / z).toAlignedRect().adjusted(-1, -1, 1, 1);
     paintDocument(p, doc, layouts, options);
     if (cursVisible) p.fillRect(curs, cursColor);
     if (focusRectVisible) {
@@ -404,7 +431,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         // While a column is edited a command's key comes here as the key it is, whether or
         // not the window is active; the table says which command it is.
-        if (const Tcommand* c = keyCommands.value(k->keyCombination().toCombined() & ~Qt::KeypadModifier)) {
+        if (const Tcommand* c = commandOfKey(*k)) {
             k->accept();
             if (!override) runCommand(*c);
             return true;

@@ -9,11 +9,13 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QLocalServer;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QScrollBar;
 class QSettings;
@@ -137,7 +140,11 @@ protected:
 private:
     TForm1& form;
     bool pressed = false;
+    int wheelRest = 0;  // Ctrl+wheel turns short of one zoom step
 };
+
+// A mouse event of the drawing area or a handle as the handlers see it: in unzoomed pixels.
+QMouseEvent unzoomed(const QMouseEvent& e, double zoom);
 
 enum class ThandleKind { grip, sizer, margin };
 
@@ -280,8 +287,29 @@ public:
     void setCaption();
     // Marks the document changed (or saved) and shows it in the title.
     void setChanged(bool changed);
+    // --- UU4_zoom.cpp: the view drawn larger or smaller. The model, the caret, the rubber band
+    // and every mouse position the handlers see stay in unzoomed view pixels; only painting,
+    // the handle widgets and the scroll ranges meet the zoom.
+    int zoomPercent = 100;
+    double zoom() const { return zoomPercent / 100.0; }
+    // Zooms so that the drawing-area point anchor shows the same place as before.
+    void setZoom(int percent, QPointF anchor);
+    // One step in (+1) or out (-1) of the zoom ladder, or (0) back to 100%, about the
+    // drawing-area point anchor (none: the middle of the view).
+    void zoomStep(int step, std::optional<QPointF> anchor = {});
+    // Drawing-area pixels to view pixels and back.
+    QPointF fromArea(QPointF p) const { return p / zoom(); }
+    QRect toArea(const QRect& r) const;
+    // The drawing area's size in view pixels.
+    QSize viewSize() const;
+    // The rightmost place for a grip, and where dragging starts to scroll right, in view pixels.
+    int viewRight() const;
+    QLabel* zoomPanel = nullptr;
+
     // --- UU4_commands.cpp: the command table's rows at work
     void runCommand(const Tcommand& c);
+    // The command a key event is, or null.
+    const Tcommand* commandOfKey(const QKeyEvent& k) const;
     // The status bar says so when saved is true.
     void savedNote(bool saved);
     void Print1Click();

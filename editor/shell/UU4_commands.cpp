@@ -1,6 +1,7 @@
 // The command table: every window command once, with its menu, keys, undo step and handler.
 #include <QAction>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,6 +60,10 @@ const std::vector<Tcommand> table = {
     {Tmenu::edit, "Insert bullet", K::UnknownKey, "", U::typing, textColumn, [](TForm1& f) { f.Insertbullet1Click(); }},
     {Tmenu::edit, "Insert Horizontal Rule", K::UnknownKey, "F5", U::rule, textColumn, [](TForm1& f) { f.i1Click(); }},
     {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
+    {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::view, "Zoom &in", K::ZoomIn, "Ctrl++;Ctrl+=", U::none, always, [](TForm1& f) { f.zoomStep(1); }},
+    {Tmenu::view, "Zoom &out", K::ZoomOut, "Ctrl+-", U::none, always, [](TForm1& f) { f.zoomStep(-1); }},
+    {Tmenu::view, "&Actual size", K::UnknownKey, "Ctrl+0", U::none, always, [](TForm1& f) { f.zoomStep(0); }},
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
@@ -123,6 +128,15 @@ void TForm1::buildMenus() {
     }
 }
 
+const Tcommand* TForm1::commandOfKey(const QKeyEvent& k) const {
+    const QKeyCombination key(k.modifiers() & ~Qt::KeypadModifier, Qt::Key(k.key()));
+    if (const Tcommand* c = keyCommands.value(key.toCombined())) return c;
+    // A sign typed with Shift (Ctrl++ on most keyboards) is the sign's key without it.
+    const bool sign = k.key() > Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde && !(k.key() >= Qt::Key_A && k.key() <= Qt::Key_Z);
+    if (!sign || !(key.keyboardModifiers() & Qt::ShiftModifier)) return nullptr;
+    return keyCommands.value(QKeyCombination(key.keyboardModifiers() & ~Qt::ShiftModifier, key.key()).toCombined());
+}
+
 void TForm1::runCommand(const Tcommand& c) {
     if (!c.enabled(*this)) return flashWindow();
     if (c.undo == TundoKind::none) {
@@ -168,7 +182,8 @@ void TForm1::printDocument(QPrinter& printer) {
 // ---------------------------------------------------------------- page keys
 
 void TForm1::pageKey(int pages, bool extend) {
-    const int step = std::abs(pages) == 2 ? Vscroll->maximum() + area->height() : area->height() - 40;
+    const int high = viewSize().height();
+    const int step = std::abs(pages) == 2 ? Vscroll->maximum() + high : high - 40;
     const int before = Vscroll->value();
     Vscroll->setValue(before + (pages < 0 ? -step : step));
     TDIV* d = editedColumn();
@@ -183,7 +198,7 @@ void TForm1::pageKey(int pages, bool extend) {
         const int from = std::min(P, n - 1);
         const double x = d->content[size_t(from)].hoffs;
         const double y = lay.line(size_t(d->content[size_t(from)].line)).top +
-                         (pages < 0 ? -1.0 : 1.0) * (area->height() - 40) * 9600.0 / doc.screenDPI();
+                         (pages < 0 ? -1.0 : 1.0) * (high - 40) * 9600.0 / doc.screenDPI();
         int line = 0;
         while (line < lay.lineCount() && lay.line(size_t(line + 1)).top <= y) ++line;
         if (y < 0)

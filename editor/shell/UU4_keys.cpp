@@ -636,7 +636,8 @@ void TForm1::scrollToColumn(int i) {
     const int P = std::clamp(d.divCursor.insPos, 0, int(d.content.size()) - 1);
     if (P >= 0 && !d.content.empty()) y += toPixels(doc.screenDPI() * tablesOf(i).line(size_t(lineOfLetter(i, P))).top / 9600);
     const int top = Vscroll->value();
-    if (y < top || y > top + area->height() - 60) Vscroll->setValue(std::max(0, y - area->height() / 3));
+    const int high = viewSize().height();
+    if (y < top || y > top + high - 60) Vscroll->setValue(std::max(0, y - high / 3));
 }
 
 void TForm1::findNext() { findText(false); }

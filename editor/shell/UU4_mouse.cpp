@@ -154,7 +154,7 @@ void TForm1::popupCreateMenu(QPoint at) {
         createHeader->setDefaultWidget(new TcreateHeader(*createMenu));
         createMenu->insertAction(createMenu->actions().value(0), createHeader);
     }
-    createMenu->popup(area->mapToGlobal(at));
+    createMenu->popup(area->mapToGlobal(toArea(QRect(at, QSize(1, 1))).topLeft()));
 }
 
 void TForm1::FormClick() {
@@ -246,13 +246,13 @@ void TForm1::gripMouseDown(int tag, QMouseEvent* e) { pressHandle(tag, e, &TDIV:
 // Keeps the dragged point in view by scrolling toward it.
 void TForm1::autoScroll(int px, int py) {
     if (Vscroll->isVisible()) {
-        if (py > area->height() && Vscroll->value() < Vscroll->maximum())
+        if (py > viewSize().height() && Vscroll->value() < Vscroll->maximum())
             Vscroll->setValue(std::min(Vscroll->value() + 30, Vscroll->maximum()));
         else if (py < 0 && Vscroll->value() > 0)
             Vscroll->setValue(std::max(Vscroll->value() - 30, 0));
     }
     if (Panel1->isVisible()) {
-        if (px > placeHolder->width() - Vscroll->width() - 20 && Hscroll->value() < Hscroll->maximum())
+        if (px > viewRight() && Hscroll->value() < Hscroll->maximum())
             Hscroll->setValue(std::min(Hscroll->value() + 10, Hscroll->maximum()));
         else if (px < 0 && Hscroll->value() > 0)
             Hscroll->setValue(std::max(Hscroll->value() - 10, 0));
@@ -296,8 +296,8 @@ void TForm1::gripMouseUp(int tag, QMouseEvent* e) {
     absoluteFromGrip(doc, d);
     TdropLimits limits;
     limits.top = view.clientTopMemo;
-    limits.bottom = area->height();
-    limits.maxLeft = placeHolder->width() - 20 - Vscroll->width();
+    limits.bottom = viewSize().height();
+    limits.maxLeft = viewRight();
     limits.grid = gridAction->isChecked();
     // The grip moves by as much as the mouse did since the press.
     const TgripPlace place = dropGrip(doc, tag, {old.left + d.storX - gripPressedAt.x(), old.top + d.storY - gripPressedAt.y()}, limits);
@@ -415,20 +415,23 @@ void TForm1::marginMouseUp(int, QMouseEvent*) { marginTracking = false; }
 void TForm1::marginMouseMove(int tag, QMouseEvent* e) {
     if (!marginTracking) return;
     const int p = hpos();
+    // The markers' places in view pixels.
+    const int leftOne = int(std::lround(fromArea(leftmarginmarker->pos()).x()));
+    const int rightOne = int(std::lround(fromArea(rightMarginmarker->pos()).x()));
     ThandleWidget* marker = tag == 1 ? rightMarginmarker : leftmarginmarker;
-    int left = marker->x() - marginDownX + int(e->position().x());
+    int left = (tag == 1 ? rightOne : leftOne) - marginDownX + int(e->position().x());
     if (tag == 1) {
         const int edge = doc.dimToPixels(doc.paper.width) - p + 10;
         left = std::min(left, edge - 8);
-        if (left < leftmarginmarker->x()) left = leftmarginmarker->x() + 16;
+        if (left < leftOne) left = leftOne + 16;
         view.rightMargin = pixelsAs(doc, edge - left - 8, view.rightMargin.u);
     } else {
-        if (left > rightMarginmarker->x()) left = rightMarginmarker->x() - 16;
+        if (left > rightOne) left = rightOne - 16;
         if (left < 0) left = 2;
         view.leftMargin = pixelsAs(doc, p + left - 2, view.leftMargin.u);
     }
     // The marker stays where it was dragged; the scroll handlers place it again from the margins.
-    marker->move(left, marker->y());
+    marker->setGeometry(toArea(QRect(left, view.clientTopMemo - 6, 16, 16)));
     area->update();
     panels[2]->setText(QString::fromStdString("Margin left: " + dimensionToText(view.leftMargin) +
                                               " right: " + dimensionToText(view.rightMargin)));

@@ -324,9 +324,9 @@ void TForm1::FormResize() {
     const double inchesHigh = convertDimension(doc.paper.height, ut_inch);
     const int total = toPixels((inchesHigh * view.screenDPI + 20) * doc.pages + 20);
     // The last position shows the strip's end; a page step stays 400 pixels.
-    Vscroll->setRange(0, std::max(0, total - area->height()));
+    Vscroll->setRange(0, std::max(0, total - viewSize().height()));
     const int w = doc.dimToPixels(doc.paper.width) + 20;
-    const int room = area->width();
+    const int room = viewSize().width();
     // The scroll bar keeps its place, within the new range.
     if (Panel1->isHidden() != (w < room)) Panel1->setVisible(w >= room);
     Hscroll->setRange(0, std::max(0, w - room));
