@@ -1,5 +1,8 @@
 // Mouse editing: clicks, selection, grip and sizer drags, margin markers, points.
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -9,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidgetAction>
+#include <algorithm>
 #include <cmath>
 
 #include "UU4.h"
@@ -40,6 +44,45 @@ protected:
 private:
     QMenu& menu;
 };
+
+// A press outside the open Create menu closes it and then counts as the press it was, where
+// it was: X11 gives the press to the menu, which would otherwise swallow it.
+class TpressPastMenu : public QObject {
+public:
+    TpressPastMenu(QMenu& m, QWidget& w) : QObject(&m), menu(m), window(w) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress) return false;
+        const auto* press = static_cast<QMouseEvent*>(e);
+        if (menu.rect().contains(press->position().toPoint())) return false;
+        menu.setAttribute(Qt::WA_NoMouseReplay);  // where Qt would replay it too: once only
+        menu.close();
+        QWindow* handle = window.windowHandle();
+        const QPointF global = press->globalPosition();
+        if (!handle || !window.rect().contains(window.mapFromGlobal(global.toPoint()))) return true;
+        const QPointF local = handle->mapFromGlobal(global);
+        QMouseEvent again(QEvent::MouseButtonPress, local, local, global, press->button(), press->buttons(),
+                          press->modifiers(), press->pointingDevice());
+        QCoreApplication::sendEvent(handle, &again);
+        return true;
+    }
+
+private:
+    QMenu& menu;
+    QWidget& window;
+};
+
+// Where a menu of size opens at global point at: below and right of it where there is room,
+// else above or left, and always on the screen's free area.
+QPoint menuPlace(QPoint at, QSize size, const QRect& screen) {
+    QPoint p = at;
+    if (p.y() + size.height() > screen.bottom() + 1) p.ry() -= size.height();
+    if (p.x() + size.width() > screen.right() + 1) p.rx() -= size.width();
+    p.setX(std::clamp(p.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    p.setY(std::clamp(p.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return p;
+}
 
 // Pixels of a bitmap dimension drawn at `scale` (an image's own size is at 96 dpi).
 int scaledPixels(int bitmapPixels, double scale, int dpi) { return toPixels(bitmapPixels * scale / 96 * dpi); }
@@ -153,8 +196,13 @@ void TForm1::popupCreateMenu(QPoint at) {
         createHeader = new QWidgetAction(createMenu);
         createHeader->setDefaultWidget(new TcreateHeader(*createMenu));
         createMenu->insertAction(createMenu->actions().value(0), createHeader);
+        createMenu->installEventFilter(new TpressPastMenu(*createMenu, *this));
     }
-    createMenu->popup(area->mapToGlobal(toArea(QRect(at, QSize(1, 1))).topLeft()));
+    const QPoint global = area->mapToGlobal(toArea(QRect(at, QSize(1, 1))).topLeft());
+    QScreen* screen = QGuiApplication::screenAt(global);
+    if (!screen) screen = area->screen();
+    createMenu->ensurePolished();
+    createMenu->popup(menuPlace(global, createMenu->sizeHint(), screen->availableGeometry()));
 }
 
 void TForm1::FormClick() {
