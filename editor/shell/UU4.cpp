@@ -238,58 +238,71 @@ void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");
     ToolBar2->setObjectName("ToolBar2");
     ToolBar2->installEventFilter(this);  // a double click adds the sample text
-    Fontlist = new QComboBox(ToolBar2);
-    Fontlist->setObjectName("Fontlist");
-    Fontlist->setMinimumContentsLength(14);
-    pointSizeBox = new QComboBox(ToolBar2);
-    pointSizeBox->setObjectName("pointSizeBox");
-    pointSizeBox->setEditable(true);
-    for (const char* s : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
-        pointSizeBox->addItem(s);
-    pointSizeBox->setCurrentText("12");
-    ToolBar2->addWidget(Fontlist);
-    ToolBar2->addWidget(pointSizeBox);
-    const auto checkButton = [this](const char* text, const char* name) {
-        auto* b = new QToolButton(ToolBar2);
-        b->setText(text);
-        b->setObjectName(name);
-        b->setCheckable(true);
-        ToolBar2->addWidget(b);
-        return b;
-    };
-    boldButton = checkButton("B", "boldButton");
-    italicButton = checkButton("I", "italicButton");
-    underscoreButton = checkButton("U", "underscoreButton");
-    ColorBox1 = new QComboBox(ToolBar2);
-    ColorBox1->setObjectName("ColorBox1");
-    for (const TnamedColor& c : standardColors) {
-        QPixmap swatch(12, 12);
-        swatch.fill(qcolor(c.value));
-        ColorBox1->addItem(QIcon(swatch), c.name, QVariant::fromValue(uint(c.value)));
-    }
-    ToolBar2->addWidget(ColorBox1);
     fillModeGroup = new QButtonGroup(this);
     fillModeGroup->setExclusive(true);
-    leftjustifyButton = checkButton("Left", "leftjustifyButton");
-    centerJustifyButton = checkButton("Center", "centerJustifyButton");
-    fillButton = checkButton("Fill", "fillButton");
-    RightjustifyButton = checkButton("Right", "RightjustifyButton");
-    fillModeGroup->addButton(leftjustifyButton, 1);
-    fillModeGroup->addButton(centerJustifyButton, 2);
-    fillModeGroup->addButton(fillButton, 3);
-    fillModeGroup->addButton(RightjustifyButton, 4);
+    for (const Tcommand& c : commandTable())
+        if (c.menu == Tmenu::tool) ToolBar2->addWidget(toolControl(c));
     leftjustifyButton->setChecked(true);
-    for (QToolButton* b : {leftjustifyButton, centerJustifyButton, fillButton, RightjustifyButton})
-        connect(b, &QToolButton::clicked, this, [this] { leftjustifyButtonClick(); });
-    // Each control applies its own part of the style, nothing else.
-    using P = TfontPart;
-    connect(Fontlist, &QComboBox::activated, this, [this] { applyFontPart(P::face); });
-    connect(pointSizeBox, &QComboBox::activated, this, [this] { applyFontPart(P::size); });
-    connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyFontPart(P::size); });
-    const std::pair<QToolButton*, P> parts[] = {{boldButton, P::bold}, {italicButton, P::italic}, {underscoreButton, P::underline}};
-    for (const auto& [b, part] : parts)
-        connect(b, &QToolButton::clicked, this, [this, part] { applyFontPart(part); });
-    connect(ColorBox1, &QComboBox::activated, this, [this] { applyFontPart(P::colour); });
+}
+
+// A combo box of the tool bar; choosing in it runs its row.
+QComboBox* TForm1::toolChoice(const Tcommand& c, const char* name) {
+    auto* box = new QComboBox(ToolBar2);
+    box->setObjectName(name);
+    box->setToolTip(c.caption);
+    connect(box, &QComboBox::activated, this, [this, &c] { runCommand(c); });
+    return box;
+}
+
+// The control of tool bar row c: each one applies its own part of the style, nothing else.
+QWidget* TForm1::toolControl(const Tcommand& c) {
+    switch (c.tool) {
+    case Ttool::faces:
+        Fontlist = toolChoice(c, "Fontlist");
+        Fontlist->setMinimumContentsLength(14);
+        return Fontlist;
+    case Ttool::sizes:
+        pointSizeBox = toolChoice(c, "pointSizeBox");
+        pointSizeBox->setEditable(true);
+        pointSizeBox->addItems(pointSizeList());
+        pointSizeBox->setCurrentText("12");
+        connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this, &c] { runCommand(c); });
+        return pointSizeBox;
+    case Ttool::colours:
+        ColorBox1 = toolChoice(c, "ColorBox1");
+        for (const TnamedColor& named : standardColors) {
+            QPixmap swatch(12, 12);
+            swatch.fill(qcolor(named.value));
+            ColorBox1->addItem(QIcon(swatch), named.name, QVariant::fromValue(uint(named.value)));
+        }
+        return ColorBox1;
+    default: break;
+    }
+    auto* b = new QToolButton(ToolBar2);
+    b->setText(c.caption);
+    b->setCheckable(true);
+    connect(b, &QToolButton::clicked, this, [this, &c] { runCommand(c); });
+    const struct {
+        Ttool tool;
+        QToolButton* TForm1::*member;
+        const char* name;
+        int fillMode;  // the button's id in the fill mode group; 0: none
+    } buttons[] = {
+        {Ttool::bold, &TForm1::boldButton, "boldButton", 0},
+        {Ttool::italic, &TForm1::italicButton, "italicButton", 0},
+        {Ttool::underline, &TForm1::underscoreButton, "underscoreButton", 0},
+        {Ttool::left, &TForm1::leftjustifyButton, "leftjustifyButton", 1},
+        {Ttool::center, &TForm1::centerJustifyButton, "centerJustifyButton", 2},
+        {Ttool::fill, &TForm1::fillButton, "fillButton", 3},
+        {Ttool::right, &TForm1::RightjustifyButton, "RightjustifyButton", 4},
+    };
+    for (const auto& k : buttons) {
+        if (k.tool != c.tool) continue;
+        this->*k.member = b;
+        b->setObjectName(k.name);
+        if (k.fillMode) fillModeGroup->addButton(b, k.fillMode);
+    }
+    return b;
 }
 
 TColor TForm1::selectedColor() const {

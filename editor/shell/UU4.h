@@ -54,6 +54,9 @@ struct Tdialogs {
 
 enum Tkim { kmInsert, kmOverwrite };
 
+// The point sizes the size box offers.
+const QStringList& pointSizeList();
+
 // File names are the system's bytes; a QString of one is for showing only.
 QString shownName(const std::string& path);
 std::string systemName(const QString& path);
@@ -86,8 +89,11 @@ public:
     std::unique_ptr<TDIV> HE_column;  // create: the column while its creation is undone
 };
 
-// The menus a command can sit in; none: a key only.
-enum class Tmenu { file, edit, view, create, none };
+// The menus a command can sit in; none: a key only; tool: the tool bar only.
+enum class Tmenu { file, edit, view, create, none, tool };
+
+// The tool bar control a row is, in the order of the rows.
+enum class Ttool { none, faces, sizes, bold, italic, underline, colours, left, center, fill, right };
 
 // One window command: the menus, the keys and the tool bar read this row, and nothing else
 // names its key. keys: Qt's standard key (UnknownKey for none) and further portable key texts,
@@ -100,6 +106,7 @@ struct Tcommand {
     TundoKind undo;
     bool (*enabled)(const TForm1&);
     void (*run)(TForm1&);
+    Ttool tool = Ttool::none;
     QList<QKeySequence> shortcuts() const;
 };
 const std::vector<Tcommand>& commandTable();
@@ -235,7 +242,6 @@ public:
 
     // --- widgets
     TpageArea* area = nullptr;
-    QToolBar* ToolBar1 = nullptr;  // the menus as buttons
     QToolBar* ToolBar2 = nullptr;  // fonts, colour, fill modes
     QComboBox* Fontlist = nullptr;
     QComboBox* pointSizeBox = nullptr;
@@ -504,4 +510,6 @@ protected:
 private:
     void buildMenus();
     void buildToolBars();
+    QWidget* toolControl(const Tcommand& c);
+    QComboBox* toolChoice(const Tcommand& c, const char* name);
 };

@@ -67,6 +67,16 @@ const std::vector<Tcommand> table = {
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
+    {Tmenu::tool, "Font", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::face); }, Ttool::faces},
+    {Tmenu::tool, "Size", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::size); }, Ttool::sizes},
+    {Tmenu::tool, "B", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::bold); }, Ttool::bold},
+    {Tmenu::tool, "I", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::italic); }, Ttool::italic},
+    {Tmenu::tool, "U", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::underline); }, Ttool::underline},
+    {Tmenu::tool, "Colour", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::colour); }, Ttool::colours},
+    {Tmenu::tool, "Left", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::left},
+    {Tmenu::tool, "Center", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::center},
+    {Tmenu::tool, "Fill", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::fill},
+    {Tmenu::tool, "Right", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::right},
     {Tmenu::none, "Window handle", K::UnknownKey, "F12", U::none, always,
      [](TForm1& f) { f.showMessage("Folant", f.server ? f.server->serverName() : QString()); }},
 };
@@ -91,6 +101,7 @@ void TForm1::buildMenus() {
     createMenu = new QMenu("Create", this);
     QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, nullptr};
     for (const Tcommand& c : table) {
+        if (c.menu == Tmenu::tool) continue;  // the tool bar makes its own controls of these
         QMenu* menu = menus[int(c.menu)];
         if (!c.caption) {
             reopenMenu = menu->addMenu("&Reopen");
@@ -119,7 +130,8 @@ void TForm1::buildMenus() {
         connect(m, &QMenu::aboutToShow, this, [this] {
             size_t k = 0;
             for (const Tcommand& c : table)
-                if (c.caption && QString(c.caption) != "-") commandActions[k++]->setEnabled(c.enabled(*this));
+                if (c.caption && QString(c.caption) != "-" && c.menu != Tmenu::tool)
+                    commandActions[k++]->setEnabled(c.enabled(*this));
             Edit1Click();
         });
         connect(m, &QMenu::aboutToHide, this, [this] {

@@ -438,7 +438,6 @@ void TForm1::insertLetters(TDIV& d, const QString& text) {
 }
 
 void TForm1::typeText(const QString& text) {
-    if (ToolBar1) ToolBar1->setEnabled(true);
     TDIV* d = editedColumn();
     if (!d || !focusOnPlaceHolder()) return;
     TeditScope scope(*this, TundoKind::typing);
@@ -778,8 +777,11 @@ void TForm1::leftjustifyButtonClick() {
 
 // ---------------------------------------------------------------- caret blink and rule mode
 
-static const QStringList pointSizes = {"8",  "9",  "10", "11", "12", "14", "16", "18",
-                                       "20", "22", "24", "26", "28", "36", "48", "72"};
+const QStringList& pointSizeList() {
+    static const QStringList sizes = {"8", "9", "10", "11", "12", "14", "16", "18",
+                                      "20", "22", "24", "26", "28", "36", "48", "72"};
+    return sizes;
+}
 static const QStringList ruleSizes = {"1px", "2px", "3px", "4px", "12px", "24px", "48px"};
 
 static void offerSizes(QComboBox* box, const QStringList& sizes, const QString& text) {
@@ -830,7 +832,7 @@ void TForm1::cursorTimerTimer() {
         curs.setWidth(3);
         cursColor = Qt::blue;
         panels[2]->clear();
-        if (wasHR) offerSizes(pointSizeBox, pointSizes, QString::number(pointSize));
+        if (wasHR) offerSizes(pointSizeBox, pointSizeList(), QString::number(pointSize));
     }
     if (d.visibility != visibility_visible || !d.url.empty() || isPoint(d)) {
         cursVisible = false;
