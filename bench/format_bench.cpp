@@ -24,13 +24,16 @@ const char* const documentName = "/tmp/quenwick-bench/format.html";
 
 const std::string& document() { return generatedDocument(documentName); }
 
+// The generated document has no notices to give; should it, they would not time the terminal.
+const TreadOptions quiet{[](const std::string&, const std::string&) {}, {}};
+
 void BM_readDocument(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
         TDocument doc;
         doc.newDocument();
         doc.filename = documentName;
-        if (readDocument(doc, documentName, &text) != pageCount + 1) qwbench::fail(state, "pages lost");
+        if (readDocument(doc, documentName, &text, quiet) != pageCount + 1) qwbench::fail(state, "pages lost");
     }
 }
 BENCHMARK(BM_readDocument)->Unit(benchmark::kMillisecond);
@@ -40,7 +43,7 @@ void BM_savetomemory(benchmark::State& state) {
     TDocument doc;
     doc.newDocument();
     doc.filename = documentName;
-    readDocument(doc, documentName, &text);
+    readDocument(doc, documentName, &text, quiet);
     for (auto _ : state) {
         const std::string out = savetomemory(doc);
         if (out.size() != text.size()) qwbench::fail(state, "written document differs in size");
@@ -97,11 +100,10 @@ public:
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    readerNotice = [](const std::string&, const std::string&) {};
     benchmark::Initialize(&argc, argv);
     const std::string& text = document();
     TDocument doc;
-    readDocument(doc, documentName, &text);
+    readDocument(doc, documentName, &text, quiet);
     size_t letters = 0;
     for (const TDIV& d : doc.divs) letters += d.content.size();
     std::printf("document: %d pages, %.2f MB, %zu letters, %zu graphics\n", pageCount, text.size() / 1e6, letters,

@@ -227,10 +227,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     dialogs = std::make_unique<Tdialogs>(this);
 }
 
-TForm1::~TForm1() {
-    // The reader must not report to a window that is gone.
-    readerNotice = std::move(previousNotice);
-}
+TForm1::~TForm1() = default;
 
 Tdialogs::Tdialogs(QWidget* parent) : find(new TFind(parent)), face(new TForm6(parent)) {}
 

@@ -224,8 +224,6 @@ public:
     bool askingAboutDisk = false;
     // The margin markers' glyph, drawn at the screen's pixel ratio.
     QImage smallDown;
-    // The reader's notice handler before this window took it over.
-    std::function<void(const std::string&, const std::string&)> previousNotice;
 
     // --- undo history: history_index steps are done, the rest are undone (the redo tail)
     std::vector<std::unique_ptr<THistoryElement>> history;

@@ -85,10 +85,6 @@ void TForm1::showMessage(const QString& caption, const QString& text) {
 void TForm1::FormCreate(const QStringList& args) {
     doc.overlays.clear();
     for (int i = 1; i <= 3; ++i) doc.overlays.emplace_back(i);
-    previousNotice = readerNotice;
-    readerNotice = [this](const std::string& text, const std::string& caption) {
-        showMessage(QString::fromStdString(caption), QString::fromStdString(text));
-    };
 
     makeGlyphs();
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -255,7 +251,11 @@ bool TForm1::loadFile(const std::string& path, const std::string* stream) {
     int result = 0;
     bool read = true;
     try {
-        result = readDocument(doc, path, stream);
+        TreadOptions options;
+        options.notice = [this](const std::string& text, const std::string& caption) {
+            showMessage(QString::fromStdString(caption), QString::fromStdString(text));
+        };
+        result = readDocument(doc, path, stream, options);
     } catch (const std::exception& e) {
         // Nothing half-read stays: the document becomes New's empty page.
         const std::string name = doc.filename;
