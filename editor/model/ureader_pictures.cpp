@@ -12,6 +12,7 @@
 #include "ureader.h"
 #include "ureader_impl.h"
 #include "uurl.h"
+#include "ustr.h"
 
 namespace {
 

@@ -20,11 +20,9 @@
 #include "Ufind.h"
 #include "Uform6.h"
 #include "qwerror.h"
+#include "ulayoutmath.h"
 
 namespace {
-
-// Centipixels to screen pixels at the view's resolution.
-int scr(const TDocument& doc, double v) { return toPixels(doc.screenDPI() * v / 9600); }
 
 // Letters from..from+count-1 leave the column.
 void eraseLetters(TDIV& d, int from, int count) {
@@ -111,6 +109,7 @@ void TForm1::showCaret(const QRect& r) {
 }
 
 void TForm1::displayCursoratIP() {
+    const int dpi = doc.screenDPI();
     const int f = doc.focusedDiv;
     if (f < 0 || size_t(f) >= doc.divs.size()) return;
     TDIV& d = doc.divs[size_t(f)];
@@ -123,26 +122,27 @@ void TForm1::displayCursoratIP() {
     } else if (P < n) {
         P = std::max(P, 0);
         const Tline& L = tablesOf(f).line(size_t(lineOfLetter(f, P)));
-        r = QRect(X0 + scr(doc, d.content[size_t(P)].hoffs), Y0 + scr(doc, L.top), curs.width(), scr(doc, L.baseline));
+        r = QRect(X0 + toScreen(d.content[size_t(P)].hoffs, dpi), Y0 + toScreen(L.top, dpi), curs.width(), toScreen(L.baseline, dpi));
         if (spacePressed) {
             // Spaces collapse, so a space typed at the end of a paragraph shows by moving the caret.
             int k = P;
             while (k < n && d.content[size_t(k)].isSpace()) ++k;
-            if (k == n || d.content[size_t(k)].letter == zeroWidthSpace) r.translate(scr(doc, xspaceWidth), 0);
+            if (k == n || d.content[size_t(k)].letter == zeroWidthSpace) r.translate(toScreen(xspaceWidth, dpi), 0);
         }
     } else {
         P = n;
         const Tletter& last = d.content.back();
         const Tline& L = tablesOf(f).line(size_t(lineOfLetter(f, n - 1)));
-        r = QRect(X0 + scr(doc, last.hoffs) + scr(doc, last.width), Y0 + scr(doc, L.top), curs.width(),
-                  scr(doc, L.baseline));
-        if (last.isLineBreak()) r.moveTo(X0, r.top() + scr(doc, d.lastlinegap));
+        r = QRect(X0 + toScreen(last.hoffs, dpi) + toScreen(last.width, dpi), Y0 + toScreen(L.top, dpi), curs.width(),
+                  toScreen(L.baseline, dpi));
+        if (last.isLineBreak()) r.moveTo(X0, r.top() + toScreen(d.lastlinegap, dpi));
     }
     spacePressed = false;
     showCaret(r);
 }
 
 bool TForm1::nextCaretRect(int divIndex, QRect& r) {
+    const int dpi = doc.screenDPI();
     TDIV& d = doc.divAt(divIndex);
     const int X0 = d.grip.left + d.grip.width, Y0 = d.grip.top + d.grip.height;
     const int n = int(d.content.size());
@@ -154,18 +154,19 @@ bool TForm1::nextCaretRect(int divIndex, QRect& r) {
     int used, left;
     if (P < n - 1) {
         used = P = std::max(P + 1, 0);
-        left = X0 + scr(doc, d.content[size_t(used)].hoffs);
+        left = X0 + toScreen(d.content[size_t(used)].hoffs, dpi);
     } else {
         used = n - 1;
-        left = X0 + scr(doc, d.content[size_t(used)].hoffs) + scr(doc, d.content[size_t(used)].width);
+        left = X0 + toScreen(d.content[size_t(used)].hoffs, dpi) + toScreen(d.content[size_t(used)].width, dpi);
         P = n;
     }
     const Tline& L = tablesOf(divIndex).line(size_t(lineOfLetter(divIndex, used)));
-    r = QRect(left, Y0 + scr(doc, L.top), curs.width(), scr(doc, L.baseline));
+    r = QRect(left, Y0 + toScreen(L.top, dpi), curs.width(), toScreen(L.baseline, dpi));
     return true;
 }
 
 bool TForm1::locateInsertionPoint(int divIndex, int x, int y) {
+    const int dpi = doc.screenDPI();
     if (divIndex < 0 || size_t(divIndex) >= doc.divs.size()) return false;
     TDIV& d = doc.divs[size_t(divIndex)];
     if (isImage(d) || isPoint(d) || d.visibility != visibility_visible || y < d.grip.top) return false;
@@ -194,7 +195,7 @@ bool TForm1::locateInsertionPoint(int divIndex, int x, int y) {
     int scanEnd = c.insPos;
     if (L.lastWordRun >= 0) scanEnd = lay.run(size_t(L.lastWordRun)).start + lay.run(size_t(L.lastWordRun)).count;
     const double inset = convertDimension(d.dpadding_Left, ut_px) + convertDimension(d.dborder_Left.bWidth, ut_px);
-    QRect best(X0 + toPixels(inset * doc.screenDPI() / 96), Y0 + scr(doc, L.top), curs.width(), scr(doc, L.baseline));
+    QRect best(X0 + toPixels(inset * dpi / 96), Y0 + toScreen(L.top, dpi), curs.width(), toScreen(L.baseline, dpi));
     int bestPos = c.insPos, bestDistance = std::abs(best.left() - x);
     QRect r;
     while (c.insPos < scanEnd && nextCaretRect(divIndex, r)) {
