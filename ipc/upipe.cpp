@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -169,6 +170,27 @@ std::string TPipeClient::SendString(std::string_view aStr, int replyMs) {
     close(fd);
     if (!ok || reply.size() < pipeHeader) throw Exception("PIPE did not respond.");
     return utf8FromAnsi(pipeMessageText(reply));
+}
+
+TPipeClaim::TPipeClaim(const std::string& name) {
+    checkObjectName("pipe", name);
+    std::string lock = pipeSocketPath(name) + ".lock";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) raiseLastOSError("open " + lock);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ffd = fd;
+        return;
+    }
+    int err = errno;
+    ::close(fd);
+    if (err != EWOULDBLOCK) {
+        errno = err;
+        raiseLastOSError("lock " + lock);
+    }
+}
+
+TPipeClaim::~TPipeClaim() {
+    if (ffd >= 0) ::close(ffd);
 }
 
 TPipeServer::TPipeServer(const std::string& name) {

@@ -43,6 +43,21 @@ private:
     std::string fpipe;
 };
 
+// The right to serve a pipe: an exclusive lock beside its socket, held for as long
+// as this lives. Two viewers started at once decide here which one serves; the
+// other finds the pipe claimed and joins the one serving it.
+class TPipeClaim {
+public:
+    explicit TPipeClaim(const std::string& name);
+    ~TPipeClaim();
+    TPipeClaim(const TPipeClaim&) = delete;
+    TPipeClaim& operator=(const TPipeClaim&) = delete;
+    bool owned() const { return ffd >= 0; }
+
+private:
+    int ffd = -1;
+};
+
 // The viewer's end. Serves peers of its own user only, one connection at a time.
 class TPipeServer {
 public:

@@ -24,18 +24,39 @@ bool executable(const std::string& path) { return !path.empty() && access(path.c
 
 }  // namespace
 
-bool pipeServed(const std::string& pipeName) {
+namespace {
+
+// A connection to the pipe's socket, -1 when nobody serves it.
+int connectToPipe(const std::string& pipeName) {
     sockaddr_un a{};
     try {
         a = socketAddress(pipeSocketPath(pipeName));
     } catch (const Exception&) {
-        return false;  // no usable pipe folder: never ready
+        return -1;  // no usable pipe folder: never ready
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     close(fd);
-    return ok;
+    return -1;
+}
+
+}  // namespace
+
+bool pipeServed(const std::string& pipeName) {
+    int fd = connectToPipe(pipeName);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+pid_t pipeServerPid(const std::string& pipeName) {
+    int fd = connectToPipe(pipeName);
+    if (fd < 0) return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    bool ok = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    close(fd);
+    return ok ? peer.pid : 0;
 }
 
 namespace {

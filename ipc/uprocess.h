@@ -25,6 +25,8 @@ void reapWhenEnded(pid_t pid);
 int childExitCode(pid_t pid);
 // Whether some viewer accepts connections on pipe `pipeName` now.
 bool pipeServed(const std::string& pipeName);
+// The process serving the pipe (the one listening on its socket), 0 when none.
+pid_t pipeServerPid(const std::string& pipeName);
 // Waits until the viewer `pid` accepts connections on its pipe `pipeName`:
 // 0 ready, waitTimedOut, or waitFailed (no such process, or it ended).
 uint32_t viewerInputIdle(pid_t pid, const std::string& pipeName, int timeoutMs);

@@ -101,6 +101,7 @@ public:
     std::map<std::string, TCachedTemplate> xmls;
     bool cacheTemplates = true;  // off only to measure what the cache saves
     std::string fpipeName;       // of the viewer started last; its readiness is probed there
+    bool joinedViewer = false;   // that pipe was served by another job's viewer with our options
     // What went wrong between the job and its viewer (a document lost or not
     // written, a viewer ended); the run then ends with exit code 1.
     std::string viewerTrouble;
@@ -171,6 +172,7 @@ private:
     std::string viewerEnded(const std::string& ringName) const;
     bool flushRings();
     std::string exitReply(std::string reply);
+    std::string leaveSharedViewer();
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
     bool prepared(TfillType& t, const std::string& file);

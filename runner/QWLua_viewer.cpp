@@ -204,6 +204,7 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
     const TfillType* t = templateFor(text, owned);
     if (!t) return false;
     t->mailmerge(dictionary, merged);
+    applyDocumentFields(dictionary, merged);
     if (merged.size() <= static_cast<size_t>(mmMaxPayload)) return true;
     messageBox(caption(), "?The merged document has " + std::to_string(merged.size()) +
                               " bytes; a ring buffer holds at most " + std::to_string(mmMaxPayload) + " bytes.");
@@ -290,32 +291,30 @@ int TQWLua::QWPipe(lua_State* L) {
     return 1;
 }
 
-// "lumetra /PIPE name", found in the runner's own folder first, then on PATH. A
-// viewer that ends instead of serving (a bad option, another viewer with other
-// options on the pipe) is an error the script sees.
+// "lumetra /PIPE name", found in the runner's own folder first, then on PATH. The
+// new viewer either serves the pipe or, finding it served, ends: with 0 when the
+// one serving has the job's options (the job then shares it), otherwise with an
+// error the script sees. A pipe served by another viewer is never taken for ours.
 void TQWLua::startViewer(const std::string& pipe) {
     flushRings();  // documents sent so far belong to the viewer before
     fpipeName = pipe;
     ID = 0;
+    joinedViewer = false;
     if (pipe.empty()) return;  // no viewer can serve an empty pipe name
     std::string program = findProgram("lumetra", ownProgramFolder());
-    // A viewer already there is joined: the new one compares its options and ends.
-    bool served = pipeServed(pipe);
     pid_t pid = program.empty() ? 0 : startProcess(program, {"/PIPE", pipe});
     ID = static_cast<uint32_t>(pid);
     if (pid == 0) return;
     reapWhenEnded(pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    if (served) {
-        for (int waited = 0; childExitCode(pid) < 0 && waited < joinMs; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } else {
-        viewerInputIdle(pid, pipe, startIdleMs);
-    }
+    // Deciding to join takes the joiner one request to the viewer serving.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(startIdleMs + joinMs);
+    while (childExitCode(pid) < 0 && pipeServerPid(pipe) != pid && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int code = childExitCode(pid);
     if (code > 0)
         throw TScriptError("the viewer for pipe " + pipe + " did not start (lumetra ended with exit code " +
                            std::to_string(code) + "; its message is above)");
+    joinedViewer = code == 0;
 }
 
 int TQWLua::QWsend(lua_State* L) {
@@ -323,6 +322,11 @@ int TQWLua::QWsend(lua_State* L) {
     ++sendcount;
     std::string text = argText(L, 2);
     lua_settop(L, 0);
+    if (isExit(text) && joinedViewer) {
+        std::string reply = leaveSharedViewer();
+        lua_pushlstring(L, reply.data(), reply.size());
+        return 1;
+    }
     // The viewer ends with "EXIT": whatever is still unreadable in the ring goes first.
     if (isExit(text)) flushRings();
     viewerInputIdle(pid_t(ID), fpipeName, sendIdleMs);
@@ -348,6 +352,22 @@ std::string TQWLua::exitReply(std::string reply) {
         reply = code == 0 ? "OK" : code > 0 ? "?The viewer ended with exit code " + std::to_string(code) : noPipe;
     if (!reply.empty() && reply[0] == '?' && reply != noPipe) viewerTrouble = reply;
     return reply;
+}
+
+// EXIT from a job that shares another job's viewer would end that job's viewer:
+// instead the job waits until the viewer has taken every document it sent.
+std::string TQWLua::leaveSharedViewer() {
+    if (!flushRings()) return viewerTrouble;
+    auto it = memorymappedfiles.find(jobRingName(fpipeName));
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendIdleMs);
+    while (it != memorymappedfiles.end() && it->second->mmUnreadDocuments() > 0) {
+        if (!pipeServed(fpipeName) || std::chrono::steady_clock::now() >= end) {
+            viewerTrouble = "?The viewer of pipe " + fpipeName + " did not take all documents of this job.";
+            return viewerTrouble;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "OK";
 }
 
 int TQWLua::QWwait(lua_State* L) {

@@ -6,6 +6,7 @@
 #include "ustr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +228,42 @@ void TfillType::mailmerge(const TStringList& dictionary, std::string& memstream)
         if (it == values.end()) continue;
         if (isPageField(f.fieldName)) appendHexDecoded(it->second, memstream);
         else memstream += it->second;
+    }
+}
+
+namespace {
+
+size_t findNoCase(const std::string& s, std::string_view what, size_t from = 0) {
+    auto it = std::search(s.begin() + std::ptrdiff_t(std::min(from, s.size())), s.end(), what.begin(), what.end(),
+                          [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+    return it == s.end() ? std::string::npos : size_t(it - s.begin());
+}
+
+void setDocumentTitle(std::string& doc, std::string_view title) {
+    size_t open = findNoCase(doc, "<title");
+    size_t text = open == std::string::npos ? open : doc.find('>', open);
+    size_t close = text == std::string::npos ? text : findNoCase(doc, "</title", text);
+    if (close == std::string::npos) return;  // a template without a title keeps none
+    doc.replace(text + 1, close - text - 1, title);
+}
+
+void addPdfName(std::string& doc, std::string_view name) {
+    size_t head = findNoCase(doc, "</head");
+    if (head == std::string::npos) return;
+    std::string quoted;
+    for (char c : name) quoted += c == '"' ? std::string("&quot;") : std::string(1, c);
+    doc.insert(head, "<meta name=\"lmpdf\" content=\"" + quoted + "\"/>\n");
+}
+
+}  // namespace
+
+void applyDocumentFields(const TStringList& dictionary, std::string& doc) {
+    for (const std::string& line : dictionary) {
+        size_t eq = line.find('=');
+        std::string key = lowerAscii(std::string_view(line).substr(0, eq));
+        std::string_view value = std::string_view(line).substr(eq + 1);
+        if (key == "title__") setDocumentTitle(doc, value);
+        if (key == "pdf__" && !value.empty()) addPdfName(doc, value);
     }
 }
 

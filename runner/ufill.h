@@ -62,6 +62,10 @@ private:
     void addRun(int32_t start, int32_t end, std::string fieldName);
 };
 
+// The fields "title__" (the document's title) and "pdf__" (the name the viewer gives
+// its PDF, as <meta name="lmpdf">) of a merged document; values are markup-escaped.
+void applyDocumentFields(const TStringList& dictionary, std::string& doc);
+
 // Writes bytes to a file, replacing it; raises EFCreateError when that fails.
 void writeFileBytes(const std::string& filename, std::string_view bytes);
 

@@ -56,6 +56,7 @@ struct Paragraph {
     std::u16string text;
     std::vector<int> run;       // run of each letter
     std::vector<double> advance;
+    std::vector<double> hyphen;  // of a soft hyphen: the hyphen shown where a line ends at it
 };
 
 void shapeParagraph(Paragraph& p, const std::vector<Run>& runs) {
@@ -74,6 +75,13 @@ void shapeParagraph(Paragraph& p, const std::vector<Run>& runs) {
         }
         face.shape(std::u16string_view(p.text).substr(from, to - from), runs[size_t(p.run[from])].px, adv);
         std::copy(adv.begin(), adv.end(), p.advance.begin() + long(from));
+        for (size_t i = from; i < to; ++i)
+            if (p.text[i] == softHyphen) {
+                const char16_t h = hyphenShown(face);
+                face.shape(std::u16string_view(&h, 1), runs[size_t(p.run[from])].px, adv);
+                p.hyphen.resize(p.text.size());
+                p.hyphen[i] = adv[0];
+            }
         from = to;
     }
 }
@@ -83,7 +91,8 @@ std::vector<int> breakLines(const Paragraph& p, int32_t avail, int firstLine) {
     std::vector<uint8_t> breaks;
     browserBreakOpportunities(p.text, breaks);
     std::vector<TbrowserLine> starts;
-    browserBreakLines(p.text, p.advance.data(), p.run.data(), breaks.data(), avail, starts);
+    browserBreakLines(p.text, p.advance.data(), p.run.data(), breaks.data(), avail, starts,
+                      p.hyphen.empty() ? nullptr : p.hyphen.data());
     std::vector<int> line(p.text.size(), firstLine);
     for (size_t k = 0; k < starts.size(); k++)
         for (size_t i = size_t(starts[k].start); i < (k + 1 < starts.size() ? size_t(starts[k + 1].start) : line.size()); i++)

@@ -1,5 +1,5 @@
 // lumetra: the stand-in for the document viewer.
-//   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR] [--pdf DIR]
+//   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR] [--pdf DIR [--one-pdf NAME]]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
 //   lumetra --version
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
@@ -30,6 +30,8 @@
 #include "uipcnames.h"
 #include "ummio.h"
 #include "upipe.h"
+#include "u4defs.h"
+#include "updf.h"
 #include "urender.h"
 #include "uipcnames.h"
 #include "uprocess.h"
@@ -45,6 +47,7 @@ struct TServeOptions {
     std::vector<std::string> rings;  // the pipe's own first, unless --no-default-ring
     std::string inbox;
     std::string pdf;  // folder of the PDFs, none when empty
+    std::string onePdf;  // --one-pdf: every document into this one PDF of the folder
     bool ownInbox = false;  // the default folder, which lumetra keeps closed to others
 };
 
@@ -53,6 +56,8 @@ constexpr const char* version = "lumetra 0.3";
 constexpr const char* optionsRequest = "LUMETRA OPTIONS";
 // Exit code of a viewer whose pipe another viewer serves with other options.
 constexpr int otherOptionsExit = 3;
+// How long a viewer that found its pipe claimed waits for the other to serve it.
+constexpr int joinWaitMs = 10000;
 // "EXIT" waits this long for the last documents before it answers "BUSY": within the
 // time a client waits for its reply.
 constexpr int exitWaitMs = 2000;
@@ -116,9 +121,11 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
         else if (a[i] == "--ring") o.rings.push_back(valueAfter(a, i));
         else if (a[i] == "--inbox") o.inbox = valueAfter(a, i);
         else if (a[i] == "--pdf") o.pdf = valueAfter(a, i);
+        else if (a[i] == "--one-pdf") o.onePdf = valueAfter(a, i);
         else if (a[i] == "--no-default-ring") ownRing = false;
         else throw Exception("unknown option " + a[i]);
     }
+    if (!o.onePdf.empty() && o.pdf.empty()) throw Exception("--one-pdf needs --pdf DIR");
     if (ownRing) o.rings.insert(o.rings.begin(), jobRingName(o.pipe));
     if (o.inbox.empty()) {
         o.inbox = TInbox::defaultFolder();
@@ -132,6 +139,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
 std::string optionsText(const TServeOptions& o) {
     auto place = [](const std::string& dir) { return dir.empty() ? "" : fs::weakly_canonical(fs::absolute(dir)).string(); };
     std::string text = "inbox " + place(o.inbox) + "; pdf " + (o.pdf.empty() ? "none" : place(o.pdf)) + "; rings";
+    if (!o.onePdf.empty()) text = "one pdf " + o.onePdf + "; " + text;
     for (const auto& r : o.rings) text += " " + r;
     return text;
 }
@@ -139,6 +147,9 @@ std::string optionsText(const TServeOptions& o) {
 // Another viewer serves the pipe: with the same options this one has nothing to do;
 // with others a job would find its documents filed where it did not ask.
 int joinServing(const TServeOptions& o) {
+    // The viewer that claimed the pipe may still be opening its rings and folders.
+    for (int waited = 0; !pipeServed(o.pipe) && waited < joinWaitMs; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     TPipeClient c;
     c.Create("", o.pipe);
     std::string theirs = c.SendString(optionsRequest);
@@ -199,6 +210,8 @@ struct TServing {
     std::atomic<int> pending{0};
     std::atomic<bool> readersStarted{false};
     std::atomic<bool> answered{false};  // the pipe is no longer answered
+    std::mutex bookLock;
+    std::unique_ptr<TPdfBook> book;  // --one-pdf, until written
 
     // Rings, inbox and PDF folder come first: a viewer that cannot use them ends
     // before its pipe exists.
@@ -210,8 +223,37 @@ struct TServing {
             checkWritable(o.pdf);
             removeTemporaries(o.pdf);
         }
+        if (!o.onePdf.empty()) book = std::make_unique<TPdfBook>(bookPath(), 0600);
         server = std::make_unique<TPipeServer>(o.pipe);
         removeSocketOnSignals(server->path());
+    }
+
+    std::string bookPath() const { return (fs::path(o.pdf) / o.onePdf).string(); }
+
+    // The document's pages into the book (--one-pdf) or its own PDF.
+    TpdfResult writePdf(uint32_t n, const std::string& path, std::string& error) {
+        std::lock_guard hold(bookLock);
+        if (!book) return writeReceivedPdf(o.pdf, n, path, error);
+        std::unique_ptr<TDocument> doc;
+        try {
+            doc = readReceived(path);
+        } catch (const std::exception& e) {
+            error = path + " is not a page document (" + e.what() + "); it is not in " + bookPath();
+            return pr_refused;
+        }
+        if (book->add(*doc, error)) return pr_written;
+        error = "cannot write " + bookPath() + ": " + error;
+        return pr_failed;
+    }
+
+    // The book is written once everything sent is done.
+    void finishBook() {
+        std::lock_guard hold(bookLock);
+        if (!book) return;
+        std::string error;
+        if (!book->finish(error))
+            trouble.note(&trouble.notWritten, book->documents(), "cannot write " + bookPath() + ": " + error);
+        book.reset();
     }
 
     const std::string& openRings() {
@@ -256,6 +298,7 @@ struct TServing {
                 // The script's last request: "BUSY" until all it sent is done, so that
                 // its PDFs are there when it ends; then whether all went well.
                 stop = finishWithin(exitWaitMs);
+                if (stop) finishBook();
                 reply = stop ? trouble.reply() : "BUSY";
             }
             std::string error;
@@ -278,11 +321,14 @@ struct TServing {
     int exitCode() { return trouble.any() ? 1 : 0; }
 };
 
-// Filed documents without their PDF.
+// Filed documents without their PDF (numbered, or named as the document asks).
 std::vector<uint32_t> missingPdfs(const TServing& s) {
     std::vector<uint32_t> missing;
-    for (uint32_t n : s.inbox.filedNumbers())
-        if (!fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) missing.push_back(n);
+    for (uint32_t n : s.inbox.filedNumbers()) {
+        if (fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) continue;
+        std::string asked = askedPdfName((fs::path(s.o.inbox) / numberedName(n, "html")).string());
+        if (asked.empty() || !fs::exists(fs::path(s.o.pdf) / asked)) missing.push_back(n);
+    }
     return missing;
 }
 
@@ -325,7 +371,7 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     // Done on the main thread, in filing order.
     auto handle = [&](uint32_t n, const std::string& path) {
         std::string error;
-        const TpdfResult r = s.o.pdf.empty() ? pr_written : writeReceivedPdf(s.o.pdf, n, path, error);
+        const TpdfResult r = s.o.pdf.empty() ? pr_written : s.writePdf(n, path, error);
         if (r != pr_written) {
             progress.finish();
             std::cerr << "lumetra: " << error << "\n";
@@ -337,7 +383,7 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     };
     // Documents filed by a viewer that was killed before it wrote their PDFs: found
     // before reading starts, written while the rings are read (a writer waits for them).
-    const std::vector<uint32_t> missing = s.o.pdf.empty() ? std::vector<uint32_t>{} : missingPdfs(s);
+    const std::vector<uint32_t> missing = s.o.pdf.empty() || s.book ? std::vector<uint32_t>{} : missingPdfs(s);
     s.pending += static_cast<int>(missing.size());
     s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view) {
         ++s.pending;
@@ -347,13 +393,16 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     for (uint32_t n : missing) handle(n, (fs::path(s.o.inbox) / numberedName(n, "html")).string());
     app->exec();
     pipe.join();
+    s.finishBook();
     progress.finish();
     return s.exitCode();
 }
 
 // Exit code 1 when something received could not be filed or written.
 int serve(const TServeOptions& o, int argc, char** argv) {
-    if (pipeServed(o.pipe)) return joinServing(o);
+    // Two viewers started at once: the claim lets one serve, the other joins it.
+    TPipeClaim claim(o.pipe);
+    if (!claim.owned()) return joinServing(o);
     TServing s(o);
     if (!o.pdf.empty() || hasDisplay()) return serveWithQt(s, argc, argv);
     TProgress progress("lumetra", "documents filed");
@@ -422,7 +471,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
-                        " [--pdf DIR] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
+                        " [--pdf DIR [--one-pdf NAME]] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x | lumetra --version");
     } catch (const std::exception& e) {
         std::cerr << "lumetra: " << e.what() << "\n";
         return 2;

@@ -2,7 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <utility>
 
 #include "u4defs.h"
 #include "updf.h"
@@ -18,9 +23,70 @@ std::unique_ptr<TDocument> readReceived(const std::string& path) {
     return doc;
 }
 
+namespace {
+
+std::string unescaped(std::string_view s) {
+    static const std::pair<std::string_view, char> entities[] = {
+        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#39;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool done = false;
+        for (const auto& [entity, c] : entities)
+            if (s.substr(i, entity.size()) == entity) {
+                out += c;
+                i += entity.size() - 1;
+                done = true;
+                break;
+            }
+        if (!done) out += s[i];
+    }
+    return out;
+}
+
+// A name that stays a file of the PDF folder: no folder part, not hidden (the
+// viewer's temporaries begin with "."), no control characters, not too long.
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.size() > 200) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) return false;
+    return true;
+}
+
+bool endsWithPdf(const std::string& name) {
+    return name.size() > 4 && std::equal(name.end() - 4, name.end(), ".pdf", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// The name, or with "-2", "-3", ... before ".pdf" when a file has it already.
+std::string freeName(const std::filesystem::path& dir, const std::string& name) {
+    const std::string stem = name.substr(0, name.size() - 4), ext = name.substr(name.size() - 4);
+    std::string candidate = name;
+    for (int k = 2; std::filesystem::exists(dir / candidate); ++k) candidate = stem + "-" + std::to_string(k) + ext;
+    return candidate;
+}
+
+}  // namespace
+
+std::string askedPdfName(const std::string& htmlPath) {
+    std::ifstream in(htmlPath, std::ios::binary);
+    std::string head(65536, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    const std::string_view mark = "<meta name=\"lmpdf\" content=\"";
+    size_t at = head.find(mark);
+    size_t end = at == std::string::npos ? at : head.find('"', at + mark.size());
+    if (end == std::string::npos) return "";
+    std::string name = unescaped(std::string_view(head).substr(at + mark.size(), end - at - mark.size()));
+    if (!endsWithPdf(name)) name += ".pdf";
+    return plainFileName(name) ? name : "";
+}
+
 TpdfResult writeReceivedPdf(const std::string& dir, uint32_t n, const std::string& htmlPath, std::string& error) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06u.pdf", n);
+    char numbered[32];
+    std::snprintf(numbered, sizeof numbered, "%06u.pdf", n);
+    const std::string asked = askedPdfName(htmlPath);
+    const std::string name = asked.empty() ? numbered : freeName(dir, asked);
     const std::string target = (std::filesystem::path(dir) / name).string();
     std::unique_ptr<TDocument> doc;
     try {

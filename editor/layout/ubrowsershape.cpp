@@ -302,8 +302,10 @@ void browserBreakOpportunities(std::u16string_view text, std::vector<uint8_t>& b
     }
 }
 
+char16_t hyphenShown(const TbrowserFace& face) { return face.has(0x2010) ? u'\u2010' : u'-'; }
+
 void browserBreakLines(std::u16string_view text, const double* advance, const int32_t* span, const uint8_t* breaks,
-                       int32_t avail, std::vector<TbrowserLine>& lines) {
+                       int32_t avail, std::vector<TbrowserLine>& lines, const double* hyphen) {
     using namespace browserunit;
     const size_t n = text.size();
     size_t start = 0;
@@ -316,12 +318,14 @@ void browserBreakLines(std::u16string_view text, const double* advance, const in
         bool ink = text[start] != u' ';
         double inkPiece = ink ? piece : 0;
         size_t best = 0, first = 0;
+        bool bestHyphen = false, firstHyphen = false;
         for (size_t i = start + 1;; i++) {
             if (i == n || breaks[i]) {
-                const int32_t width = ink ? inkDone + ceilUnits(inkPiece) : 0;
-                if (!first) first = i, firstWidth = width;
+                const bool hyphenated = hyphen && i < n && text[i - 1] == softHyphen;
+                const int32_t width = ink ? inkDone + ceilUnits(inkPiece + (hyphenated ? hyphen[i - 1] : 0)) : 0;
+                if (!first) first = i, firstWidth = width, firstHyphen = hyphenated;
                 if (!fits(width, avail)) break;
-                best = i, bestWidth = width;
+                best = i, bestWidth = width, bestHyphen = hyphenated;
                 if (i == n) break;
             }
             if (span[i] != span[i - 1]) {
@@ -331,8 +335,8 @@ void browserBreakLines(std::u16string_view text, const double* advance, const in
             piece += advance[i];
             if (text[i] != u' ') inkDone = done, inkPiece = piece, ink = true;
         }
-        if (!best) best = first, bestWidth = firstWidth;
-        lines.push_back({int32_t(start), bestWidth});
+        if (!best) best = first, bestWidth = firstWidth, bestHyphen = firstHyphen;
+        lines.push_back({int32_t(start), bestWidth, bestHyphen});
         start = best;
     }
 }

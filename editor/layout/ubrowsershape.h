@@ -132,7 +132,14 @@ void browserBreakOpportunities(std::u16string_view text, std::vector<uint8_t>& b
 // than the line overflows it). Appends each line's first letter and width.
 struct TbrowserLine {
     int32_t start = 0;
-    int32_t width = 0;  // LayoutUnits, hanging spaces left out
+    int32_t width = 0;  // LayoutUnits, hanging spaces left out, a hyphen shown included
+    bool hyphen = false;  // ends at a soft hyphen, shown as a hyphen
 };
+// hyphen (may be null): for a soft hyphen at i, the advance of the hyphen shown
+// when a line ends there; the line's width counts it, so it must fit too.
 void browserBreakLines(std::u16string_view text, const double* advance, const int32_t* span, const uint8_t* breaks,
-                       int32_t avail, std::vector<TbrowserLine>& lines);
+                       int32_t avail, std::vector<TbrowserLine>& lines, const double* hyphen = nullptr);
+
+constexpr char16_t softHyphen = 0x00AD;
+// What a line that ends at a soft hyphen shows: U+2010 when the face has it, else "-".
+char16_t hyphenShown(const TbrowserFace& face);

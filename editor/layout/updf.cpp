@@ -104,3 +104,53 @@ bool writePdf(TDocument& doc, const std::string& path, int first, int last, std:
     error = file.error();
     return false;
 }
+
+struct TPdfBook::TBookFile {
+    TAtomicFile file;
+    TatomicDevice out{file};
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    TBookFile(const std::string& path, int mode) : file(path, mode) {}
+};
+
+TPdfBook::TPdfBook(const std::string& path, int mode) : file(std::make_unique<TBookFile>(path, mode)) {
+    keepFreedMemory();
+}
+
+TPdfBook::~TPdfBook() {
+    if (file && file->painter.isActive()) file->painter.end();
+}
+
+bool TPdfBook::add(TDocument& doc, std::string& error) {
+    TBookFile& f = *file;
+    if (!f.file.ok()) {
+        error = f.file.error();
+        return false;
+    }
+    if (!f.writer) {
+        f.writer = std::make_unique<QPdfWriter>(&f.out);
+        f.writer->setCreator("folant");
+        f.writer->setTitle(QString::fromStdString(doc.documentTitle));
+        f.writer->setPageLayout(paperLayout(doc));
+        if (!f.painter.begin(f.writer.get())) {
+            error = "cannot start a PDF";
+            return false;
+        }
+    } else {
+        f.writer->setPageLayout(paperLayout(doc));
+        f.writer->newPage();
+    }
+    paintPages(f.painter, *f.writer, doc, 1, int(doc.pages));
+    ++count;
+    return true;
+}
+
+bool TPdfBook::finish(std::string& error) {
+    TBookFile& f = *file;
+    if (!f.writer) return true;
+    f.painter.end();
+    f.writer.reset();
+    if (f.out.drain() && f.file.commit()) return true;
+    error = f.file.error();
+    return false;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPageLayout>
+#include <memory>
 #include <string>
 
 class QPagedPaintDevice;
@@ -20,3 +21,25 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
 // Pages first..last as a vector PDF replacing path whole, or nothing written
 // (false, error says why); mode as for writeFileAtomic.
 bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode = -1);
+
+// Documents one after another into one PDF (each on its own paper), replacing path
+// whole once finished, or nothing written. add and finish may run on different
+// threads, never at once.
+class TPdfBook {
+public:
+    TPdfBook(const std::string& path, int mode = -1);
+    ~TPdfBook();
+    TPdfBook(const TPdfBook&) = delete;
+    TPdfBook& operator=(const TPdfBook&) = delete;
+    // All pages of doc after those added before; false (error says why) once the
+    // book cannot be written.
+    bool add(TDocument& doc, std::string& error);
+    // Writes the book when it holds a page; nothing when it holds none.
+    bool finish(std::string& error);
+    int documents() const { return count; }
+
+private:
+    struct TBookFile;
+    std::unique_ptr<TBookFile> file;
+    int count = 0;
+};

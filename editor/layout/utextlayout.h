@@ -132,6 +132,7 @@ private:
         int32_t opportunities;      // spaces that justification widens
         bool lastOfParagraph;
         int32_t paragraph;
+        double hyphen = 0;  // px of the hyphen shown where it ends at a soft hyphen, 0 for none
         bool operator==(const TtextLine&) const = default;
     };
 
@@ -159,6 +160,8 @@ private:
     TbrowserFace* faceOf(const Tletter& l);
     void lineBoxes(const std::vector<Tletter>& L);
     TbrowserBoxHeight boxOf(const TshapeKey& key);
+    double hyphenAdvance(const TshapeKey& key);
+    const double* hyphenAdvances(int32_t start, int32_t end);
 
     TDocument* doc = nullptr;
     Tkey key;
@@ -189,6 +192,13 @@ private:
     std::vector<TfontBox> fBoxes;
     std::vector<std::pair<const THTMLmetric*, TbrowserFace*>> fFaces;  // the column's few fonts
     std::vector<TbrowserLine> fBreaker;
+    std::vector<double> fHyphen;  // per letter of a paragraph: the hyphen a soft hyphen shows
+    struct ThyphenFont {
+        TbrowserFace* face;
+        int32_t size26;
+        double advance;
+    };
+    std::vector<ThyphenFont> fHyphenFonts;  // the hyphen's advance in a column's few fonts
     std::vector<TtextLine> fTextLines;
     std::vector<int32_t> fRuleLine;  // per line: 1 + the index of its rule letter, or 0
 };

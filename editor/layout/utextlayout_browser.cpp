@@ -155,9 +155,11 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         }
         c.hold(l);
         c.text = -1;
-        const bool space = l.isSpace(), lineBreak = l.isLineBreak();
+        // A tab is white space the browser collapses like a space: it breaks and stretches too.
+        const char16_t ch = l.letter == u'\t' ? u' ' : l.letter;
+        const bool space = ch == u' ', lineBreak = l.isLineBreak();
         uint8_t flags = (space ? Tcell::space : 0) | (lineBreak ? Tcell::lineBreak : 0) |
-                        (isOpportunity(l.letter) ? Tcell::opportunity : 0) |
+                        (isOpportunity(ch) ? Tcell::opportunity : 0) |
                         (k == 0 || space != s.lastSpaceLetter ? Tcell::opensRun : 0);
         s.lastSpaceLetter = space;
         if (k > 0 && !(sameRun(l, L[size_t(k) - 1]) && l.justification == L[size_t(k) - 1].justification)) {
@@ -181,7 +183,6 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
             c.flags = flags | Tcell::rule;
             continue;
         }
-        const char16_t ch = l.letter == u'\t' ? u' ' : l.letter;
         if (ch == u' ' && s.lastSpace) continue;
         s.lastSpace = ch == u' ';
         if (l.fontMetric != s.metric || l.pointSize != s.metricSize || !l.fontMetric) {
@@ -296,14 +297,16 @@ void TcolumnLayout::breakText(int32_t avail) {
         fFirstLine.push_back(int32_t(fTextLines.size()));
         fBreaker.clear();
         const std::u16string_view text = std::u16string_view(fText).substr(size_t(start), size_t(end - start));
+        const double* hyphens = hyphenAdvances(start, end);
         browserBreakLines(text, fShapedAdvance.data() + start, fSpan.data() + start, fShapedBreaks.data() + start, avail,
-                          fBreaker);
+                          fBreaker, hyphens);
         for (size_t k = 0; k < fBreaker.size(); ++k) {
             const int32_t from = start + fBreaker[k].start, to = k + 1 < fBreaker.size() ? start + fBreaker[k + 1].start : end;
             int32_t trimmed = to, opportunities = 0;
             while (trimmed > from && fText[size_t(trimmed - 1)] == u' ') --trimmed;
             for (int32_t i = from; i < trimmed; ++i) opportunities += isOpportunity(fText[size_t(i)]);
-            fTextLines.push_back({from, to, fBreaker[k].width, opportunities, k + 1 == fBreaker.size(), int32_t(p)});
+            const double hyphen = fBreaker[k].hyphen ? hyphens[to - 1 - start] : 0;
+            fTextLines.push_back({from, to, fBreaker[k].width, opportunities, k + 1 == fBreaker.size(), int32_t(p), hyphen});
         }
     }
 }
@@ -320,6 +323,7 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
     // The first letter finds its line as a paragraph's first letter does.
     int32_t line = -1, paragraph = 0, done = 0, nextStart = INT32_MIN, run = -1;
     double expansion = 0, piece = 0;
+    int32_t hyphenAt = -1;  // the soft hyphen that ends the line, shown as a hyphen
     // The open run's width and line breaks, written when it closes.
     double runWidth = 0;
     int32_t runBreaks = 0;
@@ -354,6 +358,7 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
                 expansion = mode == fmFill && !tl.lastOfParagraph && tl.opportunities > 0 ? double(room) / perPixel / tl.opportunities : 0;
                 done = contentLeft + (mode == fmRJ ? room : mode == fmCJ ? room / 2 : 0);
                 piece = 0;
+                hyphenAt = tl.hyphen > 0 ? tl.end - 1 : -1;
                 opens = true;
             }
         }
@@ -383,8 +388,9 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
         // A letter's width: its advance, a line break's own, 0 for a letter left out of the text.
         double width = 0;
         if (t >= 0) {
-            width = 100 * advance[t];
-            piece += advance[t] + (flags & Tcell::opportunity ? expansion : 0);
+            const double a = t == hyphenAt ? fTextLines[size_t(line)].hyphen : advance[t];
+            width = 100 * a;
+            piece += a + (flags & Tcell::opportunity ? expansion : 0);
         } else if (flags & (Tcell::lineBreak | Tcell::rule)) {
             if (flags & Tcell::rule) fRuleLine[size_t(line)] = k + 1;
             else width = c.width;
@@ -413,6 +419,27 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
         if (ln.firstRun < 0) ln.firstRun = std::max(fRunCount - 1, 0);
         ln.usedWidth = centipixels(fTextLines[size_t(k)].width);
     }
+}
+
+// The hyphen a line ending at a soft hyphen shows, in the soft hyphen's font.
+double TcolumnLayout::hyphenAdvance(const TshapeKey& key) {
+    for (const ThyphenFont& h : fHyphenFonts)
+        if (h.face == key.face && h.size26 == key.size26) return h.advance;
+    const char16_t hyphen = hyphenShown(*key.face);
+    key.face->shape(std::u16string_view(&hyphen, 1), key.size26 / double(perPixel), fPieceAdvance);
+    if (fHyphenFonts.size() >= 16) fHyphenFonts.clear();
+    fHyphenFonts.push_back({key.face, key.size26, fPieceAdvance[0]});
+    return fPieceAdvance[0];
+}
+
+// For the text [start, end): the hyphen each soft hyphen would show; null when it has none.
+const double* TcolumnLayout::hyphenAdvances(int32_t start, int32_t end) {
+    const std::u16string_view text = std::u16string_view(fText).substr(size_t(start), size_t(end - start));
+    if (text.find(softHyphen) == text.npos) return nullptr;
+    fHyphen.assign(text.size(), 0);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == softHyphen) fHyphen[i] = hyphenAdvance(fShapedKeys[size_t(start) + i]);
+    return fHyphen.data();
 }
 
 // The inline box of a font, from a few kept: a column has few fonts.

@@ -215,12 +215,18 @@ private:
     void addGlyph(int32_t k, double X, double Y) {
         const Tletter& l = L[size_t(k)];
         const QRawFont* raw = browser ? &browserFont(l) : &rawFont(l);
+        // A soft hyphen shows only where it ends a line (then it has a width), as a hyphen.
+        char16_t shown = l.letter;
+        if (browser && shown == softHyphen) {
+            if (l.width <= 0) return;
+            shown = raw->supportsCharacter(QChar(0x2010)) ? u'\u2010' : u'-';
+        }
         if (!glyphChars.isEmpty() && (raw != glyphFont || Y != glyphOrigin.y())) flushGlyphs();
         if (glyphChars.isEmpty()) {
             glyphFont = raw;
             glyphOrigin = QPointF(X, Y);
         }
-        glyphChars += QChar(l.letter);
+        glyphChars += QChar(shown);
         glyphPositions.append(QPointF(X - glyphOrigin.x(), Y - glyphOrigin.y()));
     }
 

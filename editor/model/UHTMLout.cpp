@@ -20,6 +20,7 @@ const char* const prologue[] = {
     "  </title>",
     "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>",
     "  <style>",
+    "*page*",
     "   @media print",
     "    {",
     "     .PAGE {",
@@ -138,6 +139,10 @@ void Twriter::document() {
         const std::string_view s(l);
         if (s == "*title*") {
             line(escapeText(doc.documentTitle));
+        } else if (s == "*page*") {
+            // Without it a browser prints on its own default paper and a larger page spills.
+            line("   @page { size: " + dimensionToText(doc.paper.width) + " " + dimensionToText(doc.paper.height) +
+                 "; margin: 0 }");
         } else if (s == "*width*") {
             line("      width:" + dimensionToText(doc.paper.width) + ";");
             line("      height:" + dimensionToText(doc.paper.height) + ";");

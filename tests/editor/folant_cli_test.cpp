@@ -131,6 +131,18 @@ TEST(FolantCli, ExampleTemplatesCheckWithoutWarnings) {
     }
 }
 
+// The editor's own files name their paper for the browser: a template without an
+// @page rule, saved by folant, checks without a warning.
+TEST(FolantCli, ASavedTemplateNamesItsPaperForTheBrowser) {
+    QByteArray t = goodTemplate;
+    t.replace("@page { size: 210mm 297mm; margin: 0 }", "");
+    const QString out = dir() + "/saved.html";
+    ASSERT_EQ(folant({"--resave", write("nopage.html", t), out}).code, 0);
+    const Result r = folant({"--check", out});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(FolantCli, CheckListsFieldsOnceEachInTheirOrder) {
     const QString path = write("fields.html", goodTemplate);
     for (const QStringList& args : {QStringList{"--check", path, "--fields"}, QStringList{"--check", "--fields", path}}) {

@@ -58,6 +58,13 @@ struct Tword {
     double box[4];  // xMin, yMin, xMax, yMax in points from the page's top left
 };
 
+// Chromium keeps soft hyphens in its PDF's text as invisible letters; folant leaves
+// them out, so that a search finds the word. Words are compared without them.
+std::string withoutSoftHyphens(std::string word) {
+    for (size_t at; (at = word.find("\u00ad")) != std::string::npos;) word.erase(at, 2);
+    return word;
+}
+
 // Every word pdftotext finds, with its box.
 std::vector<Tword> pdfWords(const fs::path& pdf) {
     const std::string html = popplerTool("pdftotext", {"-bbox", pdf.string(), "-"}).out;
@@ -71,7 +78,7 @@ std::vector<Tword> pdfWords(const fs::path& pdf) {
             ++page;
             continue;
         }
-        words.push_back({page, m[5].str(), {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])}});
+        words.push_back({page, withoutSoftHyphens(m[5].str()), {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])}});
     }
     return words;
 }
@@ -112,6 +119,18 @@ TEST(PdfText, InvoiceWordForWordAndGlyphForGlyph) {
     TScratch s;
     const fs::path doc = examples / "invoice.html";
     expectSameWords(folantPdf(doc, s.dir), chromiumPdf(doc, s.dir));
+}
+
+// Words broken at soft hyphens show a hyphen at the line's end, and only there; tabs
+// are spaces: the same words as Chromium's, where Chromium puts them.
+TEST(PdfText, SoftHyphensAndTabsAsChromiumPrintsThem) {
+    TScratch s;
+    const fs::path doc = fixtures / "softhyphens.html";
+    const fs::path ours = folantPdf(doc, s.dir);
+    expectSameWords(ours, chromiumPdf(doc, s.dir));
+    const std::string text = pdfText(ours);
+    EXPECT_NE(text.find("de\u2010\npartment's"), std::string::npos) << text;
+    EXPECT_NE(text.find("incomprehensible"), std::string::npos) << text;
 }
 
 // Ten sheets, 120 labels: every number reads back whole, pictures stay PNG-sharp

@@ -20,7 +20,7 @@ inline TRun popplerTool(const char* tool, const std::vector<std::string>& args) 
 
 // The value of "Name:" in pdfinfo's report, or empty.
 inline std::string pdfInfo(const std::filesystem::path& pdf, const std::string& name) {
-    const std::string out = popplerTool("pdfinfo", {pdf.string()}).out;
+    const std::string out = "\n" + popplerTool("pdfinfo", {pdf.string()}).out;  // the first line too
     const size_t at = out.find("\n" + name + ":");
     if (at == std::string::npos) return "";
     const size_t from = out.find_first_not_of(' ', at + name.size() + 2);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qwfullfs.h"
+#include "qwpoppler.h"
 #include "qwringrig.h"
 #include "script_run.h"
 
@@ -109,6 +110,15 @@ pid_t childOf(pid_t parent) {
     return 0;
 }
 
+// "EXIT" as a script sends it: asked again while the viewer is still busy filing.
+std::string exitViewer(const std::string& pipe) {
+    TPipeClient c;
+    c.Create("", pipe);
+    std::string reply = "BUSY";
+    for (int i = 0; i < 3000 && reply == "BUSY"; ++i) reply = c.SendString("EXIT");
+    return reply;
+}
+
 }  // namespace
 
 // Two jobs at once, each run three times on a machine whose cores are all busy: every
@@ -151,8 +161,11 @@ TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
     TProc first = jobs.start(pipe, "first", 2, "", "stay");  // no EXIT: its viewer stays
     ASSERT_TRUE(endsOk(first, 30000)) << first.err();
     ASSERT_TRUE(pipeServed(pipe));
-    TProc same = jobs.start(pipe, "first", 2, "", "stay");
+    // The job that joined says "EXIT" without ending the viewer it shares.
+    TProc same = jobs.start(pipe, "first", 2, "", "open");
     ASSERT_TRUE(endsOk(same, 30000)) << same.err();
+    EXPECT_EQ(same.out(), "OK\n");
+    ASSERT_TRUE(pipeServed(pipe));
     TProc other = jobs.start(pipe, "elsewhere", 2);
     ASSERT_TRUE(endsOk(other, 30000, 1)) << other.err();
     EXPECT_NE(other.err().find("served by a viewer with other options"), std::string::npos) << other.err();
@@ -161,10 +174,33 @@ TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
     const std::vector<std::string> twice = expectedSeries("first", 2);
     std::vector<std::string> both(twice);
     both.insert(both.end(), twice.begin(), twice.end());
-    TPipeClient c;
-    c.Create("", pipe);
-    EXPECT_EQ(c.SendString("EXIT"), "OK");
+    EXPECT_EQ(exitViewer(pipe), "OK");
     EXPECT_EQ(jobs.filedIn("first"), both);
+}
+
+// Two jobs with other options started at the same moment on one pipe, on a busy
+// machine: one of them serves, the other fails without filing anything and without
+// ending the first one's viewer.
+TEST(tarvikJobs, TwoJobsStartedTogetherOnOnePipeNeverMisfileOrEndEachOther) {
+    TJobs jobs;
+    TCpuLoad load;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string pipe = uniqueName("together");
+        const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
+        // Neither ends the viewer, so that the second always finds the first's.
+        TProc pa = jobs.start(pipe, a, 10, "", "stay");
+        TProc pb = jobs.start(pipe, b, 10, "", "stay");
+        int ca = waitExit(pa.pid, 60000), cb = waitExit(pb.pid, 60000);
+        ASSERT_EQ(std::min(ca, cb), 0) << pa.err() << pb.err();
+        ASSERT_EQ(std::max(ca, cb), 1) << pa.err() << pb.err();
+        TProc& failed = ca ? pa : pb;
+        EXPECT_NE(failed.err().find("served by a viewer with other options"), std::string::npos) << failed.err();
+        const std::string& won = ca ? b : a;
+        EXPECT_EQ(exitViewer(pipe), "OK");
+        EXPECT_EQ(jobs.filedIn(won), expectedSeries(won, 10));
+        EXPECT_TRUE(jobs.filedIn(ca ? a : b).empty());
+    }
 }
 
 // A viewer that cannot start, cannot write or dies ends the job with a message and
@@ -245,6 +281,61 @@ TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"000001.pdf"}));  // 000002 is no page document
     EXPECT_EQ(readFile(jobs.folder("again") / numbered(2)), "<p>again:001</p>");
+}
+
+// "pdf__" names a document's PDF and "title__" sets its title; a name that is not a
+// plain file name of the folder is not used, and a name already taken gets "-2".
+TEST(tarvikJobs, TheScriptNamesEachPdfAndItsTitle) {
+    TJobs jobs;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(pdfs);
+    const fs::path script = jobs.scratch.dir / "named.lua";
+    std::ofstream(script) << R"(
+local p = QWPipe{Name = cmd.str2}
+for _, name in ipairs{"Invoice \"1001\"", "Invoice \"1001\".pdf", "../escape", ".hidden", "a/b"} do
+  html(cmd.str3, {title__ = "Fish & Chips " .. name, PDF__ = name})
+end
+print(QWsend(p, "EXIT"))
+)";
+    setenv("LUMETRA_OPTIONS", ("--inbox " + jobs.folder("named").string() + " --pdf " + pdfs.string()).c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), uniqueName("named"), EXAMPLES "/invoice.html"}, jobs.scratch.dir, "named");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n") << p.err();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000003.pdf", "000004.pdf", "000005.pdf", "Invoice \"1001\"-2.pdf",
+                                               "Invoice \"1001\".pdf"}));
+    EXPECT_EQ(pdfInfo(pdfs / "Invoice \"1001\".pdf", "Title"), "Fish & Chips Invoice \"1001\"");
+    EXPECT_EQ(pdfInfo(pdfs / "000004.pdf", "Title"), "Fish & Chips .hidden");
+}
+
+// --one-pdf: the job's documents become the pages of one PDF, in the order sent, and
+// no PDF of their own.
+TEST(tarvikJobs, AJobCanAskForOnePdfOfAllItsDocuments) {
+    TJobs jobs;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(pdfs);
+    const fs::path script = jobs.scratch.dir / "book.lua";
+    std::ofstream(script) << R"(
+local p = QWPipe{Name = cmd.str2}
+for _, who in ipairs{"Avery", "Blake", "Casey"} do html(cmd.str3, {customer = who, invoice = who .. "-7"}) end
+print(QWsend(p, "EXIT"))
+)";
+    const std::string options = "--inbox " + jobs.folder("book").string() + " --pdf " + pdfs.string();
+    setenv("LUMETRA_OPTIONS", (options + " --one-pdf all.pdf").c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), uniqueName("book"), EXAMPLES "/invoice.html"}, jobs.scratch.dir, "book");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n") << p.err();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"all.pdf"});
+    ASSERT_EQ(pdfPages(pdfs / "all.pdf"), 3);
+    const char* const who[] = {"Avery-7", "Blake-7", "Casey-7"};
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_NE(pdfText(pdfs / "all.pdf", page, page).find(who[page - 1]), std::string::npos) << page;
 }
 
 // A reply lost on the way is asked for again; a viewer that never answers is
