@@ -3,7 +3,8 @@
 // UU4.cpp (window, tool bars, painting, scrolling), UU4_settings.cpp (settings,
 // start, reload, close), UU4_files.cpp (New, Open, Save), UU4_keys.cpp
 // (keyboard, caret, clipboard, find, fonts), UU4_columns.cpp (new columns),
-// UU4_undo.cpp (history), UU4_mouse.cpp (clicks and drags).
+// UU4_undo.cpp (history), UU4_mouse.cpp (clicks and drags), UU4_zoom.cpp (zoom),
+// UU4_commands.cpp (the command table: menus, keys, tool bar).
 #pragma once
 
 #include <QHash>
