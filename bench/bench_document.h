@@ -80,27 +80,30 @@ inline void graphics(TDocument& doc, int page) {
     doc.addGraphic(caption);
 }
 
-// The document's text, made once, for a file named name (its pictures are inline).
+// A document of `pages` such pages, for a file named name (its pictures are inline).
+inline std::string makeDocument(const char* name, int pages) {
+    TDocument doc;
+    doc.newDocument();
+    doc.filename = name;
+    doc.documentTitle = "Benchmark";
+    const std::string png = pictureData();
+    int letter = 0;
+    for (int p = 1; p <= pages; ++p) {
+        if (p > 1) doc.overlays.emplace_back(p);
+        textColumn(doc, p, 1, letter);
+        textColumn(doc, p, 3, letter);
+        const int d = doc.newColumn(400, (p - 1) * doc.pageStride() + 500);
+        doc.divs[size_t(d)].url = "data:image/png;base64,Picture " + std::to_string(p);
+        doc.divs[size_t(d)].mime = "data:image/png;base64," + png;
+        doc.divs[size_t(d)].width = {2, ut_inch};
+        graphics(doc, p);
+    }
+    return savetomemory(doc);
+}
+
+// The 200-page document's text, made once.
 inline const std::string& generatedDocument(const char* name) {
-    static const std::string text = [name] {
-        TDocument doc;
-        doc.newDocument();
-        doc.filename = name;
-        doc.documentTitle = "Benchmark";
-        const std::string png = pictureData();
-        int letter = 0;
-        for (int p = 1; p <= pageCount; ++p) {
-            if (p > 1) doc.overlays.emplace_back(p);
-            textColumn(doc, p, 1, letter);
-            textColumn(doc, p, 3, letter);
-            const int d = doc.newColumn(400, (p - 1) * doc.pageStride() + 500);
-            doc.divs[size_t(d)].url = "data:image/png;base64,Picture " + std::to_string(p);
-            doc.divs[size_t(d)].mime = "data:image/png;base64," + png;
-            doc.divs[size_t(d)].width = {2, ut_inch};
-            graphics(doc, p);
-        }
-        return savetomemory(doc);
-    }();
+    static const std::string text = makeDocument(name, pageCount);
     return text;
 }
 

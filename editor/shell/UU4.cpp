@@ -20,7 +20,10 @@
 #include <QVBoxLayout>
 
 #include "Ufind.h"
+#include "UIDATTRIBUTE.h"
 #include "Uform6.h"
+#include "Utagger.h"
+#include "UwebRead_dialog.h"
 #include "ureader.h"
 
 namespace {
@@ -225,11 +228,15 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     FormCreate(args);
     // After the creation handler, which must not touch a dialog.
     dialogs = std::make_unique<Tdialogs>(this);
+    dialogs->tagger->report = [this](const QString& text) { showMessage("Folant", text); };
+    setAcceptDrops(true);
 }
 
 TForm1::~TForm1() = default;
 
-Tdialogs::Tdialogs(QWidget* parent) : find(new TFind(parent)), face(new TForm6(parent)) {}
+Tdialogs::Tdialogs(QWidget* parent)
+    : find(new TFind(parent)), face(new TForm6(parent)), tagger(new TTagger(parent)), idx(new TIDx(parent)),
+      web(new TWebDialog(parent)) {}
 
 void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");

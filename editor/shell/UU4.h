@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "u4defs.h"
+#include "u4defs_state.h"
 #include "upaint.h"
 #include "usave.h"
 
@@ -43,6 +44,10 @@ class QWidgetAction;
 class TFind;
 class TForm1;
 class TForm6;
+class TIDx;
+class TWebDialog;
+class QUrl;
+class TTagger;
 class QPrinter;
 
 // The window's dialogs, each made once when the window is built, in the order the system
@@ -51,6 +56,9 @@ struct Tdialogs {
     explicit Tdialogs(QWidget* parent);
     TFind* find;
     TForm6* face;
+    TTagger* tagger;
+    TIDx* idx;
+    TWebDialog* web;
 };
 
 enum Tkim { kmInsert, kmOverwrite };
@@ -63,7 +71,7 @@ QString shownName(const std::string& path);
 std::string systemName(const QString& path);
 
 // What an undo step holds and how it comes back: letters, a place, or a whole new column.
-enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample };
+enum class TundoKind { none, typing, erase, paste, cut, fonts, fill, rule, place, create, sample, markup, merge };
 
 // Typing and deleting go in runs: one snapshot before the run's first letter.
 constexpr bool runsTogether(TundoKind k) { return k == TundoKind::typing || k == TundoKind::erase; }
@@ -88,10 +96,13 @@ public:
     TundoKind HE_kind = TundoKind::none;
     std::vector<Tletter> HE_content;
     std::unique_ptr<TDIV> HE_column;  // create: the column while its creation is undone
+    std::vector<std::string> HE_tagTexts;  // markup: the tag entries and the column's ID
+    std::string HE_userId;
+    std::unique_ptr<TaddedContent> HE_added;  // merge: what a read added to the document
 };
 
 // The menus a command can sit in; none: a key only; tool: the tool bar only.
-enum class Tmenu { file, edit, view, create, none, tool };
+enum class Tmenu { file, edit, view, create, help, none, tool };
 
 // The tool bar control a row is, in the order of the rows.
 enum class Ttool { none, faces, sizes, bold, italic, underline, colours, left, center, fill, right };
@@ -127,6 +138,7 @@ private:
     TForm1& form;
     int div = -1;
     bool outer = false, snapshot = false, kindCreate = false;
+    bool kindMerge = false;  // a read into the document: the step holds what it added
     uint64_t revision = 0;
     int32_t x = 0, y = 0, width = 0;
 };
@@ -356,6 +368,10 @@ public:
     void makeGlyphs();
     // Loads path into the open document; sets pages, runs FormResize. False when refused.
     bool loadFile(const std::string& path, const std::string* stream = nullptr);
+    // Reads path (or stream) into the document; false, after the reader's message, when refused.
+    bool readInto(const std::string& path, const std::string* stream, int& result);
+    // After a read: pages from its result, IDs, layouts, handles, scroll ranges, repaint.
+    void showRead(int result);
     // The watch saw the folder or file change: reload, or ask when there are unsaved changes.
     void fileChangedOnDisk();
     // Another window of this user with path open is raised; false when there is none.
@@ -398,7 +414,8 @@ public:
     int selectionAnchor = -1;
     // A double click: the word at window point (x, y) of the column there becomes the selection.
     void selectWord(int x, int y);
-    // After a file is read: no column has the caret until one is clicked, and the window says so.
+    // After a file is read: no column has the caret until one is clicked, and the window says so
+    // (the caller decides about the history: a merge is a step of it).
     void afterLoad();
     void deleteSelection();
     void setInsertMode(Tkim im);
@@ -453,7 +470,58 @@ public:
     void addNewImageClick();
     // A new image column showing the picture file name; false, after saying why, when unreadable.
     bool addImageColumn(const QString& name);
+    // --- UU4_web.cpp: pictures by web address, the keyboard tool, Help
+    static bool isWebAddress(const QString& name);
+    // The picture at a web address through the web reader; false, after its window or a
+    // message, when there is none.
+    bool webPicture(const QString& url, QImage& picture);
+    // Create, Image from the web: asks for the address.
+    void webImageClick();
+    void kEYBOARD1Click();
+    void About1Click();
+    void Webhelp1Click();
+    // The default browser on url (xdg-open where the platform has no desktop services).
+    bool openInBrowser(const QUrl& url);
     void sampleText();
+
+    // --- UU4_tags.cpp: mark-up tags and IDs
+    // What the tag menu offers at the caret: "TAG n" in status panel 1.
+    void PopuptagPopup();
+    void doTAGClick();
+    void PropertyTagClick();
+    void deleteTAGClick();
+    // The focused column's ID through the ID dialog; refused when another column holds it.
+    void editIdClick();
+    // Home pages, identifications and the ID dialog's groups.
+    void validateIDs();
+    // The tag number at the caret of the focused text column, 0 without one.
+    int tagAtCaret() const;
+    // The ID clashes said once; false when there are some.
+    bool idsAreUnique();
+
+    // --- UU4_docfiles.cpp: Merge, Paste HTML, dropped files, views
+    void Merge1Click();
+    void PasteHTML1Click();
+    // Shift+Ctrl+V: Paste HTML when the clipboard holds HTML, else the plain paste.
+    void pasteHTMLOrText();
+    // Reads path (or stream) into the open document as one undo step; a refused read
+    // leaves it as it was. False when refused.
+    bool mergeFrom(const std::string& path, const std::string* stream);
+    // Files dropped at window point at.
+    void WMDROPFILES(const QStringList& files, QPoint at);
+    bool dropText(const QString& file);
+    void browser1Click();
+    void Lumetra1Click();
+    void ree1Click();
+    // Starts program with args (no shell) on the document, then watches its file.
+    void startView(const QString& program, const QStringList& args);
+    // The program's path when installed (PATH, then this program's folder); empty otherwise.
+    static QString installed(const QString& program);
+    // Open and Reopen: path read as the document named target, or, when refused, the open
+    // document kept as it was. False when refused.
+    bool openAs(const std::string& target, const std::string& path);
+    qint64 viewerPid = 0;
+    std::string viewerFile;
 
     // --- UU4_undo.cpp
     // A snapshot of column divIndex (the focused one when -2) before an edit of kind; a run of
@@ -463,6 +531,8 @@ public:
     // A click, a caret move or an undo ends the run: the next edit gets a step of its own.
     void breakRun() { runKind = TundoKind::none; }
     void undoHistory(bool redoing);
+    // A merge undone takes out what its read added; redone puts it back.
+    void undoMerge(THistoryElement& h);
     void clearHistory();
     // One flash of the caption and task bar entry: nothing to undo or redo.
     void flashWindow();
@@ -505,6 +575,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void moveEvent(QMoveEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildMenus();

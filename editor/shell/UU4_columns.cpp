@@ -37,16 +37,15 @@ void TForm1::addNewImageClick() {
 }
 
 bool TForm1::addImageColumn(const QString& name) {
-    if (name.startsWith("http://", Qt::CaseInsensitive) || name.startsWith("https://", Qt::CaseInsensitive)) {
-        // Web pictures come with the web reader dialog, which is not part of the window yet.
-        showMessage("Folant", "?Pictures from the web are not supported yet: choose a picture file");
-        return false;
-    }
-    QImageReader reader(name);
     QImage picture;
-    if (!reader.read(&picture)) {
-        showMessage("Folant", "?Could not read picture " + name + "\n" + reader.errorString());
-        return false;
+    if (isWebAddress(name)) {
+        if (!webPicture(name, picture)) return false;
+    } else {
+        QImageReader reader(name);
+        if (!reader.read(&picture)) {
+            showMessage("Folant", "?Could not read picture " + name + "\n" + reader.errorString());
+            return false;
+        }
     }
     TeditScope scope(*this, TundoKind::create);
     newDivClick();

@@ -31,6 +31,8 @@ bool canUndo(const TForm1& f) { return f.history_index > 0; }
 bool canRedo(const TForm1& f) { return f.history_index < int(f.history.size()); }
 bool hasColumns(const TForm1& f) { return !f.doc.divs.empty(); }
 void gridRow(TForm1& f) { f.gridClick(); }
+bool pasteHTMLRow(const TForm1& f) { return textColumn(f) || f.isHTML(); }
+bool tagged(const TForm1& f) { return f.tagAtCaret() > 0; }
 
 // The order of the rows is the order of the menus.
 const std::vector<Tcommand> table = {
@@ -39,6 +41,7 @@ const std::vector<Tcommand> table = {
     {Tmenu::file, nullptr, K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::file, "&Save", K::Save, "", U::none, always, [](TForm1& f) { f.savedNote(f.Save1click()); }},
     {Tmenu::file, "Save &as ...", K::SaveAs, "Shift+Ctrl+S", U::none, always, [](TForm1& f) { f.savedNote(f.Saveas1Click()); }},
+    {Tmenu::file, "&Merge ...", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Merge1Click(); }},
     {Tmenu::file, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::file, "&Print ...", K::Print, "", U::none, hasColumns, [](TForm1& f) { f.Print1Click(); }},
     {Tmenu::file, "-", K::UnknownKey, "", U::none, always, nullptr},
@@ -48,7 +51,8 @@ const std::vector<Tcommand> table = {
     {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::edit, "Cu&t", K::Cut, "", U::cut, selection, [](TForm1& f) { f.cutClick(); }},
     {Tmenu::edit, "&Copy", K::Copy, "", U::none, selection, [](TForm1& f) { f.copyClick(); }},
-    {Tmenu::edit, "&Paste", K::Paste, "Shift+Ctrl+V", U::paste, textColumn, [](TForm1& f) { f.pasteClick(); }},
+    {Tmenu::edit, "&Paste", K::Paste, "", U::paste, textColumn, [](TForm1& f) { f.pasteClick(); }},
+    {Tmenu::edit, "Paste &HTML", K::UnknownKey, "Shift+Ctrl+V", U::none, pasteHTMLRow, [](TForm1& f) { f.pasteHTMLOrText(); }},
     {Tmenu::edit, "Select &all", K::SelectAll, "", U::none, textColumn, [](TForm1& f) { f.selectAllClick(); }},
     {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::edit, "&Find ...", K::Find, "", U::none, hasColumns, [](TForm1& f) { f.findText(true); }},
@@ -59,13 +63,26 @@ const std::vector<Tcommand> table = {
      [](TForm1& f) { f.Insertnonbreakingspace1Click(); }},
     {Tmenu::edit, "Insert bullet", K::UnknownKey, "", U::typing, textColumn, [](TForm1& f) { f.Insertbullet1Click(); }},
     {Tmenu::edit, "Insert Horizontal Rule", K::UnknownKey, "F5", U::rule, textColumn, [](TForm1& f) { f.i1Click(); }},
+    {Tmenu::edit, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::edit, "&Tag selected text", K::UnknownKey, "", U::none, selection, [](TForm1& f) { f.doTAGClick(); }},
+    {Tmenu::edit, "&Edit markup", K::UnknownKey, "", U::none, tagged, [](TForm1& f) { f.PropertyTagClick(); }},
+    {Tmenu::edit, "&Delete markup", K::UnknownKey, "", U::none, tagged, [](TForm1& f) { f.deleteTAGClick(); }},
+    {Tmenu::edit, "Column &ID ...", K::UnknownKey, "", U::none, hasColumns, [](TForm1& f) { f.editIdClick(); }},
+    {Tmenu::view, "&Browser", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.browser1Click(); }},
+    {Tmenu::view, "&Lumetra", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Lumetra1Click(); }},
     {Tmenu::view, "&Source", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Notepad1Click(); }},
+    {Tmenu::view, "&XML", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.ree1Click(); }},
+    {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::view, "&Keyboard ...", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.kEYBOARD1Click(); }},
     {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::view, "Zoom &in", K::ZoomIn, "Ctrl++;Ctrl+=", U::none, always, [](TForm1& f) { f.zoomStep(1); }},
     {Tmenu::view, "Zoom &out", K::ZoomOut, "Ctrl+-", U::none, always, [](TForm1& f) { f.zoomStep(-1); }},
     {Tmenu::view, "&Actual size", K::UnknownKey, "Ctrl+0", U::none, always, [](TForm1& f) { f.zoomStep(0); }},
+    {Tmenu::help, "&Web help", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Webhelp1Click(); }},
+    {Tmenu::help, "&About", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.About1Click(); }},
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
+    {Tmenu::create, "Image from the web . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.webImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
     {Tmenu::tool, "Font", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::face); }, Ttool::faces},
     {Tmenu::tool, "Size", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::size); }, Ttool::sizes},
@@ -98,8 +115,9 @@ void TForm1::buildMenus() {
     fileMenu = menuBar()->addMenu("&File");
     editMenu = menuBar()->addMenu("&Edit");
     viewMenu = menuBar()->addMenu("&View");
+    helpMenu = menuBar()->addMenu("&Help");
     createMenu = new QMenu("Create", this);
-    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, nullptr};
+    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, helpMenu, nullptr, nullptr};
     for (const Tcommand& c : table) {
         if (c.menu == Tmenu::tool) continue;  // the tool bar makes its own controls of these
         QMenu* menu = menus[int(c.menu)];
@@ -123,10 +141,11 @@ void TForm1::buildMenus() {
         connect(a, &QAction::triggered, this, [this, &c] { runCommand(c); });
         commandActions.push_back(a);
         if (c.run == gridRow) gridAction = a;
+        if (c.enabled == pasteHTMLRow) pasteHTMLAction = a;
     }
     gridAction->setCheckable(true);
     // An open menu shows which commands can run now; closed, every key reaches its runner.
-    for (QMenu* m : {fileMenu, editMenu, viewMenu, createMenu}) {
+    for (QMenu* m : {fileMenu, editMenu, viewMenu, createMenu, helpMenu}) {
         connect(m, &QMenu::aboutToShow, this, [this] {
             size_t k = 0;
             for (const Tcommand& c : table)

@@ -67,22 +67,18 @@ void TForm1::Open1Click() {
     const QString chosen = fileDialog(false, "HTML (*.html* *.htm);;TEXT (*.txt);;All files (*)");
     if (chosen.isEmpty()) return;
     if (doc.changed && !FormCloseQuery()) return;
-    doc.changed = false;
-    New1Click();
     // A backup opened makes its main file the target of the next save.
     const QFileInfo info(chosen);
     const qsizetype tilde = info.fileName().indexOf('~');
     const QString target = tilde < 0 ? chosen : info.absolutePath() + "/" + info.fileName().left(tilde);
-    loadAs(systemName(target), systemName(chosen));
+    openAs(systemName(target), systemName(chosen));
 }
 
 void TForm1::mruClick(int index) {
     if (index < 0 || index >= mru.size()) return;
     if (doc.changed && !FormCloseQuery()) return;
     const std::string path = systemName(mru[index]);
-    doc.changed = false;
-    New1Click();
-    loadAs(path, path);
+    openAs(path, path);
 }
 
 bool TForm1::askYesNo(const QString& text) {
@@ -99,7 +95,7 @@ bool TForm1::mayOverwrite() {
 
 bool TForm1::Save1click() {
     if (doc.filename.empty() || saveNeedsName) return Saveas1Click();
-    if (!mayOverwrite()) return false;
+    if (!idsAreUnique() || !mayOverwrite()) return false;
     ++threadToken;  // retires the file watch: our own write is no outside change
     try {
         saveWithBackups(doc.filename, savetomemory(doc));

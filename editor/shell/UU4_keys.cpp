@@ -68,7 +68,6 @@ void TForm1::afterLoad() {
     doc.focusedDiv = -1;
     cursVisible = false;
     selectionAnchor = -1;
-    clearHistory();
     panels[1]->clear();
     panels[2]->clear();
     placeHolder->setFocus();
@@ -848,6 +847,7 @@ void TForm1::cursorTimerTimer() {
 
 void TForm1::Edit1Click() {
     if (pasteHTMLAction) pasteHTMLAction->setEnabled(isHTML());
+    PopuptagPopup();
 }
 
 bool TForm1::isHTML() const {
@@ -859,7 +859,11 @@ std::string TForm1::clipboardHTML() const {
     if (!isHTML()) return {};
     const QByteArray data = QApplication::clipboard()->mimeData()->data("text/html");
     if (data.isEmpty()) throw Exception("Clipboard data Error");
-    // Only HTML that this system made is taken.
-    if (!data.contains("Quenwick")) return {};
-    return data.toStdString();
+    // Only HTML that this system made is taken: its mark is a comment, not text of a page.
+    for (qsizetype open = data.indexOf("<!--"); open >= 0; open = data.indexOf("<!--", open + 4)) {
+        const qsizetype close = data.indexOf("-->", open + 4);
+        if (close < 0) break;
+        if (data.mid(open, close - open).contains("Quenwick")) return data.toStdString();
+    }
+    return {};
 }

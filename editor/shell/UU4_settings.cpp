@@ -247,32 +247,43 @@ void TForm1::launcherTimer() {
     loadAs(path, path);
 }
 
-bool TForm1::loadFile(const std::string& path, const std::string* stream) {
-    int result = 0;
-    bool read = true;
+bool TForm1::readInto(const std::string& path, const std::string* stream, int& result) {
     try {
         TreadOptions options;
         options.notice = [this](const std::string& text, const std::string& caption) {
             showMessage(QString::fromStdString(caption), QString::fromStdString(text));
         };
         result = readDocument(doc, path, stream, options);
+        return true;
     } catch (const std::exception& e) {
-        // Nothing half-read stays: the document becomes New's empty page.
-        const std::string name = doc.filename;
-        doc.newDocument();
-        doc.filename = name;
-        read = false;
         showMessage("Folant", QString::fromLocal8Bit(e.what()));
+        return false;
     }
+}
+
+void TForm1::showRead(int result) {
     if (!doc.notKept.empty())
         showMessage("Folant", "Some content could not be kept:\n" + QString::fromStdString(doc.notKept));
     doc.pages = result - 1 < 1 ? 1 : result - 1;
-    doc.validateIDs();
+    validateIDs();
     layouts.clear();
     placeHandles(doc);
     FormResize();
     afterLoad();
     repaint();
+}
+
+bool TForm1::loadFile(const std::string& path, const std::string* stream) {
+    int result = 0;
+    const bool read = readInto(path, stream, result);
+    if (!read) {
+        // Nothing half-read stays: the document becomes New's empty page.
+        const std::string name = doc.filename;
+        doc.newDocument();
+        doc.filename = name;
+    }
+    clearHistory();
+    showRead(result);
     return read;
 }
 
@@ -412,8 +423,5 @@ void TForm1::Notepad1Click() {
     }
     if (argv.isEmpty()) argv << "xdg-open";
     const QString program = argv.takeFirst();
-    argv << shownName(doc.filename);
-    if (!QProcess::startDetached(program, argv))
-        showMessage("Folant", "?Could not start " + program);
-    startFileWatch();
+    startView(program, argv);
 }

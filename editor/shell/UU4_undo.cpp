@@ -9,7 +9,15 @@ THistoryElement::THistoryElement(const TForm1& form, TundoKind kind, int divInde
     : HE_focus(divIndex), HE_kind(kind) {
     HE_VSCROLL = form.Vscroll ? form.Vscroll->value() : form.view.vScrollPos;
     if (kind == TundoKind::create) return;
+    if (kind == TundoKind::merge) {
+        HE_added = std::make_unique<TaddedContent>(form.doc);
+        return;
+    }
     const TDIV& d = form.doc.divAt(divIndex);
+    if (kind == TundoKind::markup) {
+        HE_tagTexts = form.doc.tagTexts;
+        HE_userId = d.userId;
+    }
     HE_ip = d.divCursor.insPos;
     HE_WIDTH = d.sizer.left - d.grip.left;
     if (isPosition()) {
@@ -52,7 +60,8 @@ void TForm1::queueSnapshotSpare() {
 
 bool TForm1::makeHistory(TundoKind kind, int divIndex) {
     if (divIndex == -2) divIndex = doc.focusedDiv;
-    if (divIndex < 0 || size_t(divIndex) >= doc.divs.size()) return false;
+    if (kind == TundoKind::merge) divIndex = -1;
+    if (kind != TundoKind::merge && (divIndex < 0 || size_t(divIndex) >= doc.divs.size())) return false;
     if (runsTogether(kind) && kind == runKind && divIndex == runDiv && history_index == int(history.size()))
         return false;
     history.resize(size_t(history_index));  // an edit after undo drops the redo tail
@@ -109,6 +118,10 @@ void swapPlace(TDocument& doc, THistoryElement& h) {
 
 void swapLetters(TDocument& doc, THistoryElement& h) {
     TDIV& d = doc.divAt(h.HE_focus);
+    if (h.HE_kind == TundoKind::markup) {
+        std::swap(doc.tagTexts, h.HE_tagTexts);
+        std::swap(d.userId, h.HE_userId);
+    }
     std::swap(d.content, h.HE_content);
     std::swap(d.divCursor.insPos, h.HE_ip);
     d.divCursor.insPos = std::clamp(d.divCursor.insPos, 0, int(d.content.size()));
@@ -128,6 +141,7 @@ void TForm1::undoHistory(bool redoing) {
     h.HE_VSCROLL = scroll;
     view.vScrollPos = Vscroll->value();
     placeHandles(doc);
+    if (h.HE_kind == TundoKind::merge) return undoMerge(h);
     if (h.HE_kind == TundoKind::create) {
         swapCreation(doc, h);
         layouts.clear();
@@ -144,6 +158,14 @@ void TForm1::undoHistory(bool redoing) {
     updatePanel(doc.focusedDiv);
 }
 
+void TForm1::undoMerge(THistoryElement& h) {
+    h.HE_added->swap(doc);
+    setChanged(true);
+    cursVisible = false;
+    setCaption();
+    showRead(doc.pages + 1);
+}
+
 void TForm1::clearHistory() {
     history.clear();
     history_index = 0;
@@ -155,6 +177,11 @@ void TForm1::clearHistory() {
 TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
     outer = form.editDepth++ == 0;
     if (!outer) return;
+    if (kind == TundoKind::merge) {
+        kindMerge = true;
+        snapshot = form.makeHistory(kind);
+        return;
+    }
     div = divIndex == -2 ? form.doc.focusedDiv : divIndex;
     if (kind == TundoKind::create) {
         div = int(form.doc.divs.size());
@@ -172,6 +199,7 @@ TeditScope::TeditScope(TForm1& f, TundoKind kind, int divIndex) : form(f) {
 }
 
 bool TeditScope::changed() const {
+    if (kindMerge) return snapshot && form.history.back()->HE_added->differs(form.doc);
     if (kindCreate) return form.doc.divs.size() == size_t(div) + 1;
     if (div < 0 || size_t(div) >= form.doc.divs.size()) return false;
     const TDIV& d = form.doc.divs[size_t(div)];
@@ -196,6 +224,10 @@ TeditScope::~TeditScope() {
             form.breakRun();
         }
         form.setChanged(true);
+        if (kindMerge) {
+            form.breakRun();  // the reader's caller shows what it read
+            return;
+        }
         if (isPoint(form.doc.divAt(div)))
             form.repaint();  // a point has no letters to lay out
         else

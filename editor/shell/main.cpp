@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(FOLANT_VERSION);
     quitOnSignals(app);
     QStringList files;
     for (const std::string& a : args) files << shownName(a);

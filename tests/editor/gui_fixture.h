@@ -89,6 +89,14 @@ protected:
     }
 
 public:
+    // A document with its last column's top removed: the reader fails after adding columns.
+    static QByteArray halfReadable(const QString& document) {
+        QByteArray text = readAll(document);
+        const qsizetype column = text.lastIndexOf("class=\"COLUMN\"");
+        const qsizetype top = text.lastIndexOf("top:", column);
+        text.replace(top, 4, "tpo:");
+        return text;
+    }
     static QByteArray readAll(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");

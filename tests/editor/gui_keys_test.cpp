@@ -361,8 +361,9 @@ TEST_F(ColumnTest, ImageColumnFromAPictureFile) {
     const size_t columns = form->doc.divs.size();
     onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
     EXPECT_FALSE(form->addImageColumn(home.path() + "/missing.png"));
-    onModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
-    EXPECT_FALSE(form->addImageColumn("https://example.org/a.png"));
+    // The fetch runs events of its own: the box is answered once it is up.
+    whenModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    EXPECT_FALSE(form->addImageColumn("http://127.0.0.1:1/a.png"));  // nobody answers there
     EXPECT_EQ(form->doc.divs.size(), columns);
 }
 
@@ -402,6 +403,8 @@ TEST_F(ColumnTest, ClipboardHtmlIsTakenOnlyWithTheMakersMark) {
     };
     put("<p>from elsewhere</p>");
     EXPECT_TRUE(form->isHTML());
+    EXPECT_EQ(form->clipboardHTML(), "");
+    put("<p>Quenwick as text of a page</p><!-- a comment -->");
     EXPECT_EQ(form->clipboardHTML(), "");
     put("<!-- Quenwick Technology HTML5/CSS3 Folant --><p>ours</p>");
     EXPECT_NE(form->clipboardHTML().find("<p>ours</p>"), std::string::npos);

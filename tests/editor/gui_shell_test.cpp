@@ -43,14 +43,6 @@ void rewriteByAnotherProgram(const QString& from, const QString& to) {
     ASSERT_EQ(QProcess::execute("touch", {"-d", "+1 minute", to}), 0);
 }
 
-// Invoice with its last column's top removed: the reader fails after adding columns.
-QByteArray halfReadable() {
-    QByteArray text = GuiTest::readAll(invoice);
-    const qsizetype column = text.lastIndexOf("class=\"COLUMN\"");
-    const qsizetype top = text.lastIndexOf("top:", column);
-    text.replace(top, 4, "tpo:");
-    return text;
-}
 
 }  // namespace
 
@@ -321,7 +313,13 @@ TEST_F(ShellTest, ReopenListKeepsOneEntryPerFileAndTwelveKeys) {
     }
     EXPECT_EQ(form->mru.first(), files.first());
     EXPECT_EQ(form->mru.size(), 15);
-    EXPECT_EQ(form->reopenMenu->actions().size(), 15);
+    // The menu lists every file, the last saved first; an entry reopens its file.
+    QStringList shown;
+    for (const QAction* item : form->reopenMenu->actions()) shown << item->text();
+    EXPECT_EQ(shown, files + QStringList{a});
+    form->reopenMenu->actions()[13]->trigger();
+    EXPECT_EQ(form->doc.filename, files[13].toStdString());
+    EXPECT_EQ(form->mru.first(), files.first());
     QSettings ini(settingsFile(), QSettings::IniFormat);
     ini.beginGroup("mru");
     QStringList keys = ini.childKeys();
@@ -391,7 +389,7 @@ TEST_F(ShellTest, SaveThatFailsLosesNothing) {
 
 TEST_F(ShellTest, UnreadableCommandLineFileLeavesAnEmptyPage) {
     const QString broken = home.path() + "/broken.html";
-    writeAll(broken, halfReadable());
+    writeAll(broken, halfReadable(invoice));
     const QString missing = home.path() + "/missing.html";
     const std::pair<QString, const char*> cases[] = {{broken, "Style TOP undefined"}, {missing, "missing.html"}};
     for (const auto& [path, reason] : cases) {
