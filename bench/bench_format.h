@@ -11,13 +11,16 @@
 
 namespace benchdoc {
 
+// The generated document has no notices to give; should it, they would not time the terminal.
+inline const TreadOptions quiet{[](const std::string&, const std::string&) {}, {}};
+
 inline void readGenerated(benchmark::State& state, const char* name) {
     const std::string& text = generatedDocument(name);
     for (auto _ : state) {
         TDocument doc;
         doc.newDocument();
         doc.filename = name;
-        if (readDocument(doc, name, &text) != pageCount + 1) qwbench::fail(state, "pages lost");
+        if (readDocument(doc, name, &text, quiet) != pageCount + 1) qwbench::fail(state, "pages lost");
     }
 }
 
@@ -26,7 +29,7 @@ inline void writeGenerated(benchmark::State& state, const char* name) {
     TDocument doc;
     doc.newDocument();
     doc.filename = name;
-    readDocument(doc, name, &text);
+    readDocument(doc, name, &text, quiet);
     for (auto _ : state) {
         const std::string out = savetomemory(doc);
         if (out.size() != text.size()) qwbench::fail(state, "written document differs in size");

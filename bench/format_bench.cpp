@@ -79,11 +79,10 @@ public:
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    readerNotice = [](const std::string&, const std::string&) {};
     benchmark::Initialize(&argc, argv);
     const std::string& text = document();
     TDocument doc;
-    readDocument(doc, documentName, &text);
+    readDocument(doc, documentName, &text, benchdoc::quiet);
     size_t letters = 0;
     for (const TDIV& d : doc.divs) letters += d.content.size();
     std::printf("document: %d pages, %.2f MB, %zu letters, %zu graphics\n", pageCount, text.size() / 1e6, letters,

@@ -100,7 +100,6 @@ int main(int argc, char** argv) {
     tuneHeapForDocuments();  // as folant's own start does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    readerNotice = [](const std::string&, const std::string&) {};
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -5,6 +5,14 @@
 #include <string_view>
 
 inline bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+// ASCII letters without case, whatever the process locale ("file:", "HTTP://", "<DIV").
+inline char lowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+inline bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lowerAsciiChar(s[i]) != lowerAsciiChar(prefix[i])) return false;
+    return true;
+}
 // UTF-16 surrogate halves: a letter outside the 16-bit range takes a high and a low one.
 inline bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 inline bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }

@@ -20,8 +20,6 @@ extern "C" const char* __lsan_default_suppressions() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
-    readerWebRead = [](TWeb&) { return 404; };
-    readerNotice = [](const std::string&, const std::string&) {};
     return 0;
 }
 
@@ -31,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.newDocument();
     doc.filename = "/nonexistent/fuzz.html";
     try {
-        readDocument(doc, doc.filename, &bytes);
+        // Offline and quiet: no picture is fetched, no notice printed.
+        readDocument(doc, doc.filename, &bytes, {[](const std::string&, const std::string&) {}, [](TWeb&) { return 404; }});
         savetomemory(doc);
     } catch (const Exception&) {
     }

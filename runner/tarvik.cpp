@@ -12,6 +12,7 @@
 
 #include "QWLua.h"
 #include "uconsole.h"
+#include "ustr.h"
 
 #ifndef TARVIK_VERSION  // the build may set it
 #define TARVIK_VERSION "0.1.0"
@@ -104,7 +105,7 @@ TShard shardFromEnvironment() {
 // Takes "--shard K/N" or "--shard=K/N" off the front of the arguments.
 TShard takeShard(int& argc, char**& argv) {
     std::string_view first = argc > 1 ? argv[1] : "";
-    if (first.rfind("--shard=", 0) == 0) {
+    if (startsWith(first, "--shard=")) {
         argv[1] = argv[0];
         --argc, ++argv;
         return shardOf(first.substr(8), "--shard");

@@ -1,8 +1,7 @@
 # Barcodes (ubc): no Lua here, so that tests and benchmarks link it alone.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
 add_library(qwbarcode STATIC ubc.cpp ubc_plugin.cpp ubc_png.cpp)
 target_include_directories(qwbarcode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qwbarcode PUBLIC qwcore kvxbar_api PRIVATE PkgConfig::LIBZIP PkgConfig::LIBPNG ${CMAKE_DL_LIBS})
+target_link_libraries(qwbarcode PUBLIC qwcore kvxbar_api PRIVATE PkgConfig::LIBZIP ${CMAKE_DL_LIBS})

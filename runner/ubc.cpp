@@ -11,6 +11,7 @@
 #include "qwerror.h"
 #include "ubase64.h"
 #include "uescape.h"
+#include "ustr.h"
 
 namespace {
 
@@ -109,11 +110,11 @@ void TBarcode::readFont(const std::string& text) {
     int current = -1;
     for (int32_t i = 0; i < int32_t(UFF.size()); ++i) {
         const std::string& line = UFF[size_t(i)];
-        if (line.rfind("BOX: ", 0) == 0) {
+        if (startsWith(line, "BOX: ")) {
             if (!parseNumber(std::string_view(line).substr(5), box)) box = -1;
-        } else if (line.rfind("CHAR", 0) == 0) {
+        } else if (startsWith(line, "CHAR")) {
             current = readChar(i);
-        } else if (line.rfind("I", 0) == 0 && current >= 0) {
+        } else if (startsWith(line, "I") && current >= 0) {
             uffindex[size_t(current)].rows++;
             patternLines[size_t(current)].push_back(i);
         }

@@ -3,6 +3,7 @@
 
 #include "ucss.h"
 #include "ufile.h"
+#include "ustr.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,10 +13,6 @@
 #include <unordered_map>
 
 namespace {
-
-bool startsNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && lowerAscii(s.substr(0, prefix.size())) == prefix;
-}
 
 // The value of attribute `name` (lower case) as written, from the element's attribute list.
 std::string_view attributeAsWritten(const TElement& e, std::string_view name) {
@@ -28,7 +25,7 @@ std::string_view attributeAsWritten(const TElement& e, std::string_view name) {
 }
 
 bool isPageElement(const TElement& e) {
-    return startsNoCase(e.elementContent, "<div") && attributeAsWritten(e, "class") == "PAGE";
+    return startsWithNoCase(e.elementContent, "<div") && attributeAsWritten(e, "class") == "PAGE";
 }
 
 bool isPageField(std::string_view name) {
@@ -208,7 +205,7 @@ void TfillType::fillIndex() {
         if (isPageElement(e)) {
             addRun(a, e.closeBracket + 1, std::string(attributeAsWritten(e, "id")) + "__");
             a = std::max(a, e.closeBracket + 1);
-        } else if (startsNoCase(e.elementContent, "<a")) {
+        } else if (startsWithNoCase(e.elementContent, "<a")) {
             addRun(a, e.firstByte, std::string(attributeAsWritten(e, "data-lmfield")));
             a = std::max(a, endOf(i + 2));
             i += 2;

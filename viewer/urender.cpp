@@ -6,43 +6,22 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
-#include <png.h>
-
 #include "ufile.h"
+#include "upng.h"
 
-#include <csetjmp>
 #include <filesystem>
 #include <memory>
 
 namespace {
 
-void appendBytes(png_structp png, png_bytep data, png_size_t n) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-
 // An opaque page image (poppler's argb32: B, G, R, A in memory) as the bytes of an RGB
 // PNG that records its resolution.
 bool encodePng(const poppler::image& image, double dpi, std::string& bytes) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, &bytes, appendBytes, nullptr);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        auto perMetre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
-        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
-        png_write_info(png, info);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-        png_set_bgr(png);
-        const char* rows = image.const_data();
-        for (int y = 0; y < image.height(); ++y)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(rows + static_cast<size_t>(y) * image.bytes_per_row()));
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return ok;
+    TpngPicture picture{reinterpret_cast<const uint8_t*>(image.const_data()), size_t(image.bytes_per_row()),
+                        image.width(), image.height(), TpngPixels::bgrx};
+    picture.dpi = dpi;
+    bytes = writePng(picture);
+    return !bytes.empty();
 }
 
 }  // namespace

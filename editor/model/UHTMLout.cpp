@@ -210,7 +210,7 @@ std::string topLeft(const TDocument& doc, const TDIV& d, int32_t n) {
 // A picture not found keeps the path it was looked for under.
 std::string pictureSource(const TDIV& d) {
     static const std::string notFound = "(Not found) ";
-    return d.url.compare(0, notFound.size(), notFound) == 0 ? d.url.substr(notFound.size()) : d.url;
+    return startsWith(d.url, notFound) ? d.url.substr(notFound.size()) : d.url;
 }
 
 std::string secondPiece(const std::string& s) {
@@ -226,7 +226,7 @@ void Twriter::imageColumn(const TDIV& d, const std::string& styleParts) {
     const std::string id = columnId(d);
     line("    <div style=\"" + styleParts + " position:absolute; " + topLeft(doc, d, n) + " width: " +
          dimensionToText(d.width) + ";\" class=\"COLUMN\" id=\"" + id + "\">");
-    const bool inline_ = d.url.compare(0, 5, "data:") == 0;
+    const bool inline_ = startsWith(d.url, "data:");
     const std::string path = pictureSource(d);
     const std::string src = inline_ ? d.mime : FilePathTorelativeURL(path, doc.filename);
     const std::string alt = inline_ ? secondPiece(d.url) : fileNamePart(path);

@@ -64,8 +64,8 @@ void TBulk::tag(std::string_view raw, int32_t lt, int32_t gt, int32_t& divs) {
         if (n.find("background-image") != std::string::npos) p.background = urlOf(raw);
         divs = 0;
     }
-    if (n.compare(0, 3, "div") == 0 && !pageArray.empty()) pageArray.back().elements = divs++;
-    if (n.compare(0, 5, "/body") == 0 && !pageArray.empty()) pageArray.back().bottom = lt - 1;
+    if (startsWith(n, "div") && !pageArray.empty()) pageArray.back().elements = divs++;
+    if (startsWith(n, "/body") && !pageArray.empty()) pageArray.back().bottom = lt - 1;
 }
 
 void TBulk::checkPage(int page, int low) const {

@@ -16,12 +16,6 @@
 #include "ustr.h"
 #include "uurl.h"
 
-std::function<void(const std::string&, const std::string&)> readerNotice = [](const std::string& text,
-                                                                              const std::string& caption) {
-    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-};
-std::function<int(TWeb&)> readerWebRead = [](TWeb& w) { return w.webRead(); };
-
 namespace {
 
 const char* const headerComment = "<!-- Quenwick Technology HTML5/CSS3 Folant -->";
@@ -75,8 +69,8 @@ void takeBox(TDIV& d, const TCStyle& st) {
     d.dborder_Left = st.border_left;
 }
 
-Treader::Treader(TDocument& d, TqwkXML& x, std::string fn)
-    : doc(d), xml(x), fileName(std::move(fn)), folder(documentFolder(fileName)) {
+Treader::Treader(TDocument& d, TqwkXML& x, std::string fn, const TreadOptions& o)
+    : doc(d), xml(x), options(o), fileName(std::move(fn)), folder(documentFolder(fileName)) {
     // Points already in the model (HTML pasted into an open document) are shared too.
     for (size_t i = doc.divs.size(); i-- > 0;)
         if (isPoint(doc.divs[i])) points[gripKey(doc.divs[i].grip.left, doc.divs[i].grip.top)] = int32_t(i);
@@ -328,7 +322,7 @@ void Treader::settle(int32_t divIndex) {
     scratch.place();
 }
 
-int readDocument(TDocument& doc, const std::string& fileName, const std::string* stream, int) {
+int readDocument(TDocument& doc, const std::string& fileName, const std::string* stream, const TreadOptions& options) {
     std::unique_ptr<TqwkXML> xml;
     if (stream) {
         if (stream->empty()) throw Exception("?File \"" + fileName + "\" is empty");
@@ -344,6 +338,12 @@ int readDocument(TDocument& doc, const std::string& fileName, const std::string*
         for (const std::string& l : lines) message += (message.empty() ? "" : "\n") + l;
         throw Exception(message.empty() ? "?Unknown error" : message);
     }
-    Treader reader(doc, *xml, fileName);
+    TreadOptions filled = options;
+    if (!filled.notice)
+        filled.notice = [](const std::string& text, const std::string& caption) {
+            std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+        };
+    if (!filled.webRead) filled.webRead = [](TWeb& w) { return w.webRead(); };
+    Treader reader(doc, *xml, fileName, filled);
     return reader.read();
 }

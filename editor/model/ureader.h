@@ -7,17 +7,21 @@
 class TDocument;
 class TWeb;
 
+// What a read may tell and fetch; each empty member has the default given.
+struct TreadOptions {
+    // Where notices that do not stop reading go (a missing picture, a web picture that did not
+    // answer 200): standard error by default; the window shows them in boxes.
+    std::function<void(const std::string& text, const std::string& caption)> notice;
+    // Fetches an http(s) picture: TWeb::webRead by default.
+    std::function<int(TWeb&)> webRead;
+};
+
 // Reads fileName, or stream when given (fileName then still names the
 // document for its title and relative paths), into doc. Returns the number of
 // pages read plus one, 0 when the body has no page. Failures raise Exception
 // with the reader's message; what was added to doc before stays.
-int readDocument(TDocument& doc, const std::string& fileName, const std::string* stream = nullptr, int unused = 0);
+int readDocument(TDocument& doc, const std::string& fileName, const std::string* stream = nullptr,
+                 const TreadOptions& options = {});
 
-// Where notices that do not stop reading go (a missing picture, a web
-// picture that did not answer 200). Standard error by default; the window
-// shows them in boxes.
-extern std::function<void(const std::string& text, const std::string& caption)> readerNotice;
-// Fetches an http(s) picture: TWeb::webRead by default.
-extern std::function<int(TWeb&)> readerWebRead;
 // Longest path data, in coordinate pairs.
 constexpr int maxPathPairs = 131;

@@ -145,7 +145,7 @@ void Treader::inlineNodes(int element, const TrunFont& font, int tag) {
 bool Treader::isInline(int i) const {
     const TElement& e = el(i);
     if (e.elementType == tt_text) return true;
-    if (e.elementType == tt_emptynode) return e.elementContent.substr(0, 3) == "<hr" || e.elementContent == "<br/>";
+    if (e.elementType == tt_emptynode) return startsWith(e.elementContent, "<hr") || e.elementContent == "<br/>";
     return e.elementType == tt_opennode && (e.tag == "a" || phraseFeature(e.tag) >= 0);
 }
 
@@ -186,7 +186,7 @@ void Treader::inlineNode(int i, const TrunFont& font, int tag) {
             anchorNode(i, font);
         else
             inlineNodes(i, font, tag);
-    } else if (e.elementType == tt_emptynode && e.elementContent.substr(0, 3) == "<hr") {
+    } else if (e.elementType == tt_emptynode && startsWith(e.elementContent, "<hr")) {
         rule(i, font, tag);
     } else if (e.elementType == tt_emptynode && e.elementContent == "<br/>") {
         lineBreak(font, tag);
@@ -215,7 +215,7 @@ void Treader::anchorNode(int element, const TrunFont& font) {
     std::string list;
     for (int a = 0; a < attrs.count(); ++a) {
         std::string name = attrs.name(a);
-        if (name.compare(0, 5, "data-") == 0) name.erase(0, 5);
+        if (startsWith(name, "data-")) name.erase(0, 5);
         list += name + "=" + attrs.value(a) + "\n";
     }
     doc.tagTexts.push_back(std::move(list));

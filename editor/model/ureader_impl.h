@@ -7,6 +7,7 @@
 
 #include "qwerror.h"
 #include "u4defs.h"
+#include "ureader.h"
 #include "utextlayout.h"
 #include "uxml.h"
 
@@ -21,11 +22,12 @@ struct TrunFont {
 
 class Treader {
 public:
-    Treader(TDocument& doc, TqwkXML& x, std::string fileName);
+    Treader(TDocument& doc, TqwkXML& x, std::string fileName, const TreadOptions& options);
     int read();
 
     TDocument& doc;
     TqwkXML& xml;
+    const TreadOptions& options;
     TcolumnLayout scratch;  // reused for every column read
     int inlineDepth = 0;
     static constexpr int maxInlineDepth = 64;

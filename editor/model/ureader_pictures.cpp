@@ -12,6 +12,7 @@
 #include "ureader.h"
 #include "ureader_impl.h"
 #include "uurl.h"
+#include "ustr.h"
 
 namespace {
 
@@ -75,16 +76,16 @@ void Treader::picture(int element) {
         web.url = src;
         // A picture that cannot be fetched is shown as a missing file is; its address is kept for saving.
         try {
-            const int status = readerWebRead(web);
+            const int status = options.webRead(web);
             if (status == 200) {
                 d.url = src;
                 decodeBytes(d, web.m);
             } else {
-                readerNotice(src + "\n" + web.statusText, "Error " + std::to_string(status));
+                options.notice(src + "\n" + web.statusText, "Error " + std::to_string(status));
                 showPlaceholder(d, src);
             }
         } catch (const Exception& e) {
-            readerNotice(e.what(), "");
+            options.notice(e.what(), "");
             showPlaceholder(d, src);
         }
     } else if (startsWithNoCase(src, "data:")) {
@@ -111,7 +112,7 @@ void Treader::picture(int element) {
             d.url = path;
             decodeFile(d, path);
         } else {
-            readerNotice("Image file \"" + path + "\" not found", "");
+            options.notice("Image file \"" + path + "\" not found", "");
             showPlaceholder(d, path);
         }
     }

@@ -1,8 +1,8 @@
 #include "uurl.h"
+#include "ustr.h"
 
 #include <QFileInfo>
 #include <QUrl>
-#include <strings.h>
 
 
 namespace {
@@ -10,10 +10,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
-
-bool startsWithNoCase(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
 
 std::string documentFolder(const std::string& fileName) {
     if (fileName.empty()) return {};

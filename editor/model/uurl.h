@@ -17,4 +17,3 @@ std::string pathToFileURL(const std::string& path);
 std::string fileURLToPath(const std::string& url);
 // src resolved against the file URL of the folder; empty when that gives no local path.
 std::string resolveAgainstFolder(const std::string& folder, const std::string& src);
-bool startsWithNoCase(const std::string& s, const std::string& prefix);

@@ -76,13 +76,18 @@ void TpageArea::paintEvent(QPaintEvent* e) {
 
 void TpageArea::mousePressEvent(QMouseEvent* e) {
     pressed = true;
-    form.FormMouseDown(e);
+    QMouseEvent seen = unzoomed(*e, form.zoom());
+    form.FormMouseDown(&seen);
 }
 
-void TpageArea::mouseMoveEvent(QMouseEvent* e) { form.FormMouseMove(e); }
+void TpageArea::mouseMoveEvent(QMouseEvent* e) {
+    QMouseEvent seen = unzoomed(*e, form.zoom());
+    form.FormMouseMove(&seen);
+}
 
 void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
-    form.FormMouseUp(e);
+    QMouseEvent seen = unzoomed(*e, form.zoom());
+    form.FormMouseUp(&seen);
     // A click is a press and release on the area; the right button already clicked on its press.
     if (pressed && rect().contains(e->position().toPoint()) && e->button() != Qt::RightButton) form.FormClick();
     pressed = false;
@@ -91,14 +96,21 @@ void TpageArea::mouseReleaseEvent(QMouseEvent* e) {
 void TpageArea::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
     pressed = false;  // its release is no click
-    form.selectWord(int(e->position().x()), int(e->position().y()));
+    const QPointF at = form.fromArea(e->position());
+    form.selectWord(int(at.x()), int(at.y()));
 }
 
 void TpageArea::resizeEvent(QResizeEvent*) { form.FormResize(); }
 
 void TpageArea::wheelEvent(QWheelEvent* e) {
+    if (e->modifiers() & Qt::ControlModifier) {
+        // Zoom about the mouse; a touchpad's small turns add up to a step.
+        wheelRest += e->angleDelta().y();
+        for (; std::abs(wheelRest) >= 120; wheelRest -= wheelRest > 0 ? 120 : -120)
+            form.zoomStep(wheelRest > 0 ? 1 : -1, e->position());
+        return;
+    }
     const int steps = e->angleDelta().y() / 120;
-    if (e->modifiers() & Qt::ControlModifier) return;  // zoom is not offered yet; never scroll instead
     if (steps && form.Vscroll) form.Vscroll->setValue(form.Vscroll->value() - steps * form.Vscroll->singleStep());
 }
 
@@ -116,6 +128,7 @@ ThandleWidget::ThandleWidget(TForm1& f, ThandleKind kind, int tag)
 
 void ThandleWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.scale(form.zoom(), form.zoom());
     switch (fKind) {
     case ThandleKind::grip:
         if (size_t(fTag) < form.doc.divs.size()) {
@@ -128,7 +141,9 @@ void ThandleWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-void ThandleWidget::mousePressEvent(QMouseEvent* e) {
+void ThandleWidget::mousePressEvent(QMouseEvent* event) {
+    QMouseEvent seen = unzoomed(*event, form.zoom());
+    QMouseEvent* e = &seen;
     switch (fKind) {
     case ThandleKind::grip: form.gripMouseDown(fTag, e); break;
     case ThandleKind::sizer: form.sizerMouseDown(fTag, e); break;
@@ -136,7 +151,9 @@ void ThandleWidget::mousePressEvent(QMouseEvent* e) {
     }
 }
 
-void ThandleWidget::mouseMoveEvent(QMouseEvent* e) {
+void ThandleWidget::mouseMoveEvent(QMouseEvent* event) {
+    QMouseEvent seen = unzoomed(*event, form.zoom());
+    QMouseEvent* e = &seen;
     switch (fKind) {
     case ThandleKind::grip: form.gripMouseMove(fTag, e); break;
     case ThandleKind::sizer: form.sizerMouseMove(fTag, e); break;
@@ -144,7 +161,9 @@ void ThandleWidget::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void ThandleWidget::mouseReleaseEvent(QMouseEvent* e) {
+void ThandleWidget::mouseReleaseEvent(QMouseEvent* event) {
+    QMouseEvent seen = unzoomed(*event, form.zoom());
+    QMouseEvent* e = &seen;
     switch (fKind) {
     case ThandleKind::grip: form.gripMouseUp(fTag, e); break;
     case ThandleKind::sizer: form.sizerMouseUp(fTag, e); break;
@@ -192,6 +211,10 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
         panels[i] = new TstatusPanel(widths[i], placeHolder);
         placeHolder->addWidget(panels[i]);
     }
+    zoomPanel = new QLabel("100%", placeHolder);
+    zoomPanel->setObjectName("zoomPanel");
+    zoomPanel->setToolTip("Zoom");
+    placeHolder->addPermanentWidget(zoomPanel);
     setStatusBar(placeHolder);
     placeHolder->installEventFilter(this);
 
@@ -214,10 +237,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
 }
 
-TForm1::~TForm1() {
-    // The reader must not report to a window that is gone.
-    readerNotice = std::move(previousNotice);
-}
+TForm1::~TForm1() = default;
 
 Tdialogs::Tdialogs(QWidget* parent)
     : find(new TFind(parent)),
@@ -237,58 +257,71 @@ void TForm1::buildToolBars() {
     ToolBar2 = addToolBar("Font");
     ToolBar2->setObjectName("ToolBar2");
     ToolBar2->installEventFilter(this);  // a double click adds the sample text
-    Fontlist = new QComboBox(ToolBar2);
-    Fontlist->setObjectName("Fontlist");
-    Fontlist->setMinimumContentsLength(14);
-    pointSizeBox = new QComboBox(ToolBar2);
-    pointSizeBox->setObjectName("pointSizeBox");
-    pointSizeBox->setEditable(true);
-    for (const char* s : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
-        pointSizeBox->addItem(s);
-    pointSizeBox->setCurrentText("12");
-    ToolBar2->addWidget(Fontlist);
-    ToolBar2->addWidget(pointSizeBox);
-    const auto checkButton = [this](const char* text, const char* name) {
-        auto* b = new QToolButton(ToolBar2);
-        b->setText(text);
-        b->setObjectName(name);
-        b->setCheckable(true);
-        ToolBar2->addWidget(b);
-        return b;
-    };
-    boldButton = checkButton("B", "boldButton");
-    italicButton = checkButton("I", "italicButton");
-    underscoreButton = checkButton("U", "underscoreButton");
-    ColorBox1 = new QComboBox(ToolBar2);
-    ColorBox1->setObjectName("ColorBox1");
-    for (const TnamedColor& c : standardColors) {
-        QPixmap swatch(12, 12);
-        swatch.fill(qcolor(c.value));
-        ColorBox1->addItem(QIcon(swatch), c.name, QVariant::fromValue(uint(c.value)));
-    }
-    ToolBar2->addWidget(ColorBox1);
     fillModeGroup = new QButtonGroup(this);
     fillModeGroup->setExclusive(true);
-    leftjustifyButton = checkButton("Left", "leftjustifyButton");
-    centerJustifyButton = checkButton("Center", "centerJustifyButton");
-    fillButton = checkButton("Fill", "fillButton");
-    RightjustifyButton = checkButton("Right", "RightjustifyButton");
-    fillModeGroup->addButton(leftjustifyButton, 1);
-    fillModeGroup->addButton(centerJustifyButton, 2);
-    fillModeGroup->addButton(fillButton, 3);
-    fillModeGroup->addButton(RightjustifyButton, 4);
+    for (const Tcommand& c : commandTable())
+        if (c.menu == Tmenu::tool) ToolBar2->addWidget(toolControl(c));
     leftjustifyButton->setChecked(true);
-    for (QToolButton* b : {leftjustifyButton, centerJustifyButton, fillButton, RightjustifyButton})
-        connect(b, &QToolButton::clicked, this, [this] { leftjustifyButtonClick(); });
-    // Each control applies its own part of the style, nothing else.
-    using P = TfontPart;
-    connect(Fontlist, &QComboBox::activated, this, [this] { applyFontPart(P::face); });
-    connect(pointSizeBox, &QComboBox::activated, this, [this] { applyFontPart(P::size); });
-    connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyFontPart(P::size); });
-    const std::pair<QToolButton*, P> parts[] = {{boldButton, P::bold}, {italicButton, P::italic}, {underscoreButton, P::underline}};
-    for (const auto& [b, part] : parts)
-        connect(b, &QToolButton::clicked, this, [this, part] { applyFontPart(part); });
-    connect(ColorBox1, &QComboBox::activated, this, [this] { applyFontPart(P::colour); });
+}
+
+// A combo box of the tool bar; choosing in it runs its row.
+QComboBox* TForm1::toolChoice(const Tcommand& c, const char* name) {
+    auto* box = new QComboBox(ToolBar2);
+    box->setObjectName(name);
+    box->setToolTip(c.caption);
+    connect(box, &QComboBox::activated, this, [this, &c] { runCommand(c); });
+    return box;
+}
+
+// The control of tool bar row c: each one applies its own part of the style, nothing else.
+QWidget* TForm1::toolControl(const Tcommand& c) {
+    switch (c.tool) {
+    case Ttool::faces:
+        Fontlist = toolChoice(c, "Fontlist");
+        Fontlist->setMinimumContentsLength(14);
+        return Fontlist;
+    case Ttool::sizes:
+        pointSizeBox = toolChoice(c, "pointSizeBox");
+        pointSizeBox->setEditable(true);
+        pointSizeBox->addItems(pointSizeList());
+        pointSizeBox->setCurrentText("12");
+        connect(pointSizeBox->lineEdit(), &QLineEdit::returnPressed, this, [this, &c] { runCommand(c); });
+        return pointSizeBox;
+    case Ttool::colours:
+        ColorBox1 = toolChoice(c, "ColorBox1");
+        for (const TnamedColor& named : standardColors) {
+            QPixmap swatch(12, 12);
+            swatch.fill(qcolor(named.value));
+            ColorBox1->addItem(QIcon(swatch), named.name, QVariant::fromValue(uint(named.value)));
+        }
+        return ColorBox1;
+    default: break;
+    }
+    auto* b = new QToolButton(ToolBar2);
+    b->setText(c.caption);
+    b->setCheckable(true);
+    connect(b, &QToolButton::clicked, this, [this, &c] { runCommand(c); });
+    const struct {
+        Ttool tool;
+        QToolButton* TForm1::*member;
+        const char* name;
+        int fillMode;  // the button's id in the fill mode group; 0: none
+    } buttons[] = {
+        {Ttool::bold, &TForm1::boldButton, "boldButton", 0},
+        {Ttool::italic, &TForm1::italicButton, "italicButton", 0},
+        {Ttool::underline, &TForm1::underscoreButton, "underscoreButton", 0},
+        {Ttool::left, &TForm1::leftjustifyButton, "leftjustifyButton", 1},
+        {Ttool::center, &TForm1::centerJustifyButton, "centerJustifyButton", 2},
+        {Ttool::fill, &TForm1::fillButton, "fillButton", 3},
+        {Ttool::right, &TForm1::RightjustifyButton, "RightjustifyButton", 4},
+    };
+    for (const auto& k : buttons) {
+        if (k.tool != c.tool) continue;
+        this->*k.member = b;
+        b->setObjectName(k.name);
+        if (k.fillMode) fillModeGroup->addButton(b, k.fillMode);
+    }
+    return b;
 }
 
 TColor TForm1::selectedColor() const {
@@ -340,7 +373,7 @@ void TForm1::syncHandles() {
         if (list.size() <= i) list.resize(i + 1);
         if (!list[i]) list[i] = new ThandleWidget(*this, kind, int(i));
         ThandleWidget* w = list[i];
-        const QRect r(box.left, box.top, box.width, box.height);
+        const QRect r = toArea(QRect(box.left, box.top, box.width, box.height));
         if (w->geometry() != r) w->setGeometry(r);
         const QString hint = QString::fromStdString(box.hint);
         if (w->toolTip() != hint) w->setToolTip(hint);
@@ -363,17 +396,21 @@ void TForm1::syncHandles() {
 
 void TForm1::placeMarginMarkers() {
     const int top = view.clientTopMemo - 6;
-    leftmarginmarker->move(doc.dimToPixels(view.leftMargin) - hpos() + 2, top);
-    rightMarginmarker->move(doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin) - hpos() + 3, top);
+    leftmarginmarker->setGeometry(toArea(QRect(doc.dimToPixels(view.leftMargin) - hpos() + 2, top, 16, 16)));
+    rightMarginmarker->setGeometry(
+        toArea(QRect(doc.dimToPixels(doc.paper.width) - doc.dimToPixels(view.rightMargin) - hpos() + 3, top, 16, 16)));
     leftmarginmarker->raise();
     rightMarginmarker->raise();
 }
 
 void TForm1::FormPaint(QPainter& p, const QRect& clip) {
     p.fillRect(clip, Qt::white);
+    const double z = zoom();
+    p.scale(z, z);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, z != 1);
     TpaintOptions options;
     options.grid = gridAction && gridAction->isChecked();
-    options.clip = clip;
+    options.clip = QRectF(QPointF(clip.topLeft()) / z, QSizeF(clip.size()) / z).toAlignedRect().adjusted(-1, -1, 1, 1);
     paintDocument(p, doc, layouts, options);
     if (cursVisible) p.fillRect(curs, cursColor);
     if (focusRectVisible) {
@@ -426,7 +463,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         // While a column is edited a command's key comes here as the key it is, whether or
         // not the window is active; the table says which command it is.
-        if (const Tcommand* c = keyCommands.value(k->keyCombination().toCombined() & ~Qt::KeypadModifier)) {
+        if (const Tcommand* c = commandOfKey(*k)) {
             k->accept();
             if (!override) runCommand(*c);
             return true;

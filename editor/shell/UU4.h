@@ -3,17 +3,20 @@
 // UU4.cpp (window, tool bars, painting, scrolling), UU4_settings.cpp (settings,
 // start, reload, close), UU4_files.cpp (New, Open, Save), UU4_keys.cpp
 // (keyboard, caret, clipboard, find, fonts), UU4_columns.cpp (new columns),
-// UU4_undo.cpp (history), UU4_mouse.cpp (clicks and drags).
+// UU4_undo.cpp (history), UU4_mouse.cpp (clicks and drags), UU4_zoom.cpp (zoom),
+// UU4_commands.cpp (the command table: menus, keys, tool bar).
 #pragma once
 
 #include <QHash>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QLocalServer;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QScrollBar;
 class QSettings;
@@ -70,6 +74,9 @@ struct Tdialogs {
 
 enum Tkim { kmInsert, kmOverwrite };
 
+// The point sizes the size box offers.
+const QStringList& pointSizeList();
+
 // File names are the system's bytes; a QString of one is for showing only.
 QString shownName(const std::string& path);
 std::string systemName(const QString& path);
@@ -107,8 +114,11 @@ public:
     std::unique_ptr<TdocumentState> HE_document;  // document: the other state of the whole document
 };
 
-// The menus a command can sit in; none: a key only.
-enum class Tmenu { file, edit, view, create, help, none };
+// The menus a command can sit in; none: a key only; tool: the tool bar only.
+enum class Tmenu { file, edit, view, create, help, none, tool };
+
+// The tool bar control a row is, in the order of the rows.
+enum class Ttool { none, faces, sizes, bold, italic, underline, colours, left, center, fill, right };
 
 // One window command: the menus, the keys and the tool bar read this row, and nothing else
 // names its key. keys: Qt's standard key (UnknownKey for none) and further portable key texts,
@@ -121,6 +131,7 @@ struct Tcommand {
     TundoKind undo;
     bool (*enabled)(const TForm1&);
     void (*run)(TForm1&);
+    Ttool tool = Ttool::none;
     QList<QKeySequence> shortcuts() const;
 };
 const std::vector<Tcommand>& commandTable();
@@ -162,7 +173,11 @@ protected:
 private:
     TForm1& form;
     bool pressed = false;
+    int wheelRest = 0;  // Ctrl+wheel turns short of one zoom step
 };
+
+// A mouse event of the drawing area or a handle as the handlers see it: in unzoomed pixels.
+QMouseEvent unzoomed(const QMouseEvent& e, double zoom);
 
 enum class ThandleKind { grip, sizer, margin };
 
@@ -235,8 +250,6 @@ public:
     bool askingAboutDisk = false;
     // The margin markers' glyph, drawn at the screen's pixel ratio.
     QImage smallDown;
-    // The reader's notice handler before this window took it over.
-    std::function<void(const std::string&, const std::string&)> previousNotice;
 
     // --- undo history: history_index steps are done, the rest are undone (the redo tail)
     std::vector<std::unique_ptr<THistoryElement>> history;
@@ -253,7 +266,6 @@ public:
 
     // --- widgets
     TpageArea* area = nullptr;
-    QToolBar* ToolBar1 = nullptr;  // the menus as buttons
     QToolBar* ToolBar2 = nullptr;  // fonts, colour, fill modes
     QComboBox* Fontlist = nullptr;
     QComboBox* pointSizeBox = nullptr;
@@ -305,8 +317,29 @@ public:
     void setCaption();
     // Marks the document changed (or saved) and shows it in the title.
     void setChanged(bool changed);
+    // --- UU4_zoom.cpp: the view drawn larger or smaller. The model, the caret, the rubber band
+    // and every mouse position the handlers see stay in unzoomed view pixels; only painting,
+    // the handle widgets and the scroll ranges meet the zoom.
+    int zoomPercent = 100;
+    double zoom() const { return zoomPercent / 100.0; }
+    // Zooms so that the drawing-area point anchor shows the same place as before.
+    void setZoom(int percent, QPointF anchor);
+    // One step in (+1) or out (-1) of the zoom ladder, or (0) back to 100%, about the
+    // drawing-area point anchor (none: the middle of the view).
+    void zoomStep(int step, std::optional<QPointF> anchor = {});
+    // Drawing-area pixels to view pixels and back.
+    QPointF fromArea(QPointF p) const { return p / zoom(); }
+    QRect toArea(const QRect& r) const;
+    // The drawing area's size in view pixels.
+    QSize viewSize() const;
+    // The rightmost place for a grip, and where dragging starts to scroll right, in view pixels.
+    int viewRight() const;
+    QLabel* zoomPanel = nullptr;
+
     // --- UU4_commands.cpp: the command table's rows at work
     void runCommand(const Tcommand& c);
+    // The command a key event is, or null.
+    const Tcommand* commandOfKey(const QKeyEvent& k) const;
     // The status bar says so when saved is true.
     void savedNote(bool saved);
     void Print1Click();
@@ -577,4 +610,6 @@ protected:
 private:
     void buildMenus();
     void buildToolBars();
+    QWidget* toolControl(const Tcommand& c);
+    QComboBox* toolChoice(const Tcommand& c, const char* name);
 };

@@ -1,6 +1,7 @@
 // The command table: every window command once, with its menu, keys, undo step and handler.
 #include <QAction>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
@@ -78,12 +79,26 @@ const std::vector<Tcommand> table = {
     {Tmenu::view, "&XML", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.ree1Click(); }},
     {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},
     {Tmenu::view, "&Keyboard ...", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.kEYBOARD1Click(); }},
+    {Tmenu::view, "-", K::UnknownKey, "", U::none, always, nullptr},
+    {Tmenu::view, "Zoom &in", K::ZoomIn, "Ctrl++;Ctrl+=", U::none, always, [](TForm1& f) { f.zoomStep(1); }},
+    {Tmenu::view, "Zoom &out", K::ZoomOut, "Ctrl+-", U::none, always, [](TForm1& f) { f.zoomStep(-1); }},
+    {Tmenu::view, "&Actual size", K::UnknownKey, "Ctrl+0", U::none, always, [](TForm1& f) { f.zoomStep(0); }},
     {Tmenu::help, "&Web help", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Webhelp1Click(); }},
     {Tmenu::help, "&About", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.About1Click(); }},
     {Tmenu::create, "Text column", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.xnewDivClick(); }},
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
     {Tmenu::create, "Image from the web . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.webImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
+    {Tmenu::tool, "Font", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::face); }, Ttool::faces},
+    {Tmenu::tool, "Size", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::size); }, Ttool::sizes},
+    {Tmenu::tool, "B", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::bold); }, Ttool::bold},
+    {Tmenu::tool, "I", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::italic); }, Ttool::italic},
+    {Tmenu::tool, "U", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::underline); }, Ttool::underline},
+    {Tmenu::tool, "Colour", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::colour); }, Ttool::colours},
+    {Tmenu::tool, "Left", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::left},
+    {Tmenu::tool, "Center", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::center},
+    {Tmenu::tool, "Fill", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::fill},
+    {Tmenu::tool, "Right", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.leftjustifyButtonClick(); }, Ttool::right},
     {Tmenu::none, "Window handle", K::UnknownKey, "F12", U::none, always,
      [](TForm1& f) { f.showMessage("Folant", f.server ? f.server->serverName() : QString()); }},
 };
@@ -107,8 +122,9 @@ void TForm1::buildMenus() {
     viewMenu = menuBar()->addMenu("&View");
     helpMenu = menuBar()->addMenu("&Help");
     createMenu = new QMenu("Create", this);
-    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, helpMenu, nullptr};
+    QMenu* menus[] = {fileMenu, editMenu, viewMenu, createMenu, helpMenu, nullptr, nullptr};
     for (const Tcommand& c : table) {
+        if (c.menu == Tmenu::tool) continue;  // the tool bar makes its own controls of these
         QMenu* menu = menus[int(c.menu)];
         if (!c.caption) {
             reopenMenu = menu->addMenu("&Reopen");
@@ -138,13 +154,23 @@ void TForm1::buildMenus() {
         connect(m, &QMenu::aboutToShow, this, [this] {
             size_t k = 0;
             for (const Tcommand& c : table)
-                if (c.caption && QString(c.caption) != "-") commandActions[k++]->setEnabled(c.enabled(*this));
+                if (c.caption && QString(c.caption) != "-" && c.menu != Tmenu::tool)
+                    commandActions[k++]->setEnabled(c.enabled(*this));
             Edit1Click();
         });
         connect(m, &QMenu::aboutToHide, this, [this] {
             for (QAction* a : commandActions) a->setEnabled(true);
         });
     }
+}
+
+const Tcommand* TForm1::commandOfKey(const QKeyEvent& k) const {
+    const QKeyCombination key(k.modifiers() & ~Qt::KeypadModifier, Qt::Key(k.key()));
+    if (const Tcommand* c = keyCommands.value(key.toCombined())) return c;
+    // A sign typed with Shift (Ctrl++ on most keyboards) is the sign's key without it.
+    const bool sign = k.key() > Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde && !(k.key() >= Qt::Key_A && k.key() <= Qt::Key_Z);
+    if (!sign || !(key.keyboardModifiers() & Qt::ShiftModifier)) return nullptr;
+    return keyCommands.value(QKeyCombination(key.keyboardModifiers() & ~Qt::ShiftModifier, key.key()).toCombined());
 }
 
 void TForm1::runCommand(const Tcommand& c) {
@@ -192,7 +218,8 @@ void TForm1::printDocument(QPrinter& printer) {
 // ---------------------------------------------------------------- page keys
 
 void TForm1::pageKey(int pages, bool extend) {
-    const int step = std::abs(pages) == 2 ? Vscroll->maximum() + area->height() : area->height() - 40;
+    const int high = viewSize().height();
+    const int step = std::abs(pages) == 2 ? Vscroll->maximum() + high : high - 40;
     const int before = Vscroll->value();
     Vscroll->setValue(before + (pages < 0 ? -step : step));
     TDIV* d = editedColumn();
@@ -207,7 +234,7 @@ void TForm1::pageKey(int pages, bool extend) {
         const int from = std::min(P, n - 1);
         const double x = d->content[size_t(from)].hoffs;
         const double y = lay.line(size_t(d->content[size_t(from)].line)).top +
-                         (pages < 0 ? -1.0 : 1.0) * (area->height() - 40) * 9600.0 / doc.screenDPI();
+                         (pages < 0 ? -1.0 : 1.0) * (high - 40) * 9600.0 / doc.screenDPI();
         int line = 0;
         while (line < lay.lineCount() && lay.line(size_t(line + 1)).top <= y) ++line;
         if (y < 0)

@@ -20,11 +20,9 @@
 #include "Ufind.h"
 #include "Uform6.h"
 #include "qwerror.h"
+#include "ulayoutmath.h"
 
 namespace {
-
-// Centipixels to screen pixels at the view's resolution.
-int scr(const TDocument& doc, double v) { return toPixels(doc.screenDPI() * v / 9600); }
 
 // Letters from..from+count-1 leave the column.
 void eraseLetters(TDIV& d, int from, int count) {
@@ -110,6 +108,7 @@ void TForm1::showCaret(const QRect& r) {
 }
 
 void TForm1::displayCursoratIP() {
+    const int dpi = doc.screenDPI();
     const int f = doc.focusedDiv;
     if (f < 0 || size_t(f) >= doc.divs.size()) return;
     TDIV& d = doc.divs[size_t(f)];
@@ -122,26 +121,27 @@ void TForm1::displayCursoratIP() {
     } else if (P < n) {
         P = std::max(P, 0);
         const Tline& L = tablesOf(f).line(size_t(lineOfLetter(f, P)));
-        r = QRect(X0 + scr(doc, d.content[size_t(P)].hoffs), Y0 + scr(doc, L.top), curs.width(), scr(doc, L.baseline));
+        r = QRect(X0 + toScreen(d.content[size_t(P)].hoffs, dpi), Y0 + toScreen(L.top, dpi), curs.width(), toScreen(L.baseline, dpi));
         if (spacePressed) {
             // Spaces collapse, so a space typed at the end of a paragraph shows by moving the caret.
             int k = P;
             while (k < n && d.content[size_t(k)].isSpace()) ++k;
-            if (k == n || d.content[size_t(k)].letter == zeroWidthSpace) r.translate(scr(doc, xspaceWidth), 0);
+            if (k == n || d.content[size_t(k)].letter == zeroWidthSpace) r.translate(toScreen(xspaceWidth, dpi), 0);
         }
     } else {
         P = n;
         const Tletter& last = d.content.back();
         const Tline& L = tablesOf(f).line(size_t(lineOfLetter(f, n - 1)));
-        r = QRect(X0 + scr(doc, last.hoffs) + scr(doc, last.width), Y0 + scr(doc, L.top), curs.width(),
-                  scr(doc, L.baseline));
-        if (last.isLineBreak()) r.moveTo(X0, r.top() + scr(doc, d.lastlinegap));
+        r = QRect(X0 + toScreen(last.hoffs, dpi) + toScreen(last.width, dpi), Y0 + toScreen(L.top, dpi), curs.width(),
+                  toScreen(L.baseline, dpi));
+        if (last.isLineBreak()) r.moveTo(X0, r.top() + toScreen(d.lastlinegap, dpi));
     }
     spacePressed = false;
     showCaret(r);
 }
 
 bool TForm1::nextCaretRect(int divIndex, QRect& r) {
+    const int dpi = doc.screenDPI();
     TDIV& d = doc.divAt(divIndex);
     const int X0 = d.grip.left + d.grip.width, Y0 = d.grip.top + d.grip.height;
     const int n = int(d.content.size());
@@ -153,18 +153,19 @@ bool TForm1::nextCaretRect(int divIndex, QRect& r) {
     int used, left;
     if (P < n - 1) {
         used = P = std::max(P + 1, 0);
-        left = X0 + scr(doc, d.content[size_t(used)].hoffs);
+        left = X0 + toScreen(d.content[size_t(used)].hoffs, dpi);
     } else {
         used = n - 1;
-        left = X0 + scr(doc, d.content[size_t(used)].hoffs) + scr(doc, d.content[size_t(used)].width);
+        left = X0 + toScreen(d.content[size_t(used)].hoffs, dpi) + toScreen(d.content[size_t(used)].width, dpi);
         P = n;
     }
     const Tline& L = tablesOf(divIndex).line(size_t(lineOfLetter(divIndex, used)));
-    r = QRect(left, Y0 + scr(doc, L.top), curs.width(), scr(doc, L.baseline));
+    r = QRect(left, Y0 + toScreen(L.top, dpi), curs.width(), toScreen(L.baseline, dpi));
     return true;
 }
 
 bool TForm1::locateInsertionPoint(int divIndex, int x, int y) {
+    const int dpi = doc.screenDPI();
     if (divIndex < 0 || size_t(divIndex) >= doc.divs.size()) return false;
     TDIV& d = doc.divs[size_t(divIndex)];
     if (isImage(d) || isPoint(d) || d.visibility != visibility_visible || y < d.grip.top) return false;
@@ -193,7 +194,7 @@ bool TForm1::locateInsertionPoint(int divIndex, int x, int y) {
     int scanEnd = c.insPos;
     if (L.lastWordRun >= 0) scanEnd = lay.run(size_t(L.lastWordRun)).start + lay.run(size_t(L.lastWordRun)).count;
     const double inset = convertDimension(d.dpadding_Left, ut_px) + convertDimension(d.dborder_Left.bWidth, ut_px);
-    QRect best(X0 + toPixels(inset * doc.screenDPI() / 96), Y0 + scr(doc, L.top), curs.width(), scr(doc, L.baseline));
+    QRect best(X0 + toPixels(inset * dpi / 96), Y0 + toScreen(L.top, dpi), curs.width(), toScreen(L.baseline, dpi));
     int bestPos = c.insPos, bestDistance = std::abs(best.left() - x);
     QRect r;
     while (c.insPos < scanEnd && nextCaretRect(divIndex, r)) {
@@ -437,7 +438,6 @@ void TForm1::insertLetters(TDIV& d, const QString& text) {
 }
 
 void TForm1::typeText(const QString& text) {
-    if (ToolBar1) ToolBar1->setEnabled(true);
     TDIV* d = editedColumn();
     if (!d || !focusOnPlaceHolder()) return;
     TeditScope scope(*this, TundoKind::typing);
@@ -635,7 +635,8 @@ void TForm1::scrollToColumn(int i) {
     const int P = std::clamp(d.divCursor.insPos, 0, int(d.content.size()) - 1);
     if (P >= 0 && !d.content.empty()) y += toPixels(doc.screenDPI() * tablesOf(i).line(size_t(lineOfLetter(i, P))).top / 9600);
     const int top = Vscroll->value();
-    if (y < top || y > top + area->height() - 60) Vscroll->setValue(std::max(0, y - area->height() / 3));
+    const int high = viewSize().height();
+    if (y < top || y > top + high - 60) Vscroll->setValue(std::max(0, y - high / 3));
 }
 
 void TForm1::findNext() { findText(false); }
@@ -776,8 +777,11 @@ void TForm1::leftjustifyButtonClick() {
 
 // ---------------------------------------------------------------- caret blink and rule mode
 
-static const QStringList pointSizes = {"8",  "9",  "10", "11", "12", "14", "16", "18",
-                                       "20", "22", "24", "26", "28", "36", "48", "72"};
+const QStringList& pointSizeList() {
+    static const QStringList sizes = {"8", "9", "10", "11", "12", "14", "16", "18",
+                                      "20", "22", "24", "26", "28", "36", "48", "72"};
+    return sizes;
+}
 static const QStringList ruleSizes = {"1px", "2px", "3px", "4px", "12px", "24px", "48px"};
 
 static void offerSizes(QComboBox* box, const QStringList& sizes, const QString& text) {
@@ -828,7 +832,7 @@ void TForm1::cursorTimerTimer() {
         curs.setWidth(3);
         cursColor = Qt::blue;
         panels[2]->clear();
-        if (wasHR) offerSizes(pointSizeBox, pointSizes, QString::number(pointSize));
+        if (wasHR) offerSizes(pointSizeBox, pointSizeList(), QString::number(pointSize));
     }
     if (d.visibility != visibility_visible || !d.url.empty() || isPoint(d)) {
         cursVisible = false;

@@ -1,5 +1,8 @@
 // Mouse editing: clicks, selection, grip and sizer drags, margin markers, points.
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -9,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidgetAction>
+#include <algorithm>
 #include <cmath>
 
 #include "UU4.h"
@@ -40,6 +44,45 @@ protected:
 private:
     QMenu& menu;
 };
+
+// A press outside the open Create menu closes it and then counts as the press it was, where
+// it was: X11 gives the press to the menu, which would otherwise swallow it.
+class TpressPastMenu : public QObject {
+public:
+    TpressPastMenu(QMenu& m, QWidget& w) : QObject(&m), menu(m), window(w) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress) return false;
+        const auto* press = static_cast<QMouseEvent*>(e);
+        if (menu.rect().contains(press->position().toPoint())) return false;
+        menu.setAttribute(Qt::WA_NoMouseReplay);  // where Qt would replay it too: once only
+        menu.close();
+        QWindow* handle = window.windowHandle();
+        const QPointF global = press->globalPosition();
+        if (!handle || !window.rect().contains(window.mapFromGlobal(global.toPoint()))) return true;
+        const QPointF local = handle->mapFromGlobal(global);
+        QMouseEvent again(QEvent::MouseButtonPress, local, local, global, press->button(), press->buttons(),
+                          press->modifiers(), press->pointingDevice());
+        QCoreApplication::sendEvent(handle, &again);
+        return true;
+    }
+
+private:
+    QMenu& menu;
+    QWidget& window;
+};
+
+// Where a menu of size opens at global point at: below and right of it where there is room,
+// else above or left, and always on the screen's free area.
+QPoint menuPlace(QPoint at, QSize size, const QRect& screen) {
+    QPoint p = at;
+    if (p.y() + size.height() > screen.bottom() + 1) p.ry() -= size.height();
+    if (p.x() + size.width() > screen.right() + 1) p.rx() -= size.width();
+    p.setX(std::clamp(p.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    p.setY(std::clamp(p.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return p;
+}
 
 // Pixels of a bitmap dimension drawn at `scale` (an image's own size is at 96 dpi).
 int scaledPixels(int bitmapPixels, double scale, int dpi) { return toPixels(bitmapPixels * scale / 96 * dpi); }
@@ -153,8 +196,13 @@ void TForm1::popupCreateMenu(QPoint at) {
         createHeader = new QWidgetAction(createMenu);
         createHeader->setDefaultWidget(new TcreateHeader(*createMenu));
         createMenu->insertAction(createMenu->actions().value(0), createHeader);
+        createMenu->installEventFilter(new TpressPastMenu(*createMenu, *this));
     }
-    createMenu->popup(area->mapToGlobal(at));
+    const QPoint global = area->mapToGlobal(toArea(QRect(at, QSize(1, 1))).topLeft());
+    QScreen* screen = QGuiApplication::screenAt(global);
+    if (!screen) screen = area->screen();
+    createMenu->ensurePolished();
+    createMenu->popup(menuPlace(global, createMenu->sizeHint(), screen->availableGeometry()));
 }
 
 void TForm1::FormClick() {
@@ -249,13 +297,13 @@ void TForm1::gripMouseDown(int tag, QMouseEvent* e) { pressHandle(tag, e, &TDIV:
 // Keeps the dragged point in view by scrolling toward it.
 void TForm1::autoScroll(int px, int py) {
     if (Vscroll->isVisible()) {
-        if (py > area->height() && Vscroll->value() < Vscroll->maximum())
+        if (py > viewSize().height() && Vscroll->value() < Vscroll->maximum())
             Vscroll->setValue(std::min(Vscroll->value() + 30, Vscroll->maximum()));
         else if (py < 0 && Vscroll->value() > 0)
             Vscroll->setValue(std::max(Vscroll->value() - 30, 0));
     }
     if (Panel1->isVisible()) {
-        if (px > placeHolder->width() - Vscroll->width() - 20 && Hscroll->value() < Hscroll->maximum())
+        if (px > viewRight() && Hscroll->value() < Hscroll->maximum())
             Hscroll->setValue(std::min(Hscroll->value() + 10, Hscroll->maximum()));
         else if (px < 0 && Hscroll->value() > 0)
             Hscroll->setValue(std::max(Hscroll->value() - 10, 0));
@@ -299,8 +347,8 @@ void TForm1::gripMouseUp(int tag, QMouseEvent* e) {
     absoluteFromGrip(doc, d);
     TdropLimits limits;
     limits.top = view.clientTopMemo;
-    limits.bottom = area->height();
-    limits.maxLeft = placeHolder->width() - 20 - Vscroll->width();
+    limits.bottom = viewSize().height();
+    limits.maxLeft = viewRight();
     limits.grid = gridAction->isChecked();
     // The grip moves by as much as the mouse did since the press.
     const TgripPlace place = dropGrip(doc, tag, {old.left + d.storX - gripPressedAt.x(), old.top + d.storY - gripPressedAt.y()}, limits);
@@ -418,20 +466,23 @@ void TForm1::marginMouseUp(int, QMouseEvent*) { marginTracking = false; }
 void TForm1::marginMouseMove(int tag, QMouseEvent* e) {
     if (!marginTracking) return;
     const int p = hpos();
+    // The markers' places in view pixels.
+    const int leftOne = int(std::lround(fromArea(leftmarginmarker->pos()).x()));
+    const int rightOne = int(std::lround(fromArea(rightMarginmarker->pos()).x()));
     ThandleWidget* marker = tag == 1 ? rightMarginmarker : leftmarginmarker;
-    int left = marker->x() - marginDownX + int(e->position().x());
+    int left = (tag == 1 ? rightOne : leftOne) - marginDownX + int(e->position().x());
     if (tag == 1) {
         const int edge = doc.dimToPixels(doc.paper.width) - p + 10;
         left = std::min(left, edge - 8);
-        if (left < leftmarginmarker->x()) left = leftmarginmarker->x() + 16;
+        if (left < leftOne) left = leftOne + 16;
         view.rightMargin = pixelsAs(doc, edge - left - 8, view.rightMargin.u);
     } else {
-        if (left > rightMarginmarker->x()) left = rightMarginmarker->x() - 16;
+        if (left > rightOne) left = rightOne - 16;
         if (left < 0) left = 2;
         view.leftMargin = pixelsAs(doc, p + left - 2, view.leftMargin.u);
     }
     // The marker stays where it was dragged; the scroll handlers place it again from the margins.
-    marker->move(left, marker->y());
+    marker->setGeometry(toArea(QRect(left, view.clientTopMemo - 6, 16, 16)));
     area->update();
     panels[2]->setText(QString::fromStdString("Margin left: " + dimensionToText(view.leftMargin) +
                                               " right: " + dimensionToText(view.rightMargin)));

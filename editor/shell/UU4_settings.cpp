@@ -85,10 +85,6 @@ void TForm1::showMessage(const QString& caption, const QString& text) {
 void TForm1::FormCreate(const QStringList& args) {
     doc.overlays.clear();
     for (int i = 1; i <= 3; ++i) doc.overlays.emplace_back(i);
-    previousNotice = readerNotice;
-    readerNotice = [this](const std::string& text, const std::string& caption) {
-        showMessage(QString::fromStdString(caption), QString::fromStdString(text));
-    };
 
     makeGlyphs();
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -253,7 +249,11 @@ void TForm1::launcherTimer() {
 
 bool TForm1::readInto(const std::string& path, const std::string* stream, int& result) {
     try {
-        result = readDocument(doc, path, stream);
+        TreadOptions options;
+        options.notice = [this](const std::string& text, const std::string& caption) {
+            showMessage(QString::fromStdString(caption), QString::fromStdString(text));
+        };
+        result = readDocument(doc, path, stream, options);
         return true;
     } catch (const std::exception& e) {
         showMessage("Folant", QString::fromLocal8Bit(e.what()));
@@ -335,9 +335,9 @@ void TForm1::FormResize() {
     const double inchesHigh = convertDimension(doc.paper.height, ut_inch);
     const int total = toPixels((inchesHigh * view.screenDPI + 20) * doc.pages + 20);
     // The last position shows the strip's end; a page step stays 400 pixels.
-    Vscroll->setRange(0, std::max(0, total - area->height()));
+    Vscroll->setRange(0, std::max(0, total - viewSize().height()));
     const int w = doc.dimToPixels(doc.paper.width) + 20;
-    const int room = area->width();
+    const int room = viewSize().width();
     // The scroll bar keeps its place, within the new range.
     if (Panel1->isHidden() != (w < room)) Panel1->setVisible(w >= room);
     Hscroll->setRange(0, std::max(0, w - room));

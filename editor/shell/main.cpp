@@ -12,6 +12,7 @@
 #include "UU4.h"
 #include "uheap.h"
 #include "uheadless.h"
+#include "ustr.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ int main(int argc, char** argv) {
         std::fputs(args[0] == "--help" ? usage : "folant " FOLANT_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
-    if (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (!args.empty() && startsWith(args[0], "--")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(quietWarnings);
         QGuiApplication app(argc, argv);
         const int code = runHeadless(args);
         if (code >= 0) return code;
     }
-    if (args.size() > 1 || (!args.empty() && args[0].rfind("--", 0) == 0)) {
+    if (args.size() > 1 || (!args.empty() && startsWith(args[0], "--"))) {
         std::fputs(usage, stderr);
         return 2;
     }

@@ -21,13 +21,10 @@
 
 namespace {
 
-// The layout profile of this run's documents (--metrics).
-TlayoutProfile metrics = TlayoutProfile::browser;
-
-// Open as the editor opens a file: New, read, set the page count. Content
-// the model cannot keep refuses the file when whole is asked for.
-void load(TDocument& doc, const std::string& path, bool whole = true) {
-    doc.view().layoutProfile = metrics;
+// Open as the editor opens a file, laid out by profile (--metrics): New, read, set the page
+// count. Content the model cannot keep refuses the file when whole is asked for.
+void load(TDocument& doc, const std::string& path, TlayoutProfile profile, bool whole = true) {
+    doc.view().layoutProfile = profile;
     doc.newDocument();
     doc.filename = path;
     const int result = readDocument(doc, path);
@@ -98,7 +95,7 @@ void toStandardOutput(const std::string& text, std::string& subject) {
 // Each command names in subject the file a failure is about.
 // --check FILE [--fields]: the template's warnings first (its tokens freed before
 // the document is read), then the reader's verdict.
-int check(const std::vector<std::string>& a, std::string& subject) {
+int check(const std::vector<std::string>& a, TlayoutProfile profile, std::string& subject) {
     std::vector<std::string> rest(a.begin() + 1, a.end());
     const auto fields = std::find(rest.begin(), rest.end(), "--fields");
     const bool listFields = fields != rest.end();
@@ -115,7 +112,7 @@ int check(const std::vector<std::string>& a, std::string& subject) {
         }
     }
     TDocument doc;
-    load(doc, subject);
+    load(doc, subject, profile);
     if (listFields) {
         std::string lines;
         for (const std::string& name : names) lines += name + "\n";
@@ -124,11 +121,11 @@ int check(const std::vector<std::string>& a, std::string& subject) {
     return 0;
 }
 
-int resave(const std::vector<std::string>& a, std::string& subject) {
+int resave(const std::vector<std::string>& a, TlayoutProfile profile, std::string& subject) {
     if (a.size() != 3) return -1;
     subject = a[1];
     TDocument doc;
-    load(doc, a[1]);
+    load(doc, a[1], profile);
     const std::string bytes = savetomemory(doc);
     subject = a[2];
     std::string error;
@@ -136,11 +133,11 @@ int resave(const std::vector<std::string>& a, std::string& subject) {
     return 0;
 }
 
-int dump(const std::vector<std::string>& a, std::string& subject) {
+int dump(const std::vector<std::string>& a, TlayoutProfile profile, std::string& subject) {
     if (a.size() != 2) return -1;
     subject = a[1];
     TDocument doc;
-    load(doc, a[1], false);
+    load(doc, a[1], profile, false);
     toStandardOutput(dumpLayout(doc), subject);
     return 0;
 }
@@ -152,7 +149,7 @@ bool wholeNumber(const std::string& s, int low, int high, int& out) {
 }
 
 // --render FILE --page N --out PNG [--dpi D]
-int render(const std::vector<std::string>& a, std::string& subject) {
+int render(const std::vector<std::string>& a, TlayoutProfile profile, std::string& subject) {
     if (a.size() < 2 || a.size() % 2) return -1;
     std::map<std::string, std::string> o;
     for (size_t k = 2; k < a.size(); k += 2) o[a[k]] = a[k + 1];
@@ -167,7 +164,7 @@ int render(const std::vector<std::string>& a, std::string& subject) {
     TDocument doc;
     doc.view().screenDPI = dpi;
     doc.view().gridStep = dpi / 4;
-    load(doc, a[1]);
+    load(doc, a[1], profile);
     if (page > doc.pages)
         throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
     if (!renderable(doc)) {
@@ -199,11 +196,11 @@ std::pair<int, int> pageRange(const std::string& s, int pages) {
 }
 
 // --pdf IN OUT [--pages A-B]
-int pdf(const std::vector<std::string>& a, std::string& subject) {
+int pdf(const std::vector<std::string>& a, TlayoutProfile profile, std::string& subject) {
     if (a.size() != 3 && !(a.size() == 5 && a[3] == "--pages")) return -1;
     subject = a[1];
     TDocument doc;
-    load(doc, a[1]);
+    load(doc, a[1], profile);
     const auto [first, last] = a.size() == 5 ? pageRange(a[4], doc.pages) : std::pair(1, int(doc.pages));
     subject = a[2];
     std::string error;
@@ -227,18 +224,20 @@ std::string dumpLayout(TDocument& doc) {
 }
 
 int runHeadless(const std::vector<std::string>& args) {
-    static const std::map<std::string, std::function<int(const std::vector<std::string>&, std::string&)>> commands = {
+    using Trunner = std::function<int(const std::vector<std::string>&, TlayoutProfile, std::string&)>;
+    static const std::map<std::string, Trunner> commands = {
         {"--check", check}, {"--resave", resave}, {"--dump-layout", dump}, {"--render", render}, {"--pdf", pdf}};
     // "--metrics browser|gdi" may stand anywhere; the command sees the rest.
     std::vector<std::string> rest = args;
+    TlayoutProfile profile = TlayoutProfile::browser;
     const auto m = std::find(rest.begin(), rest.end(), "--metrics");
     if (m != rest.end()) {
-        const auto profile = m + 1 == rest.end() ? std::nullopt : layoutProfileFromText(*(m + 1));
-        if (!profile) {
+        const auto chosen = m + 1 == rest.end() ? std::nullopt : layoutProfileFromText(*(m + 1));
+        if (!chosen) {
             std::fprintf(stderr, "folant: --metrics takes browser or gdi\n");
             return 2;
         }
-        metrics = *profile;
+        profile = *chosen;
         rest.erase(m, m + 2);
     }
     if (rest.empty()) return -1;
@@ -246,7 +245,7 @@ int runHeadless(const std::vector<std::string>& args) {
     if (c == commands.end()) return -1;
     std::string subject;
     try {
-        return c->second(rest, subject);
+        return c->second(rest, profile, subject);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folant: %s: %s\n", subject.c_str(), e.what());
         return 1;

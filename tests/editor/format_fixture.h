@@ -54,7 +54,7 @@ protected:
         doc.newDocument();
         doc.filename = testFolder() + "/doc.html";
         notices.clear();
-        readerNotice = [this](const std::string& text, const std::string& caption) {
+        options.notice = [this](const std::string& text, const std::string& caption) {
             notices.push_back(caption.empty() ? text : caption + ": " + text);
         };
     }
@@ -65,7 +65,7 @@ protected:
         const std::string keep = doc.filename;
         doc.newDocument();
         doc.filename = keep;
-        const int r = readDocument(doc, doc.filename, &text);
+        const int r = readDocument(doc, doc.filename, &text, options);
         doc.pages = r - 1 < 1 ? 1 : r - 1;
         return r;
     }
@@ -79,6 +79,7 @@ protected:
         return {};
     }
     std::vector<std::string> notices;
+    TreadOptions options;  // notices go to `notices`
 };
 
 // A picture filled with one colour, as PNG bytes.

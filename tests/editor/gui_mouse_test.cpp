@@ -4,6 +4,7 @@
 // margins 0.25 in = 24 pixels.
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
@@ -345,6 +346,58 @@ TEST_F(MouseTest, TextColumnFromTheCreateMenuStartsAtTheClickPoint) {
     EXPECT_EQ(div(0).grip.left, 300);
     EXPECT_EQ(div(0).grip.top, 210);
     EXPECT_EQ(form->doc.focusedDiv, 0);
+}
+
+// Fault: near the window's bottom the Create menu opened clipped or off the screen.
+TEST_F(MouseTest, TheCreateMenuOpensOnTheScreenNearItsEdges) {
+    const QRect screen = form->area->screen()->availableGeometry();
+    const QRect areaOnScreen(form->area->mapToGlobal(QPoint(0, 0)), form->area->size());
+    const QRect reachable = areaOnScreen.intersected(screen);
+    ASSERT_GT(reachable.height(), 100);
+    // Just above the lowest and left of the rightmost place the area shows on the screen.
+    const QPoint corners[] = {{reachable.left() + 300, reachable.bottom() - 5},
+                              {reachable.right() - 5, reachable.top() + 200},
+                              {reachable.right() - 5, reachable.bottom() - 5}};
+    for (QPoint global : corners) {
+        QTest::mouseClick(form->area, Qt::LeftButton, {}, form->area->mapFromGlobal(global));
+        ASSERT_TRUE(form->createMenu->isVisible());
+        const QRect menu = form->createMenu->geometry();
+        EXPECT_TRUE(screen.contains(menu)) << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height();
+        EXPECT_GE(menu.height(), 4 * 15) << "all four rows";
+        form->createMenu->close();
+    }
+}
+
+// Fault: the press that closed the Create menu was lost; it must count where it was made.
+TEST_F(MouseTest, APressThatClosesTheCreateMenuIsNotLost) {
+    const int c = column(100, 100, u"aaaa bbbb");
+    form->doc.focusedDiv = -1;
+    // Through the window system, which hands presses to the open menu.
+    const auto click = [this](QPoint onArea) {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->area->mapTo(form.get(), onArea));
+    };
+    click({400, 500});
+    ASSERT_TRUE(form->createMenu->isVisible());
+    // On the text: the menu closes and the click places the caret (letter 2 at 14.83).
+    click({110 + 14, 115});
+    QApplication::processEvents();
+    EXPECT_FALSE(form->createMenu->isVisible());
+    EXPECT_EQ(form->doc.focusedDiv, c);
+    EXPECT_EQ(div(c).divCursor.insPos, 2);
+    EXPECT_EQ(div(c).selectionRange, 0) << "one press, not two";
+    EXPECT_TRUE(form->cursVisible);
+    // On empty area: the menu moves to the new place.
+    click({400, 500});
+    ASSERT_TRUE(form->createMenu->isVisible());
+    click({300, 400});
+    QApplication::processEvents();
+    ASSERT_TRUE(form->createMenu->isVisible());
+    EXPECT_EQ(form->createMenu->pos(), form->area->mapToGlobal(QPoint(300, 400)));
+    form->createMenu->actions().at(1)->trigger();
+    form->createMenu->close();
+    ASSERT_EQ(form->doc.divs.size(), 2u);
+    EXPECT_EQ(div(1).grip.left, 300);
+    EXPECT_EQ(div(1).grip.top, 410);
 }
 
 TEST_F(MouseTest, ShiftClickOnAColumnOfAnUnnamedDocumentAsksForAName) {
