@@ -93,6 +93,29 @@ struct TJobs {
 
 bool endsOk(TProc& p, int ms, int code = 0) { return waitExit(p.pid, ms) == code; }
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A script of its own (its pipe is cmd.str2, the example invoice cmd.str3) run to its
+// end with PDFs into `pdfs`; it prints the reply to "EXIT".
+void runWithPdfs(TJobs& jobs, const std::string& tag, const std::string& body, const fs::path& pdfs,
+                 const std::string& more = "") {
+    fs::create_directories(pdfs);
+    const fs::path script = jobs.scratch.dir / (tag + ".lua");
+    std::ofstream(script) << "local p = QWPipe{Name = cmd.str2}\n" << body << "print(QWsend(p, \"EXIT\"))\n";
+    const std::string options = "--inbox " + jobs.folder(tag).string() + " --pdf " + pdfs.string() + more;
+    setenv("LUMETRA_OPTIONS", options.c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), uniqueName(tag), EXAMPLES "/invoice.html"}, jobs.scratch.dir, tag);
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "OK\n") << p.err();
+}
+
 // The first child process of `parent` found in /proc, 0 when none.
 pid_t childOf(pid_t parent) {
     for (const auto& e : fs::directory_iterator("/proc")) {
@@ -276,10 +299,7 @@ TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
     TProc p = jobs.start(uniqueName("again"), "again", 1, "--pdf " + pdfs.string());
     ASSERT_TRUE(endsOk(p, 60000)) << p.err();
     EXPECT_EQ(p.out(), "OK\n");
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"000001.pdf"}));  // 000002 is no page document
+    EXPECT_EQ(namesIn(pdfs), (std::vector<std::string>{"000001.pdf"}));  // 000002 is no page document
     EXPECT_EQ(readFile(jobs.folder("again") / numbered(2)), "<p>again:001</p>");
 }
 
@@ -288,25 +308,13 @@ TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
 TEST(tarvikJobs, TheScriptNamesEachPdfAndItsTitle) {
     TJobs jobs;
     const fs::path pdfs = jobs.scratch.dir / "pdf";
-    fs::create_directories(pdfs);
-    const fs::path script = jobs.scratch.dir / "named.lua";
-    std::ofstream(script) << R"(
-local p = QWPipe{Name = cmd.str2}
+    runWithPdfs(jobs, "named", R"(
 for _, name in ipairs{"Invoice \"1001\"", "Invoice \"1001\".pdf", "../escape", ".hidden", "a/b"} do
   html(cmd.str3, {title__ = "Fish & Chips " .. name, PDF__ = name})
 end
-print(QWsend(p, "EXIT"))
-)";
-    setenv("LUMETRA_OPTIONS", ("--inbox " + jobs.folder("named").string() + " --pdf " + pdfs.string()).c_str(), 1);
-    TProc p(TARVIK_PATH, {script.string(), uniqueName("named"), EXAMPLES "/invoice.html"}, jobs.scratch.dir, "named");
-    unsetenv("LUMETRA_OPTIONS");
-    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
-    EXPECT_EQ(p.out(), "OK\n") << p.err();
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"000003.pdf", "000004.pdf", "000005.pdf", "Invoice \"1001\"-2.pdf",
-                                               "Invoice \"1001\".pdf"}));
+)", pdfs);
+    EXPECT_EQ(namesIn(pdfs), (std::vector<std::string>{"000003.pdf", "000004.pdf", "000005.pdf",
+                                                       "Invoice \"1001\"-2.pdf", "Invoice \"1001\".pdf"}));
     EXPECT_EQ(pdfInfo(pdfs / "Invoice \"1001\".pdf", "Title"), "Fish & Chips Invoice \"1001\"");
     EXPECT_EQ(pdfInfo(pdfs / "000004.pdf", "Title"), "Fish & Chips .hidden");
 }
@@ -316,22 +324,10 @@ print(QWsend(p, "EXIT"))
 TEST(tarvikJobs, AJobCanAskForOnePdfOfAllItsDocuments) {
     TJobs jobs;
     const fs::path pdfs = jobs.scratch.dir / "pdf";
-    fs::create_directories(pdfs);
-    const fs::path script = jobs.scratch.dir / "book.lua";
-    std::ofstream(script) << R"(
-local p = QWPipe{Name = cmd.str2}
+    runWithPdfs(jobs, "book", R"(
 for _, who in ipairs{"Avery", "Blake", "Casey"} do html(cmd.str3, {customer = who, invoice = who .. "-7"}) end
-print(QWsend(p, "EXIT"))
-)";
-    const std::string options = "--inbox " + jobs.folder("book").string() + " --pdf " + pdfs.string();
-    setenv("LUMETRA_OPTIONS", (options + " --one-pdf all.pdf").c_str(), 1);
-    TProc p(TARVIK_PATH, {script.string(), uniqueName("book"), EXAMPLES "/invoice.html"}, jobs.scratch.dir, "book");
-    unsetenv("LUMETRA_OPTIONS");
-    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
-    EXPECT_EQ(p.out(), "OK\n") << p.err();
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(pdfs)) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"all.pdf"});
+)", pdfs, " --one-pdf all.pdf");
+    EXPECT_EQ(namesIn(pdfs), std::vector<std::string>{"all.pdf"});
     ASSERT_EQ(pdfPages(pdfs / "all.pdf"), 3);
     const char* const who[] = {"Avery-7", "Blake-7", "Casey-7"};
     for (int page = 1; page <= 3; ++page)
