@@ -131,5 +131,10 @@ int overlayPageNumber(const std::string& text) {
 std::string overlayPictureName(const std::string& pdf, int page) {
     std::string nnn = std::to_string(page);
     while (nnn.size() < 3) nnn.insert(0, "0");
-    return fileNamePart(pdf) + "_" + nnn + ".png";
+    // The name goes into url('...') in a style: letters that would end or change that
+    // address (a quote, a bracket, an escape, a fragment, a query, a % code) become "_".
+    std::string name = fileNamePart(pdf);
+    for (char& c : name)
+        if (std::string_view("'\"()\\#?%").find(c) != std::string_view::npos) c = '_';
+    return name + "_" + nnn + ".png";
 }

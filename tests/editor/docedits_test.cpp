@@ -55,6 +55,8 @@ TEST(DocEdits, OverlayPictureNamesAndPageNumbers) {
     EXPECT_EQ(overlayPictureName("/x/report.pdf", 7), "report.pdf_007.png");
     EXPECT_EQ(overlayPictureName("a.pdf", 12), "a.pdf_012.png");
     EXPECT_EQ(overlayPictureName("a.pdf", 999), "a.pdf_999.png");
+    // What would end or change the address in url('...') is left out of the name.
+    EXPECT_EQ(overlayPictureName("/x/O'Brien (draft) #2?%.pdf", 1), "O_Brien _draft_ _2__.pdf_001.png");
     EXPECT_EQ(overlayPageNumber(" 12 "), 12);
     for (const char* bad : {"1000", "0", "-1", "", "1.5", "x", "99999999999"}) {
         try {
