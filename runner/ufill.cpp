@@ -259,7 +259,9 @@ void addPdfName(std::string& doc, std::string_view name) {
 
 void applyDocumentFields(const TStringList& dictionary, std::string& doc) {
     for (const std::string& line : dictionary) {
+        // Every document passes here: only keys of the two lengths are looked at closer.
         size_t eq = line.find('=');
+        if (eq != 5 && eq != 7) continue;
         std::string key = lowerAscii(std::string_view(line).substr(0, eq));
         std::string_view value = std::string_view(line).substr(eq + 1);
         if (key == "title__") setDocumentTitle(doc, value);

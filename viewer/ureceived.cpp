@@ -69,10 +69,13 @@ std::string freeName(const std::filesystem::path& dir, const std::string& name) 
 }  // namespace
 
 std::string askedPdfName(const std::string& htmlPath) {
+    // Only the head is read: a document's body may be large.
     std::ifstream in(htmlPath, std::ios::binary);
-    std::string head(65536, '\0');
-    in.read(head.data(), std::streamsize(head.size()));
-    head.resize(size_t(in.gcount()));
+    std::string head;
+    char chunk[4096];
+    while (head.size() < 65536 && head.find("</head") == std::string::npos &&
+           in.read(chunk, sizeof chunk).gcount() > 0)
+        head.append(chunk, size_t(in.gcount()));
     const std::string_view mark = "<meta name=\"lmpdf\" content=\"";
     size_t at = head.find(mark);
     size_t end = at == std::string::npos ? at : head.find('"', at + mark.size());
