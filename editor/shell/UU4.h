@@ -74,6 +74,9 @@ struct Tdialogs {
 
 enum Tkim { kmInsert, kmOverwrite };
 
+// A settings value as the text the file holds (QSettings reads an unquoted "5,6" as a list).
+QString iniText(QSettings& ini, const QString& key, const QString& fallback = {});
+
 // The point sizes the size box offers.
 const QStringList& pointSizeList();
 
@@ -366,6 +369,9 @@ public:
     void FormResize();
     // The window's place and size into the settings.
     void saveWindowPlace();
+    // The properties editor and the graphic dialog share one placement, default/windowP.
+    void placeDialog(QWidget& dialog) const;
+    void saveDialogPlace(const QWidget& dialog) const;
     void updatePanel(int i);
     // False when the user cancels closing.
     bool FormCloseQuery();
@@ -566,6 +572,16 @@ public:
     void replaceDocument(TdocumentState& next);
     // After a whole-document edit or its undo: identifications, handles, page count, window.
     void afterDocumentEdit();
+
+    // --- UU4_svg.cpp: vector graphics
+    // Create, Vector graphic: the graphic dialog in create mode for the page under downY.
+    void Draw1Click();
+    // The graphic dialog in edit mode for graphic svgIndex.
+    void editGraphic(int svgIndex);
+
+    // --- UU4_props.cpp: the properties editor
+    // Shows and focuses the properties editor for the focused column (the document without one).
+    void engageVLE();
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);

@@ -35,12 +35,23 @@
 #include "ureader.h"
 #include "uurl.h"
 
-namespace {
-
 // A value as the text the file holds: QSettings reads an unquoted "5,6" as a list.
-QString iniText(QSettings& ini, const QString& key, const QString& fallback = {}) {
+QString iniText(QSettings& ini, const QString& key, const QString& fallback) {
     const QVariant v = ini.value(key, fallback);
     return v.typeId() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString();
+}
+
+namespace {
+
+// Left, top, width and height from "%d,%d,%d,%d"; a missing or bad part is 10, 10, 200 or 200.
+QRect placeOf(const QString& text) {
+    const QStringList f = (text + ",,,,").split(',');
+    const auto field = [&f](int i, int fallback) {
+        bool ok = false;
+        const int v = f[i].trimmed().toInt(&ok);
+        return ok ? v : fallback;
+    };
+    return {field(0, 10), field(1, 10), field(2, 200), field(3, 200)};
 }
 
 // A length from the settings; the parser keeps `d` when the text is empty.
@@ -137,14 +148,9 @@ void TForm1::FormCreate(const QStringList& args) {
     setInsertMode(kmInsert);
 
     if (!window.isEmpty()) {
-        const QStringList f = (window + ",,,,").split(',');
-        const auto field = [&f](int i, int fallback) {
-            bool ok = false;
-            const int v = f[i].trimmed().toInt(&ok);
-            return ok ? v : fallback;
-        };
-        move(field(0, 10), field(1, 10));
-        resize(field(2, 200), field(3, 200));
+        const QRect place = placeOf(window);
+        move(place.topLeft());
+        resize(place.size());
     }
     FormResize();
     syncHandles();
@@ -343,6 +349,19 @@ void TForm1::FormResize() {
     Hscroll->setRange(0, std::max(0, w - room));
     Hscroll->setPageStep(std::max(1, room));
     saveWindowPlace();
+}
+
+void TForm1::placeDialog(QWidget& dialog) const {
+    if (inifileDir.isEmpty()) return;
+    const QRect place = placeOf(iniText(*settings(), "default/windowP"));
+    dialog.move(place.topLeft());
+    dialog.resize(place.size());
+}
+
+void TForm1::saveDialogPlace(const QWidget& dialog) const {
+    if (dialog.isVisible() && !inifileDir.isEmpty())
+        settings()->setValue("default/windowP",
+                             QString::asprintf("%d,%d,%d,%d", dialog.x(), dialog.y(), dialog.width(), dialog.height()));
 }
 
 void TForm1::saveWindowPlace() {
