@@ -261,7 +261,7 @@ std::string runOpen(const Tletter& l, TColor colour) {
     std::string s = "<span style=\"font: ";
     s += l.features.has(ffItalic) ? "italic " : "normal ";
     s += l.features.has(ffBold) ? "bold " : "normal ";
-    s += num(l.pointSize) + "pt '" + l.face + "';color:" + colorToText(colour) + ";";
+    s += num(l.pointSize) + "pt '" + l.face.str() + "';color:" + colorToText(colour) + ";";
     if (l.features.has(ffUnderline)) s += "text-decoration: underline;";
     s += l.tagNumber ? "\" class=\"TEXT\" id=\"TAG" : "\" class=\"TEXT\" id=\"TEXT";
     return s;
@@ -278,11 +278,11 @@ struct TrunKey {
 
     TrunKey(const Tletter& l, TColor c)
         : features(uint8_t(l.features.bits & ((1 << ffItalic) | (1 << ffBold) | (1 << ffUnderline)))),
-          pointSize(l.pointSize), face(&l.face), colour(c), tag(l.tagNumber), justification(l.justification) {}
+          pointSize(l.pointSize), face(&l.face.str()), colour(c), tag(l.tagNumber), justification(l.justification) {}
     TrunKey() = default;
     bool sameRun(const TrunKey& o) const {
         return features == o.features && pointSize == o.pointSize && colour == o.colour && tag == o.tag &&
-               justification == o.justification && (face == o.face || *face == *o.face);
+               justification == o.justification && face == o.face;
     }
 };
 

@@ -1,5 +1,8 @@
 #include "u4defs.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -120,4 +123,22 @@ void TDocument::newDocument() {
     documentTitle = ".";
     changed = false;
     notKept.clear();
+}
+
+const std::string& TfaceName::intern(std::string_view s) {
+    // Node-based: a name keeps its address for the life of the program. The last name asked
+    // for is answered without the lock: letters come in runs of one face.
+    static std::mutex mutex;
+    struct Thash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    static std::unordered_set<std::string, Thash, std::equal_to<>> names;
+    thread_local const std::string* last = nullptr;
+    if (last && *last == s) return *last;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = names.find(s);
+    if (it == names.end()) it = names.emplace(s).first;
+    last = &*it;
+    return *it;
 }

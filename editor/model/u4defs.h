@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "upaper.h"
@@ -41,9 +42,32 @@ constexpr char16_t ruleLetter = 0x90;
 constexpr char16_t noBreakSpace = 0x00A0;
 constexpr char16_t zeroWidthSpace = 0x200B;
 
+// A font face name, one copy for every letter that uses it: a letter holds a pointer to
+// the shared text (a long column holds hundreds of thousands of letters in a few faces).
+class TfaceName {
+public:
+    TfaceName() : p(&intern(std::string_view())) {}
+    TfaceName(std::string_view s) : p(&intern(s)) {}
+    TfaceName(const std::string& s) : p(&intern(s)) {}
+    TfaceName(const char* s) : p(&intern(s)) {}
+    operator const std::string&() const { return *p; }
+    const std::string& str() const { return *p; }
+    const char* c_str() const { return p->c_str(); }
+    bool empty() const { return p->empty(); }
+    size_t size() const { return p->size(); }
+    friend bool operator==(const TfaceName& a, const TfaceName& b) { return a.p == b.p; }
+    friend bool operator==(const TfaceName& a, std::string_view b) { return *a.p == b; }
+    friend bool operator==(const TfaceName& a, const std::string& b) { return *a.p == b; }
+    friend bool operator==(const TfaceName& a, const char* b) { return *a.p == b; }
+
+private:
+    static const std::string& intern(std::string_view s);
+    const std::string* p;
+};
+
 // Members ordered by size: a document holds one of these per letter.
 struct Tletter {
-    std::string face;
+    TfaceName face;
     THTMLmetric* fontMetric = nullptr;  // shared, owned by the metrics cache
     HFONT font = nullptr;               // owned by fontMetric
     double width = 0;
