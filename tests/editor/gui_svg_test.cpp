@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEnterEvent>
+#include <QFontDialog>
 #include <QMenu>
 #include <QPushButton>
 
+#include "Ufz.h"
 #include "Usvg.h"
 #include "gui_fixture.h"
 
@@ -329,6 +331,63 @@ TEST_F(SvgTest, ColourButtonWritesTheColourText) {
     dialog().ValueListEditor1EditButtonClick("Stroke");
     EXPECT_EQ(dialog().value("Stroke"), "#123456");
     dialog().close();
+}
+
+TEST_F(SvgTest, FontButtonWritesTheFontText) {
+    placePoint(100, 100);
+    openCreate();
+    choose("*    Text caption");
+    whenModal<QFontDialog>([](QFontDialog* d) {
+        QFont f("Liberation Sans");
+        f.setPointSize(18);
+        f.setBold(true);
+        f.setItalic(true);
+        d->setCurrentFont(f);
+        d->accept();
+    });
+    dialog().ValueListEditor1EditButtonClick("Font");
+    EXPECT_EQ(dialog().value("Font"), "bold italic 18pt 'Liberation Sans'");
+    dialog().close();
+}
+
+// Defaults come from the settings' default section and are not written back.
+TEST_F(SvgTest, DefaultsFromTheSettings) {
+    presetSettings([](QSettings& ini) {
+        ini.setValue("default/stroke", "green");
+        ini.setValue("default/strokewidth", "5px");
+        ini.setValue("default/caption", "hello");
+    });
+    form = start();
+    placePoint(100, 100);
+    openCreate();
+    EXPECT_EQ(dialog().value("Stroke-width"), "5px");
+    choose("*    Text caption");
+    EXPECT_EQ(dialog().value("Caption"), "hello");
+    EXPECT_EQ(dialog().value("Fill"), "green");
+    EXPECT_EQ(dialog().value("Rotate"), "45");
+    dialog().close();
+    create("*    Circle", {{"Stroke", "red"}, {"Stroke-width", "3px"}});
+    ASSERT_EQ(form->doc.svgs.size(), 1u);
+    QSettings ini(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(iniText(ini, "default/stroke"), "green");
+    EXPECT_EQ(iniText(ini, "default/strokewidth"), "5px");
+}
+
+TEST_F(SvgTest, ZOrderButtonMovesTheGraphicAsOneStep) {
+    placePoint(100, 100);
+    create("*    Circle", {});
+    create("*    Circle", {});
+    form->editGraphic(0);
+    EXPECT_EQ(dialog().value("Z Order"), "1 of 2");  // points are not listed
+    const int steps = form->history_index;
+    whenModal<TFORMZ>([](TFORMZ* z) { z->upbut->click(); });
+    dialog().ValueListEditor1EditButtonClick("Z Order");
+    EXPECT_EQ(dialog().value("Z Order"), "2 of 2");
+    EXPECT_EQ(form->doc.svgs[0].zo, 3);
+    EXPECT_EQ(form->history_index, steps + 1);
+    dialog().close();
+    undo();
+    EXPECT_EQ(form->doc.svgs[0].zo, 2);
 }
 
 TEST_F(SvgTest, DeletedGraphicIsPaintedNoMoreButStaysListed) {
