@@ -116,6 +116,8 @@ Tsvg::Tsvg(TForm1& f) : QDialog(&f), form(f) { FormCreate(); }
 void Tsvg::FormCreate() {
     setWindowTitle("Scalable Vector Graphics");
     setModal(false);
+    // The shared placement starts at 200 x 200, too small for the grid's values and buttons.
+    setMinimumSize(360, 300);
     ComboBox1 = new TsvgCombo(this);
     ComboBox1->marked = [this](int item) {
         bool ok = false;
@@ -126,6 +128,7 @@ void Tsvg::FormCreate() {
     ValueListEditor1 = new QTableWidget(0, 2, this);
     ValueListEditor1->setHorizontalHeaderLabels({"Property", "Value"});
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+    ValueListEditor1->setColumnWidth(0, 110);
     ValueListEditor1->verticalHeader()->hide();
     DeleteButton = new QPushButton("Delete", this);
     Button1 = new QPushButton("Cancel", this);
