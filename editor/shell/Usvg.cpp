@@ -163,6 +163,7 @@ void Tsvg::showEvent(QShowEvent* e) {
 }
 
 void Tsvg::FormShow() {
+    pointyMode = false;  // the rows picking was for are gone
     for (TDIV& d : form.doc.divs) d.svgSelected = false;
     selectBox->setChecked(false);
     ComboBox1->clear();
