@@ -29,6 +29,7 @@
 #include "Uovredit.h"
 #include "Upagechoose.h"
 #include "Upagesel.h"
+#include "Usvg.h"
 #include "ureader.h"
 
 namespace {
@@ -171,6 +172,10 @@ void ThandleWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void ThandleWidget::enterEvent(QEnterEvent*) {
+    if (fKind == ThandleKind::grip) form.Shape1MouseEnter(fTag);
+}
+
 // ---------------------------------------------------------------- TForm1
 
 TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
@@ -249,7 +254,8 @@ Tdialogs::Tdialogs(QWidget* parent)
       face(new TForm6(parent)),
       tagger(new TTagger(parent)),
       idx(new TIDx(parent)),
-      web(new TWebDialog(parent)) {
+      web(new TWebDialog(parent)),
+      svg(new Tsvg(*static_cast<TForm1*>(parent))) {  // the window makes its dialogs
     pages = new TForm4(parent, *pageChoose, *overlay);
 }
 

@@ -54,6 +54,7 @@ class TpageChoose;
 class TovrEdit;
 class TFORMZ;
 class TForm5;
+class Tsvg;
 class QPrinter;
 
 // The window's dialogs, each made once when the window is built, in the order the system
@@ -70,6 +71,7 @@ struct Tdialogs {
     TTagger* tagger;
     TIDx* idx;
     TWebDialog* web;
+    Tsvg* svg;
 };
 
 enum Tkim { kmInsert, kmOverwrite };
@@ -197,6 +199,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
 
 private:
     TForm1& form;
@@ -579,6 +582,8 @@ public:
     void Draw1Click();
     // The graphic dialog in edit mode for graphic svgIndex.
     void editGraphic(int svgIndex);
+    // The mouse entered the grip of column tag: point picking of the graphic dialog.
+    void Shape1MouseEnter(int tag);
 
     // --- UU4_props.cpp: the properties editor
     // Shows and focuses the properties editor for the focused column (the document without one).

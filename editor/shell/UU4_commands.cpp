@@ -89,6 +89,7 @@ const std::vector<Tcommand> table = {
     {Tmenu::create, "Image . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.addNewImageClick(); }},
     {Tmenu::create, "Image from the web . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.webImageClick(); }},
     {Tmenu::create, "Reference point", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Point1Click(); }},
+    {Tmenu::create, "Vector graphic  . . .", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Draw1Click(); }},
     {Tmenu::tool, "Font", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::face); }, Ttool::faces},
     {Tmenu::tool, "Size", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::size); }, Ttool::sizes},
     {Tmenu::tool, "B", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.applyFontPart(TForm1::TfontPart::bold); }, Ttool::bold},

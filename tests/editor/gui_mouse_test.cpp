@@ -298,11 +298,12 @@ TEST_F(MouseTest, LeftClickOnEmptyPageAreaOpensTheCreateMenu) {
     QTest::mouseClick(form->area, Qt::LeftButton, {}, {400, 300});
     ASSERT_TRUE(form->createMenu->isVisible());
     const QList<QAction*> items = form->createMenu->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[1]->text(), "Text column");
     EXPECT_EQ(items[2]->text(), "Image . . .");
     EXPECT_EQ(items[3]->text(), "Image from the web . . .");
     EXPECT_EQ(items[4]->text(), "Reference point");
+    EXPECT_EQ(items[5]->text(), "Vector graphic  . . .");
     auto* header = qobject_cast<QWidgetAction*>(items[0]);
     ASSERT_NE(header, nullptr);
     const QImage shot = header->defaultWidget()->grab().toImage();
@@ -316,7 +317,7 @@ TEST_F(MouseTest, LeftClickOnEmptyPageAreaOpensTheCreateMenu) {
     EXPECT_FALSE(form->createMenu->isVisible());
     QTest::mouseClick(form->area, Qt::LeftButton, {}, {400, 300});
     ASSERT_TRUE(form->createMenu->isVisible());
-    EXPECT_EQ(form->createMenu->actions().size(), 5);
+    EXPECT_EQ(form->createMenu->actions().size(), 6);
 
     // Reference point from the menu: a 16 x 16 grip at the click point, 10 lower.
     items[4]->trigger();
