@@ -29,6 +29,9 @@
 #include "Uovredit.h"
 #include "Upagechoose.h"
 #include "Upagesel.h"
+#include "Uvle.h"
+#include "Ubordy.h"
+#include "Uform3.h"
 #include "ureader.h"
 
 namespace {
@@ -251,6 +254,10 @@ Tdialogs::Tdialogs(QWidget* parent)
       idx(new TIDx(parent)),
       web(new TWebDialog(parent)) {
     pages = new TForm4(parent, *pageChoose, *overlay);
+    TForm1& form = static_cast<TForm1&>(*parent);
+    vle = new Tvle(form);
+    bordy = new TBordy(parent);
+    form3 = new TForm3(form, parent);
 }
 
 void TForm1::buildToolBars() {
