@@ -1,0 +1,230 @@
+// The properties editor in the window: opened by right clicks and Edit, Properties; Apply is one
+// undo step, Cancel changes nothing; the border and image format dialogs through its rows.
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "UHTMLout.h"
+#include "Ubordy.h"
+#include "Uform3.h"
+#include "Uvle.h"
+#include "gui_fixture.h"
+#include "uvaluelist.h"
+
+class PropsTest : public GuiTest {
+protected:
+    PropsTest() { captureMessages = true; }
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        form = start();
+    }
+    Tvle& vle() { return *form->dialogs->vle; }
+    TvalueList& rows() { return *vle().ValueListEditor1; }
+    QString row(const char* name) { return rows().value(name); }
+    void type(const char* name, const QString& text) { rows().setValue(name, text); }
+
+    int column(int x, int y) {
+        form->view.downX = x;
+        form->view.downY = y;
+        form->newDivClick();
+        form->doc.validateIDs();
+        return form->doc.focusedDiv;
+    }
+    void rightClickGrip(int i) {
+        form->syncHandles();
+        QTest::mouseClick(form->grips[size_t(i)], Qt::RightButton, {}, QPoint(3, 3));
+        QApplication::processEvents();
+    }
+    void ellipsis(const char* name) {
+        QWidget* cell = rows().cellWidget(rows().rowOf(name), 1);
+        ASSERT_TRUE(cell) << name;
+        cell->findChild<QToolButton*>("ellipsis")->click();
+    }
+    QString makePng(const QString& name) {
+        const QString path = home.path() + "/" + name;
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    }
+};
+
+// Width, padding, a border from the border dialog and a colour from the colour dialog, applied
+// at once: one undo step puts every one of them back.
+TEST_F(PropsTest, ColumnChangedAndUndoneInOneStep) {
+    const int i = column(100, 150);
+    const TDIV before = form->doc.divs[size_t(i)];
+    const int steps = form->history_index;
+    rightClickGrip(i);
+    ASSERT_TRUE(vle().isVisible());
+    EXPECT_EQ(vle().windowTitle(), "Edit properties");
+    EXPECT_EQ(vle().ComboBox1->currentText(), "PAGE1COLUMN1");
+    ellipsis("Border");  // four side rows; the rows are shown again from the model
+    ASSERT_TRUE(rows().has("Border-left"));
+    type("Width", "3in");
+    type("Padding", "4px");
+    whenModal<QColorDialog>([](QColorDialog* d) {
+        d->setCurrentColor(QColor(255, 0, 0));
+        d->accept();
+    });
+    ellipsis("Background-color");
+    EXPECT_EQ(row("Background-color"), "red");
+    whenModal<TBordy>([](TBordy* b) {
+        EXPECT_EQ(b->windowTitle(), "Border properties");
+        b->ValueListEditor1->setValue("Width", "2");
+        b->ValueListEditor1->setValue("Style", "dashed");
+        b->sides[1]->setChecked(false);  // not the right side
+        b->applyButton->click();
+    });
+    ellipsis("Border-top");
+    EXPECT_EQ(row("Border-top"), "2.00px dashed black");
+    EXPECT_EQ(row("Border-right"), "none");
+    QTest::keyClick(rows().editorOf("Width"), Qt::Key_Return);  // Enter applies
+    EXPECT_FALSE(vle().isVisible());
+    const TDIV& d = form->doc.divs[size_t(i)];
+    EXPECT_EQ(dimensionToText(d.width), "3.000in");
+    EXPECT_EQ(dimensionToText(d.dpadding_Left), "4.000px");
+    EXPECT_EQ(d.dbackGround_Color, 0xFFu);
+    EXPECT_EQ(borderToText(d.dborder_Bottom), "2.000px dashed black");
+    EXPECT_EQ(borderToText(d.dborder_Right), "none");
+    EXPECT_EQ(form->history_index, steps + 1);
+    EXPECT_TRUE(form->doc.changed);
+    runCaption(*form, "&Undo");
+    const TDIV& back = form->doc.divs[size_t(i)];
+    EXPECT_EQ(back.width.v, before.width.v);
+    EXPECT_EQ(back.dpadding_Left.v, 0);
+    EXPECT_EQ(back.dbackGround_Color, clNone);
+    EXPECT_EQ(back.dborder_Bottom.bStyle, bsNone);
+    EXPECT_EQ(form->history_index, steps);
+}
+
+TEST_F(PropsTest, CancelAndUnchangedApplyLeaveNothing) {
+    const int i = column(100, 150);
+    const int steps = form->history_index;
+    form->doc.changed = false;
+    runCaption(*form, "P&roperties ...");
+    ASSERT_TRUE(vle().isVisible());
+    type("Width", "1in");
+    type("Background-color", "blue");
+    vle().cancelButton->click();
+    EXPECT_FALSE(vle().isVisible());
+    runCaption(*form, "P&roperties ...");
+    EXPECT_NE(row("Width"), "1in");  // shown again from the model
+    vle().applyButton->click();
+    EXPECT_EQ(form->history_index, steps);
+    EXPECT_FALSE(form->doc.changed);
+    EXPECT_EQ(form->doc.divs[size_t(i)].dbackGround_Color, clNone);
+}
+
+TEST_F(PropsTest, DeleteThenApplyAndUndo) {
+    const int i = column(100, 150);
+    rightClickGrip(i);
+    EXPECT_TRUE(vle().deleteButton->isVisible());
+    vle().deleteButton->click();
+    EXPECT_EQ(row("Visibility"), "Deleted");
+    EXPECT_FALSE(vle().deleteButton->isVisible());
+    vle().applyButton->click();
+    EXPECT_EQ(form->doc.divs[size_t(i)].visibility, visibility_deleted);
+    EXPECT_FALSE(form->grips[size_t(i)]->isVisible());
+    EXPECT_FALSE(form->sizers[size_t(i)]->isVisible());
+    EXPECT_EQ(savetomemory(form->doc).find("COLUMN\" "), std::string::npos);
+    form->undoHistory(false);
+    EXPECT_EQ(form->doc.divs[size_t(i)].visibility, visibility_visible);
+    EXPECT_TRUE(form->grips[size_t(i)]->isVisible());
+}
+
+TEST_F(PropsTest, RightClickOnEmptyAreaShowsTheDocument) {
+    form->doc.focusedDiv = -1;
+    QTest::mouseClick(form->area, Qt::RightButton, {}, QPoint(300, 400));
+    QApplication::processEvents();
+    ASSERT_TRUE(vle().isVisible());
+    EXPECT_EQ(vle().ComboBox1->currentText(), "DOCUMENT");
+    EXPECT_EQ(rows().horizontalHeaderItem(0)->text(), "Name");
+    EXPECT_EQ(row("Title"), "Folant Document");
+    EXPECT_EQ(row("Page-width"), "8.267in");
+}
+
+TEST_F(PropsTest, PageTooSmallClosesTheEditor) {
+    struct Tcase {
+        const char* width;
+        QString message;
+    };
+    const std::vector<Tcase> cases = {{"1.5in", "Folant: Page dimensions are too small"},
+                                      {"8.3", "Folant: Page dimensions are too small"}};
+    for (const Tcase& c : cases) {
+        messages.clear();
+        vle().show();
+        vle().showDocument();
+        type("Page-width", c.width);
+        vle().applyButton->click();
+        EXPECT_EQ(messages, QStringList{c.message}) << c.width;
+        EXPECT_FALSE(vle().isVisible());
+        EXPECT_NEAR(convertDimension(form->doc.paper.width, ut_inch), 8.267, 1e-3);
+    }
+}
+
+TEST_F(PropsTest, BadLengthStaysOpenAndChangesNothing) {
+    const int i = column(100, 150);
+    rightClickGrip(i);
+    const int steps = form->history_index;
+    const TDIV before = form->doc.divs[size_t(i)];
+    type("Top", "1.2 in");  // a blank before the unit: pixels, accepted
+    type("Width", "wide");
+    vle().applyButton->click();
+    EXPECT_EQ(messages, QStringList{"Folant: Width\nDimension and units must be specified\nformat <Number><CSS "
+                                    "unit name>\ne.g. 0.12in"});
+    EXPECT_TRUE(vle().isVisible());
+    EXPECT_EQ(form->doc.divs[size_t(i)].width.v, before.width.v);
+    // The Top before it stays applied, as its own undo step.
+    EXPECT_EQ(form->doc.divs[size_t(i)].gripAbsoluteY, 1);
+    EXPECT_EQ(form->history_index, steps + 1);
+}
+
+TEST_F(PropsTest, ImageInlineAndBackKeepsTheBytes) {
+    const QString png = makePng("shot.png");
+    ASSERT_TRUE(form->addImageColumn(png));
+    const int i = form->doc.focusedDiv;
+    const QByteArray bytes = readAll(png);
+    rightClickGrip(i);
+    EXPECT_EQ(row("Dimensions"), "30 x 20");
+    whenModal<TForm3>([](TForm3* f) {
+        EXPECT_TRUE(f->externalButton->isChecked());
+        f->inlineButton->click();
+        f->Button1Click();
+    });
+    ellipsis("URL");
+    const std::string mime = form->doc.divs[size_t(i)].mime;
+    EXPECT_EQ(mime.rfind("data:image/png;base64,", 0), 0u);
+    EXPECT_EQ(form->doc.divs[size_t(i)].url, "data:image/png;base64,shot.png");
+    const QString out = home.path() + "/again.png";
+    whenModal<TForm3>([out](TForm3* f) {
+        EXPECT_TRUE(f->inlineButton->isChecked());
+        chooseFile(out);
+        f->externalButton->click();
+        f->Button1Click();
+    });
+    ellipsis("URL");
+    EXPECT_EQ(readAll(out), bytes);
+    EXPECT_TRUE(form->doc.divs[size_t(i)].mime.empty());
+    EXPECT_NE(form->doc.divs[size_t(i)].url.find("again.png"), std::string::npos);
+    // Each switch was one step.
+    form->undoHistory(false);
+    EXPECT_EQ(form->doc.divs[size_t(i)].mime, mime);
+}
+
+TEST_F(PropsTest, ImageFileNotFound) {
+    const QString png = makePng("gone.png");
+    ASSERT_TRUE(form->addImageColumn(png));
+    QFile::remove(png);
+    rightClickGrip(form->doc.focusedDiv);
+    whenModal<TForm3>([](TForm3* f) { f->inlineButton->click(); });
+    ellipsis("URL");
+    EXPECT_EQ(messages, QStringList{"Folant: File not found " + png});
+    EXPECT_EQ(form->doc.divs[size_t(form->doc.focusedDiv)].url, png.toStdString());
+}
