@@ -126,6 +126,9 @@ TEST_F(PropsTest, DeleteThenApplyAndUndo) {
     const int i = column(100, 150);
     rightClickGrip(i);
     EXPECT_TRUE(vle().deleteButton->isVisible());
+    const std::string undeleted = savetomemory(form->doc);
+    const size_t written = undeleted.find("COLUMN\" ");
+    ASSERT_NE(written, std::string::npos);
     vle().deleteButton->click();
     EXPECT_EQ(row("Visibility"), "Deleted");
     EXPECT_FALSE(vle().deleteButton->isVisible());
@@ -227,4 +230,22 @@ TEST_F(PropsTest, ImageFileNotFound) {
     ellipsis("URL");
     EXPECT_EQ(messages, QStringList{"Folant: File not found " + png});
     EXPECT_EQ(form->doc.divs[size_t(form->doc.focusedDiv)].url, png.toStdString());
+}
+
+// A new page size asks about the defaults; Yes writes them; the size is one undo step.
+TEST_F(PropsTest, NewPageSizeAsksAndIsUndone) {
+    const int steps = form->history_index;
+    vle().show();
+    vle().showDocument();
+    type("Page-width", "8.5in");
+    QString seen;
+    answerBox(QMessageBox::Yes, &seen);
+    vle().applyButton->click();
+    EXPECT_EQ(seen, "Folant|The page dimensions have changed\nSave as default?");
+    QSettings ini(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("default/Page-width").toString(), "8.500in");
+    EXPECT_EQ(dimensionToText(form->doc.paper.width), "8.500in");
+    EXPECT_EQ(form->history_index, steps + 1);
+    form->undoHistory(false);
+    EXPECT_EQ(dimensionToText(form->doc.paper.width), "8.267in");
 }
