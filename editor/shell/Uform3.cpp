@@ -75,23 +75,22 @@ void TForm3::toExternal() {
     const QString type = parts.value(1), name = parts.value(3);
     const QString folder = QString::fromStdString(documentFolder(form.doc.filename));
     const QString chosen = form.fileDialog(true, type.toUpper() + " files (*." + type + ")", folder + name, type);
-    if (chosen.isEmpty()) {
-        ready = false;
-        inlineButton->setChecked(true);
-        ready = true;
-        return;
-    }
+    if (chosen.isEmpty()) return keepInline();
     std::string error;
     const std::string target = systemName(chosen);
     if (!writeFileAtomic(target, dataUrlBytes(mime), error)) {
-        ready = false;
-        inlineButton->setChecked(true);
-        ready = true;
+        keepInline();
         return form.showMessage("Folant", "?Could not write " + chosen + "\n" + QString::fromStdString(error));
     }
     url = form.FilePathTorelativeURL(target);
     mime.clear();
     caption("Image HTML encoding ");
+}
+
+void TForm3::keepInline() {
+    ready = false;
+    inlineButton->setChecked(true);
+    ready = true;
 }
 
 void TForm3::Button1Click() { accept(); }

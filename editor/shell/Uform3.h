@@ -27,6 +27,8 @@ public:
 private:
     void toInline();
     void toExternal();
+    // The picture stays inline: the radio shows so without converting anything.
+    void keepInline();
     void caption(const char* what);
     TForm1& form;
 };

@@ -165,7 +165,11 @@ Tvle::Tvle(TForm1& f) : QWidget(&f, Qt::Tool), form(f) {
 }
 
 void Tvle::engage() {
-    if (!placed) form.placeDialog(*this);
+    if (!placed) {
+        form.placeDialog(*this);
+        // The shared placement's default (200 x 200) is too small for the rows.
+        resize(size().expandedTo(QSize(380, 420)));
+    }
     placed = true;
     expandPadding = expandBorder = false;
     show();
