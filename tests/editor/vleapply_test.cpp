@@ -273,3 +273,19 @@ TEST(VleImage, MissingFileAndNoPicture) {
         EXPECT_EQ(std::string(e.what()).rfind("File not found", 0), std::string::npos);
     }
 }
+
+// A point's rows count from its centre, 10 pixels in from its grip; it may be hidden or deleted.
+TEST_F(Twindowless, PointRows) {
+    const int32_t p = doc.makePoint(96 + 10, 96 - 10 + 10);
+    doc.validateIDs();
+    bool border = false;
+    TvleRows rows = columnRows(doc, p, false, border);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(*rowValue(rows, "Top"), "1.000in");
+    EXPECT_EQ(*rowValue(rows, "Left"), "1.000in");
+    set(rows, "Top", "2in");
+    set(rows, "Visibility", "hidden");
+    EXPECT_EQ(apply(p, rows), "");
+    EXPECT_EQ(doc.divs[size_t(p)].gripAbsoluteY, 192 + 10);
+    EXPECT_EQ(doc.divs[size_t(p)].visibility, visibility_hidden);
+}
