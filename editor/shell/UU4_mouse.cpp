@@ -214,7 +214,8 @@ void TForm1::FormClick() {
         if (xButton == Qt::LeftButton && !dragged) popupCreateMenu({view.downX, view.downY});
         return;
     }
-    if (hit != doc.focusedDiv) {
+    const bool refocused = hit != doc.focusedDiv;
+    if (refocused) {
         doc.focusedDiv = hit;
         placeHolder->setFocus();
         const THandleBox& g = doc.divs[size_t(hit)].grip;
@@ -233,7 +234,7 @@ void TForm1::FormClick() {
         return;
     }
     if (xButton == Qt::RightButton) return engageVLE();
-    refreshVLE();
+    if (refocused) refreshVLE();
     if (xButton != Qt::LeftButton) return;
     layouts.refresh(doc, hit);
     TDIV& d = doc.divAt(hit);

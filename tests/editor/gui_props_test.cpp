@@ -249,3 +249,43 @@ TEST_F(PropsTest, NewPageSizeAsksAndIsUndone) {
     form->undoHistory(false);
     EXPECT_EQ(dimensionToText(form->doc.paper.width), "8.267in");
 }
+
+// The selector: columns and points in divs order, graphics, DOCUMENT; its marks; a choice shows
+// that item's rows, and a click on another column while it is shown shows that one.
+TEST_F(PropsTest, SelectorItemsMarksAndChoices) {
+    const int a = column(100, 150);
+    const int b = column(100, 400);
+    form->doc.divs[size_t(b)].visibility = visibility_hidden;
+    const int p = form->doc.makePoint(300, 300);
+    TSVG line;
+    line.name = "Page1 Line 0";
+    line.fromPoint = p;
+    line.toPoint = p;
+    form->doc.addGraphic(line);
+    form->doc.focusedDiv = p;
+    form->engageVLE();
+    TvleSelector& s = *vle().ComboBox1;
+    ASSERT_EQ(s.count(), 5);
+    const QStringList texts = {"PAGE1COLUMN1", "PAGE1COLUMN2", "POINT2", "Page1 Line 0", "DOCUMENT"};
+    const QList<int> codes = {0, 1, vlePoint + 2, vleGraphic, vleDocument};
+    const QList<int> marks = {0, TvleSelector::hidden, 0, TvleSelector::graphic | TvleSelector::onPoint, 0};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(s.itemText(k), texts[k]);
+        EXPECT_EQ(s.code(k), codes[k]);
+        EXPECT_EQ(s.itemData(k, Qt::UserRole + 1).toInt(), marks[k]) << k;
+    }
+    EXPECT_EQ(s.currentIndex(), p);
+    EXPECT_EQ(rows().rowCount(), 3);  // Top, Left, Visibility
+    s.activated(a);
+    EXPECT_EQ(form->doc.focusedDiv, a);
+    EXPECT_TRUE(rows().has("Width"));
+    EXPECT_EQ(row("Top"), QString::asprintf("%.3fin", form->doc.divs[size_t(a)].gripAbsoluteY / 96.0));
+    // A left click on the other column shows it; its rows replace these.
+    form->doc.divs[size_t(b)].visibility = visibility_visible;
+    form->syncHandles();
+    const THandleBox& g = form->doc.divs[size_t(b)].grip;
+    QTest::mouseClick(form->area, Qt::LeftButton, {}, QPoint(g.left + 40, g.top + g.height + 2));
+    QApplication::processEvents();
+    EXPECT_EQ(form->doc.focusedDiv, b);
+    EXPECT_EQ(s.currentText(), "PAGE1COLUMN2");
+}
