@@ -369,6 +369,9 @@ void Tvle::propApplyClick() {
         } catch (const TvleError& e) {
             error = q(e.what());
             close = e.close;
+        } catch (const std::exception& e) {
+            error = q(e.what());
+            close = false;
         }
     }
     form.syncHandles();
