@@ -30,6 +30,9 @@
 #include "Upagechoose.h"
 #include "Upagesel.h"
 #include "Usvg.h"
+#include "Uvle.h"
+#include "Ubordy.h"
+#include "Uform3.h"
 #include "ureader.h"
 
 namespace {
@@ -257,6 +260,10 @@ Tdialogs::Tdialogs(QWidget* parent)
       web(new TWebDialog(parent)),
       svg(new Tsvg(*static_cast<TForm1*>(parent))) {  // the window makes its dialogs
     pages = new TForm4(parent, *pageChoose, *overlay);
+    TForm1& form = static_cast<TForm1&>(*parent);
+    vle = new Tvle(form);
+    bordy = new TBordy(parent);
+    form3 = new TForm3(form, parent);
 }
 
 void TForm1::buildToolBars() {

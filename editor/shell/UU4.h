@@ -55,6 +55,9 @@ class TovrEdit;
 class TFORMZ;
 class TForm5;
 class Tsvg;
+class Tvle;
+class TBordy;
+class TForm3;
 class QPrinter;
 
 // The window's dialogs, each made once when the window is built, in the order the system
@@ -72,6 +75,9 @@ struct Tdialogs {
     TIDx* idx;
     TWebDialog* web;
     Tsvg* svg;
+    Tvle* vle;
+    TBordy* bordy;
+    TForm3* form3;
 };
 
 enum Tkim { kmInsert, kmOverwrite };
@@ -417,7 +423,7 @@ public:
     // The saved file at the top of the Reopen list and the settings.
     void rememberSaved();
     // The open or save dialog; start names the file shown first. Empty when cancelled.
-    QString fileDialog(bool forSave, const QString& filter, const QString& start = {});
+    QString fileDialog(bool forSave, const QString& filter, const QString& start = {}, const QString& suffix = "html");
     // Loads path as the document named target (a backup loads as its main file).
     void loadAs(const std::string& target, const std::string& path);
 
@@ -588,6 +594,8 @@ public:
     // --- UU4_props.cpp: the properties editor
     // Shows and focuses the properties editor for the focused column (the document without one).
     void engageVLE();
+    // The properties editor, when shown, shows the focused column again.
+    void refreshVLE();
 
     // --- UU4_mouse.cpp: clicks and drags
     void FormMouseDown(QMouseEvent* e);

@@ -69,6 +69,7 @@ const std::vector<Tcommand> table = {
     {Tmenu::edit, "&Edit markup", K::UnknownKey, "", U::none, tagged, [](TForm1& f) { f.PropertyTagClick(); }},
     {Tmenu::edit, "&Delete markup", K::UnknownKey, "", U::none, tagged, [](TForm1& f) { f.deleteTAGClick(); }},
     {Tmenu::edit, "Column &ID ...", K::UnknownKey, "", U::none, hasColumns, [](TForm1& f) { f.editIdClick(); }},
+    {Tmenu::edit, "P&roperties ...", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.engageVLE(); }},
     {Tmenu::view, "&Browser", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.browser1Click(); }},
     {Tmenu::view, "&Lumetra", K::UnknownKey, "", U::none, always, [](TForm1& f) { f.Lumetra1Click(); }},
     {Tmenu::edit, "Pa&ges ...", K::UnknownKey, "", U::document, always, [](TForm1& f) { f.Pages1Click(); }},

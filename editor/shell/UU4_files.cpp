@@ -32,13 +32,13 @@ void TForm1::New1Click() {
     repaint();
 }
 
-QString TForm1::fileDialog(bool forSave, const QString& filter, const QString& start) {
+QString TForm1::fileDialog(bool forSave, const QString& filter, const QString& start, const QString& suffix) {
     const auto mode = forSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix("html");
+    dialog.setDefaultSuffix(suffix);
     dialog.setNameFilters(filter.split(";;"));
     if (!start.isEmpty()) {
         const QFileInfo info(start);

@@ -208,13 +208,14 @@ void TForm1::popupCreateMenu(QPoint at) {
 void TForm1::FormClick() {
     const int hit = hitTest(view.downX, view.downY, true);
     if (hit < 0) {
-        // The properties editor (right button) comes with a later issue. A drag on empty
-        // area is the rubber band, not a click.
+        // A drag on empty area is the rubber band, not a click.
         const bool dragged = std::abs(XUP - view.downX) > 3 || std::abs(YUP - view.downY) > 3;
+        if (xButton == Qt::RightButton) return engageVLE();
         if (xButton == Qt::LeftButton && !dragged) popupCreateMenu({view.downX, view.downY});
         return;
     }
-    if (hit != doc.focusedDiv) {
+    const bool refocused = hit != doc.focusedDiv;
+    if (refocused) {
         doc.focusedDiv = hit;
         placeHolder->setFocus();
         const THandleBox& g = doc.divs[size_t(hit)].grip;
@@ -232,6 +233,8 @@ void TForm1::FormClick() {
         FormResize();
         return;
     }
+    if (xButton == Qt::RightButton) return engageVLE();
+    if (refocused) refreshVLE();
     if (xButton != Qt::LeftButton) return;
     layouts.refresh(doc, hit);
     TDIV& d = doc.divAt(hit);
@@ -273,11 +276,14 @@ void TForm1::selectWord(int x, int y) {
 
 // ---------------------------------------------------------------- grips
 
-// A press on a grip or sizer: the right button focuses the column (the properties editor it
-// opens comes with a later issue); the left one starts the drag, hiding the caret and the handle.
+// A press on a grip or sizer: the right button focuses the column and opens the properties
+// editor; the left one starts the drag, hiding the caret and the handle.
 void TForm1::pressHandle(int tag, QMouseEvent* e, bool TDIV::*dragging, THandleBox TDIV::*handle) {
     TDIV& d = doc.divAt(tag);
-    if (e->button() == Qt::RightButton) focusColumn(tag);
+    if (e->button() == Qt::RightButton) {
+        focusColumn(tag);
+        return engageVLE();
+    }
     if (e->button() != Qt::LeftButton) return;
     d.*dragging = true;
     d.storX = int(e->position().x());
@@ -364,6 +370,7 @@ void TForm1::gripMouseUp(int tag, QMouseEvent* e) {
     displayCursoratIP();
     cursorTimer->start();
     moveGroup(tag, xDelta, yDelta);
+    refreshVLE();
 }
 
 void TForm1::moveGroup(int tag, int xDelta, int yDelta) {
@@ -451,6 +458,7 @@ void TForm1::sizerMouseUp(int tag, QMouseEvent*) {
         cursorTimer->start();
     }
     repaint();
+    refreshVLE();
 }
 
 // ---------------------------------------------------------------- margin markers
