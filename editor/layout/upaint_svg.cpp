@@ -219,12 +219,6 @@ QRectF graphicArea(const TDocument& doc, int ni) {
     return drawn(doc, g) ? Tgraphic(doc, g).area() : QRectF();
 }
 
-QPoint rotatePoint(QPoint point, QPoint origin, double degrees) {
-    const double a = degrees * M_PI / 180, dx = point.x() - origin.x(), dy = point.y() - origin.y();
-    return {origin.x() + toPixels(dx * std::cos(a) - dy * std::sin(a)),
-            origin.y() + toPixels(dx * std::sin(a) + dy * std::cos(a))};
-}
-
 QFont captionFont(const TDocument& doc, const TSVG& g) {
     const TCStyle& css = g.textFontCSS;
     QFont font(QString::fromStdString(css.fontName));
@@ -237,6 +231,9 @@ QFont captionFont(const TDocument& doc, const TSVG& g) {
 }
 
 namespace {
+
+// Larger captions than this (a thousand inches at 96 dpi) are not drawn: nothing of them fits.
+constexpr double maxCaptionPixels = 96000;
 
 // The caption laid out in font (fallback faces included), its glyphs then set at the exact
 // size of its points, unrounded, as the browser sizes them: font's pixel size is whole.
@@ -267,6 +264,7 @@ void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin
     p.setPen(qcolor(g.fill));
     qreal tw = 0;
     const double pixels = convertDimension(g.textFontCSS.fontSize, ut_pt) * doc.screenDPI() / 72;
+    if (!(pixels > 0 && pixels <= maxCaptionPixels)) return;
     const QList<QGlyphRun> runs = captionGlyphs(font, pixels, QString::fromStdString(g.labelText), tw);
     // The anchor moves the caption back along its own turned baseline, by its whole
     // advance or half of it, as the browser's text-anchor does.
