@@ -9,6 +9,7 @@
 
 namespace {
 constexpr size_t hugeReserve = size_t(256) << 20;
+bool tuned = false;
 }
 
 void keepFreedMemory() {
@@ -33,7 +34,17 @@ void tuneHeapForDocuments() {
         const uintptr_t from = (before + hugePage - 1) & ~(hugePage - 1);
         if (before != uintptr_t(-1) && after > from)
             madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
+        tuned = true;
         return true;
     }();
     (void)once;
+}
+
+void touchHeapAhead() {
+    if (!tuned) return;  // an untuned heap would map and unmap the block each time
+    constexpr size_t ahead = size_t(16) << 20, page = 4096;
+    auto* block = static_cast<volatile char*>(std::malloc(ahead));
+    if (!block) return;
+    for (size_t i = 0; i < ahead; i += page) block[i] = 0;
+    std::free(const_cast<char*>(block));
 }

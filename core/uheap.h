@@ -10,3 +10,8 @@ void keepFreedMemory();
 // of 4 KB ones, each fault being dear on a virtual machine. Address space only until
 // touched. Once per process; where huge pages are off the advice is simply not taken.
 void tuneHeapForDocuments();
+
+// After tuneHeapForDocuments: the next 16 MB the heap would hand out are written once, so
+// that a later allocation does not fault in a fresh 2 MB page (milliseconds on a virtual
+// machine) in the middle of a keystroke. For idle time; cheap when already touched.
+void touchHeapAhead();

@@ -82,10 +82,15 @@ const QImage& TcolumnLayouts::transparent(TDocument& doc, int i) {
     const QImage& src = doc.divAt(i).xbmp;
     Tkeyed& k = keyed[size_t(i)];
     if (k.key == src.cacheKey() && !k.image.isNull()) return k.image;
+    // A render that changed some rows of the image this copy was made of: those rows only.
+    const TcolumnLayout::TinkChange& change = entries[size_t(i)].lastChange();
+    const bool rowsOnly = k.key == change.before && src.cacheKey() == change.after && k.image.size() == src.size() &&
+                          src.format() == QImage::Format_RGB32;
     k.key = src.cacheKey();
     const QImage rgb = src.format() == QImage::Format_RGB32 ? src : src.convertToFormat(QImage::Format_RGB32);
     // One pass, into the previous copy's pixels when the size is the same (every keystroke).
     const int w = rgb.width(), h = rgb.height();
+    const int from = rowsOnly ? std::clamp(change.first, 0, h) : 0, to = rowsOnly ? std::clamp(change.last, from, h) : h;
     if (k.image.size() != rgb.size()) {
         const size_t need = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
         // Fresh pages fault in one by one on first touch: grow ahead, never shrink.
@@ -96,10 +101,10 @@ const QImage& TcolumnLayouts::transparent(TDocument& doc, int i) {
     const qsizetype inStride = rgb.bytesPerLine(), outStride = k.image.bytesPerLine();
     const uchar* in = rgb.constBits();
     uchar* out = k.image.bits();
-    for (int y = 0; y < h; ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(in + y * inStride);
-        QRgb* to = reinterpret_cast<QRgb*>(out + y * outStride);
-        for (int x = 0; x < w; ++x) to[x] = from[x] == 0xFFFFFFFFu ? 0u : from[x];
+    for (int y = from; y < to; ++y) {
+        const QRgb* source = reinterpret_cast<const QRgb*>(in + y * inStride);
+        QRgb* target = reinterpret_cast<QRgb*>(out + y * outStride);
+        for (int x = 0; x < w; ++x) target[x] = source[x] == 0xFFFFFFFFu ? 0u : source[x];
     }
     return k.image;
 }

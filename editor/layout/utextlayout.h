@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <QtGlobal>
+
 #include "ubrowsershape.h"
 #include "u4defs.h"
 
@@ -64,6 +66,13 @@ public:
     void paintText(QPainter& p, QPointF origin);
     // Whether the tables describe the column as it is now.
     bool current() const;
+    // What the last render did to the work image: it turned the image of key `before` into
+    // that of key `after` by changing rows [first, last) only (none when first == last).
+    struct TinkChange {
+        qint64 before = 0, after = 0;
+        int32_t first = 0, last = 0;
+    };
+    const TinkChange& lastChange() const { return fChange; }
 
     const std::vector<Trun>& runs() const { return fRuns; }
     const std::vector<Tline>& lines() const { return fLines; }
@@ -162,6 +171,21 @@ private:
     TbrowserBoxHeight boxOf(const TshapeKey& key);
     double hyphenAdvance(const TshapeKey& key);
     const double* hyphenAdvances(int32_t start, int32_t end);
+
+    // What the work image shows of each line: its rows and a digest of what was drawn there,
+    // so that a render draws again only the lines that changed.
+    struct Tink {
+        uint64_t digest;
+        int32_t top, bottom;
+    };
+    void inkOfLines(const TDIV& div, int dpi, std::vector<Tink>& ink) const;
+    uint64_t frameOf(const TDIV& div, int dpi) const;
+    // Rows [first, last) to draw again, from the lines' ink then and now; false when none.
+    bool changedRows(const std::vector<Tink>& now, int32_t pad, int32_t& first, int32_t& last) const;
+    std::vector<Tink> fInk, fNewInk;
+    qint64 fInkImage = 0;  // the work image's key after the last render; 0: none
+    uint64_t fInkFrame = 0;
+    TinkChange fChange;
 
     TDocument* doc = nullptr;
     Tkey key;

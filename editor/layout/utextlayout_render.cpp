@@ -77,30 +77,48 @@ const QRawFont& browserRawFont(const Tletter& l, int dpi, Ttarget target) {
 }
 
 
+// The text's background where a field tag is drawn opaque.
+TColor columnBackground(const TDIV& div) {
+    return div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
+}
+
+// Lines [from, to] of a walk are drawn; all of them by default.
+struct TlineRange {
+    int32_t from = 0, to = INT32_MAX;
+    bool holds(int32_t line) const { return line >= from && line <= to; }
+};
+
 class TcolumnPainter {
 public:
-    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, Ttarget target)
+    // placing: the walk writes each letter's place; without it the places are those written.
+    TcolumnPainter(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi, Ttarget target,
+                   bool placing = true, TlineRange drawn = {})
         : L(div.content), lines(layout.lines()), box(div), p(painter), dpi(dpi), target(target),
-          marks(target == Ttarget::workImage), browser(layout.browserProfile()) {
-        background = div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
+          marks(target == Ttarget::workImage), browser(layout.browserProfile()), placing(placing), drawn(drawn) {
+        background = columnBackground(div);
         select(L[0]);
     }
 
     void wordRun(const Trun& r) {
-        select(L[size_t(r.start)]);
         line = r.line;
         const Tline& ln = lines[size_t(line)];
         y = ln.top + ln.baseline;
-        x = r.x;
-        for (int32_t k = r.start; k < r.start + r.count; ++k) {
-            Tletter& l = L[size_t(k)];
-            l.hoffs = x;
-            l.line = line;
-            x += l.width;
-            // A rule letter that does not stand alone is drawn, and kept, as "_".
-            if (r.tag == 0 && l.letter == ruleLetter && !validRule(k)) l.letter = u'_';
+        if (placing) {
+            x = r.x;
+            for (int32_t k = r.start; k < r.start + r.count; ++k) {
+                Tletter& l = L[size_t(k)];
+                l.hoffs = x;
+                l.line = line;
+                x += l.width;
+                // A rule letter that does not stand alone is drawn, and kept, as "_".
+                if (r.tag == 0 && l.letter == ruleLetter && !validRule(k)) l.letter = u'_';
+            }
+        } else {
+            const Tletter& last = L[size_t(r.start + r.count - 1)];
+            x = last.hoffs + last.width;
         }
-        if (!p) return;
+        if (!p || !drawn.holds(line)) return;
+        select(L[size_t(r.start)]);
         if (r.tag > 0 && marks) {
             drawTagged(r);
         } else {
@@ -113,11 +131,11 @@ public:
 
     // next: the run after r, if any.
     void spaceRun(const Trun& r, const Trun* next) {
-        for (int32_t k = r.start; k < r.start + r.count; ++k) {
+        for (int32_t k = r.start; placing && k < r.start + r.count; ++k) {
             L[size_t(k)].hoffs = x;
             L[size_t(k)].line = line;
         }
-        if (!p) return;
+        if (!p || !drawn.holds(r.line)) return;
         const Tletter& space = L[size_t(r.start)];
         const bool between = r.breaks == 0 && r.line == line && next && !next->isSpace && next->line == line;
         // Words of a line in one font and colour, the spaces between them too, make one
@@ -312,6 +330,8 @@ private:
     const Ttarget target;
     const bool marks;
     const bool browser;  // drawn in the faces the browser profile measured
+    const bool placing;
+    const TlineRange drawn;
     const THTMLmetric* memoMetric = nullptr;
     int32_t memoSize = 0;
     const QRawFont* memoFont = nullptr;
@@ -396,22 +416,40 @@ QImage workImage(int w, int h) {
     return pool->make(w, h);
 }
 
-void sizeWorkImage(TDIV& div, double height, int dpi) {
+QSize workImageSize(const TDIV& div, double height, int dpi) {
     const int w = std::clamp(cssToScreen(convertDimension(div.width, ut_px), dpi), 0, 32767);
     const int64_t rows = std::clamp<int64_t>(int64_t(toScreen(height, dpi)) + 1, 0, 32767);
-    const int h = int(w > 0 ? std::min(rows, maxWorkPixels / w) : rows);
-    if (div.xbmp.width() != w || div.xbmp.height() != h || div.xbmp.format() != QImage::Format_RGB32)
-    {
-        div.xbmp = QImage();  // its buffer goes back first and may fit the new size
-        div.xbmp = workImage(std::max(w, 0), std::max(h, 0));
+    return {w, int(w > 0 ? std::min(rows, maxWorkPixels / w) : rows)};
+}
+
+// A work image of the size, white. keep: its rows the old image has stay as they were (only
+// when the width is the same); false when the image is white all over.
+bool sizeWorkImage(TDIV& div, QSize size, bool keep) {
+    const int w = std::max(size.width(), 0), h = std::max(size.height(), 0);
+    if (div.xbmp.width() == w && div.xbmp.height() == h && div.xbmp.format() == QImage::Format_RGB32) {
+        if (keep) return true;
+        div.xbmp.fill(Qt::white);
+        return false;
     }
+    if (keep && div.xbmp.width() == w && div.xbmp.format() == QImage::Format_RGB32 && w > 0) {
+        QImage next = workImage(w, h);
+        const int rows = std::min(h, div.xbmp.height());
+        const QImage& old = div.xbmp;
+        for (int y = 0; y < rows; ++y) std::memcpy(next.scanLine(y), old.constScanLine(y), size_t(w) * 4);
+        div.xbmp = next;
+        for (int y = rows; y < h; ++y) std::memset(div.xbmp.scanLine(y), 0xFF, size_t(w) * 4);
+        return true;
+    }
+    div.xbmp = QImage();  // its buffer goes back first and may fit the new size
+    div.xbmp = workImage(w, h);
     div.xbmp.fill(Qt::white);
+    return false;
 }
 
 // Letters' places without a painter, or the text drawn as well.
 void walkRuns(TDIV& div, const TcolumnLayout& layout, QPainter* painter, int dpi,
-              Ttarget target = Ttarget::workImage) {
-    TcolumnPainter cp(div, layout, painter, dpi, target);
+              Ttarget target = Ttarget::workImage, bool placing = true, TlineRange drawn = {}) {
+    TcolumnPainter cp(div, layout, painter, dpi, target, placing, drawn);
     for (int32_t i = 0; i < layout.runCount(); ++i) {
         const Trun& r = layout.runs()[size_t(i)];
         if (r.isSpace)
@@ -432,18 +470,124 @@ void TcolumnLayout::place() {
     placed = true;
 }
 
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+
+uint64_t bitsOf(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Everything of a letter that its drawing reads.
+uint64_t letterDigest(uint64_t h, const Tletter& l) {
+    h = mix(h, uint64_t(l.letter) | uint64_t(l.pointSize) << 16 | uint64_t(l.fontcolor) << 32);
+    h = mix(h, reinterpret_cast<uintptr_t>(l.font) ^ reinterpret_cast<uintptr_t>(l.fontMetric) << 1);
+    h = mix(h, bitsOf(l.hoffs) ^ bitsOf(l.width) << 1 ^ uint64_t(l.features.bits) << 3);
+    return h;
+}
+
+}  // namespace
+
+uint64_t TcolumnLayout::frameOf(const TDIV& div, int dpi) const {
+    const TcolumnBox box(div);
+    uint64_t h = mix(uint64_t(dpi), uint64_t(columnBackground(div)) << 1 | uint64_t(browserProfile()));
+    for (double v : {box.width, box.padLeft, box.padRight, box.borderLeft, box.borderRight}) h = mix(h, bitsOf(v));
+    return mix(h, uint64_t(uint32_t(div.xbmp.width())));
+}
+
+// A line's digest takes in the letter before it too: a zero-width space's mark goes after it.
+void TcolumnLayout::inkOfLines(const TDIV& div, int dpi, std::vector<Tink>& ink) const {
+    const std::vector<Tletter>& L = div.content;
+    ink.resize(size_t(fLineCount) + 1);
+    for (int32_t i = 0; i <= fLineCount; ++i) {
+        const Tline& ln = fLines[size_t(i)];
+        const int32_t top = toScreen(ln.top, dpi);
+        ink[size_t(i)] = {mix(bitsOf(ln.top), bitsOf(ln.baseline) ^ bitsOf(ln.height) << 1), top,
+                          top + std::max(1, toScreen(ln.height, dpi))};
+    }
+    for (int32_t i = 0; i < fRunCount; ++i) {
+        const Trun& r = fRuns[size_t(i)];
+        if (r.count <= 0 || r.line < 0 || r.line > fLineCount) continue;
+        uint64_t& h = ink[size_t(r.line)].digest;
+        h = mix(h, uint64_t(r.tag) << 2 | uint64_t(r.isSpace) | uint64_t(r.breaks) << 40);
+        if (r.start > 0 && (i == 0 || fRuns[size_t(i) - 1].line != r.line)) h = letterDigest(h, L[size_t(r.start) - 1]);
+        for (int32_t k = r.start; k < r.start + r.count; ++k) h = letterDigest(h, L[size_t(k)]);
+    }
+}
+
+bool TcolumnLayout::changedRows(const std::vector<Tink>& now, int32_t pad, int32_t& first, int32_t& last) const {
+    first = INT32_MAX;
+    last = INT32_MIN;
+    const size_t n = std::max(now.size(), fInk.size());
+    for (size_t i = 0; i < n; ++i) {
+        const bool was = i < fInk.size(), is = i < now.size();
+        if (was && is && fInk[i].digest == now[i].digest && fInk[i].top == now[i].top && fInk[i].bottom == now[i].bottom)
+            continue;
+        for (const Tink* t : {was ? &fInk[i] : nullptr, is ? &now[i] : nullptr}) {
+            if (!t) continue;
+            first = std::min(first, t->top - pad);
+            last = std::max(last, t->bottom + pad);
+        }
+    }
+    return first < last;
+}
+
 void TcolumnLayout::render(double height) {
     TDIV* div = column();
     if (!div || !div->url.empty()) return;
     const int dpi = doc->screenDPI();
-    sizeWorkImage(*div, height, dpi);
+    fChange.before = div->xbmp.cacheKey();
+    const bool drawn = fInkImage != 0 && fInkImage == fChange.before && !div->content.empty();
+    const bool kept = sizeWorkImage(*div, workImageSize(*div, height, dpi), drawn);
+    fInkImage = 0;
+    fChange.after = div->xbmp.cacheKey();
+    fChange.first = 0;
+    fChange.last = div->xbmp.height();
     if (div->content.empty()) return;
     if (!current() || !justified) justify();
-    QPainter painter;
-    const bool canPaint = !div->xbmp.isNull() && painter.begin(&div->xbmp);
-    if (canPaint) painter.setBackgroundMode(Qt::TransparentMode);
-    walkRuns(*div, *this, canPaint ? &painter : nullptr, dpi);
+    walkRuns(*div, *this, nullptr, dpi);  // letters' places first: the digests read them
     placed = true;
+    if (div->xbmp.isNull()) return;
+
+    // Ink spills past a line's box (accents, descenders, the marks): lines drawn again cover
+    // what their neighbours may have spilled into the rows cleared.
+    int32_t pad = 8;
+    for (int32_t i = 0; i <= fLineCount; ++i) pad = std::max(pad, toScreen(fLines[size_t(i)].height, dpi));
+    inkOfLines(*div, dpi, fNewInk);
+    const uint64_t frame = frameOf(*div, dpi);
+    int32_t first = 0, last = div->xbmp.height();
+    TlineRange lines;
+    if (kept && frame == fInkFrame) {
+        if (!changedRows(fNewInk, pad, first, last)) first = last = 0;
+        first = std::clamp(first, 0, div->xbmp.height());
+        last = std::clamp(last, first, div->xbmp.height());
+        lines = {INT32_MAX, -1};
+        for (int32_t i = 0; i <= fLineCount; ++i)
+            if (fNewInk[size_t(i)].bottom + pad > first && fNewInk[size_t(i)].top - pad < last)
+                lines = {std::min(lines.from, i), i};
+    } else if (kept) {
+        div->xbmp.fill(Qt::white);
+    }
+    if (first < last) {
+        QPainter painter;
+        if (painter.begin(&div->xbmp)) {
+            painter.setBackgroundMode(Qt::TransparentMode);
+            if (kept && frame == fInkFrame) {
+                painter.fillRect(0, first, div->xbmp.width(), last - first, Qt::white);
+                painter.setClipRect(0, first, div->xbmp.width(), last - first);
+            }
+            walkRuns(*div, *this, &painter, dpi, Ttarget::workImage, false, lines);
+        }
+    }
+    std::swap(fInk, fNewInk);
+    fInkFrame = frame;
+    fInkImage = div->xbmp.cacheKey();
+    fChange = {fChange.before, fInkImage, first, last};
 }
 
 void TcolumnLayout::paintText(QPainter& p, QPointF origin) {

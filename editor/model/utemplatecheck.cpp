@@ -72,7 +72,7 @@ public:
             const TElement& e = xml.elements[size_t(i)];
             if (!isTag(e)) continue;
             checkClass(i, e);
-            if (const auto style = asWritten(e, "style")) checkUnits(*style, "at " + xml.locusAsText(i));
+            if (const auto style = asWritten(e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
             if (e.tag == "a" && asWritten(e, "data-lmfield")) checkMarker(i, e);
         }
         return std::move(notes);
@@ -80,6 +80,19 @@ public:
 
 private:
     void note(const std::string& text) { notes.push_back(text); }
+
+    // The tokenizer's "Line: L Column: C" of element i, from an index of the file's line feeds
+    // made once: a template with thousands of notes must not walk the file for each.
+    std::string locus(int i) {
+        if (feeds.empty()) {
+            feeds.push_back(0);  // position 0 never counts as a line feed
+            for (size_t k = 1; k < ms.size(); ++k)
+                if (ms[k] == '\n') feeds.push_back(k);
+        }
+        const size_t c = size_t(xml.elements.at(size_t(i)).closeBracket);
+        const size_t below = size_t(std::upper_bound(feeds.begin() + 1, feeds.end(), c) - feeds.begin()) - 1;
+        return "Line: " + std::to_string(below + 1) + " Column: " + std::to_string(c - feeds[below] + 1);
+    }
 
     int styleElement() const {
         for (int i = 0; i < xml.count(); ++i)
@@ -98,7 +111,7 @@ private:
         std::string size = "WIDTH HEIGHT";
         if (!rule) {
             note("no .PAGE rule in an \"@media screen,print\" block: the page size stays as it was (A4) at " +
-                 xml.locusAsText(s));
+                 locus(s));
         } else {
             const std::string_view body = css.substr(rule->open + 1, rule->close - rule->open - 1);
             const TCStyle st = checkPageRule(body, from + rule->open);
@@ -107,7 +120,7 @@ private:
         }
         if (!hasAtPageRule(css))
             note("no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two "
-                 "sheets; add \"@page { size: " + size + "; margin: 0 }\" to the style at " + xml.locusAsText(s));
+                 "sheets; add \"@page { size: " + size + "; margin: 0 }\" to the style at " + locus(s));
     }
 
     // The rule's style, its sizes and units checked.
@@ -118,11 +131,13 @@ private:
             note(std::string("the .PAGE rule gives no ") + side + " that can be read (a number and one of in, cm, mm, q, "
                  "pt, pc, px) at " + placeOf(ms, at));
         }
-        checkUnits(body, "in the .PAGE rule at " + placeOf(ms, at));
+        checkUnits(body, [&] { return "in the .PAGE rule at " + placeOf(ms, at); });
         return st;
     }
 
-    void checkUnits(std::string_view declarations, const std::string& where) {
+    // where: the place, worked out only for a note (finding a line is a walk through the file).
+    template <class Where>
+    void checkUnits(std::string_view declarations, const Where& where) {
         for (size_t from = 0; from < declarations.size();) {
             size_t semi = declarations.find(';', from);
             if (semi == std::string_view::npos) semi = declarations.size();
@@ -130,7 +145,7 @@ private:
             const size_t colon = decl.find(':');
             if (colon != std::string_view::npos && isLengthProperty(lowerAscii(trimView(decl.substr(0, colon)))))
                 for (const std::string& word : unreadUnits(decl.substr(colon + 1)))
-                    note("unit of \"" + word + "\" is not read (in, cm, mm, q, pt, pc, px, em or %) " + where);
+                    note("unit of \"" + word + "\" is not read (in, cm, mm, q, pt, pc, px, em or %) " + where());
             from = semi + 1;
         }
     }
@@ -143,7 +158,7 @@ private:
             if (*cls != wanted && lowerAscii(*cls) == lowerAscii(wanted))
                 note("class \"" + std::string(*cls) + "\" differs from \"" + wanted +
                      "\" only in letter case: a browser and tarvik tell them apart (write \"" + wanted + "\") at " +
-                     xml.locusAsText(i));
+                     locus(i));
     }
 
     // A marker holds one text node: tarvik replaces the anchor, that node and the close tag.
@@ -152,15 +167,16 @@ private:
         const bool hasText = e.elementType == tt_opennode && i + 1 < xml.count() &&
                              xml.elements[size_t(i + 1)].elementType == tt_text && e.elementNext == i + 2;
         if (trimView(name).empty())
-            note("field marker without a name (data-lmfield=\"\") at " + xml.locusAsText(i));
+            note("field marker without a name (data-lmfield=\"\") at " + locus(i));
         else if (!hasText)
             note("field marker \"" + name + "\" is empty or holds more than one text: give it a placeholder text at " +
-                 xml.locusAsText(i));
+                 locus(i));
     }
 
     const TqwkXML& xml;
     const std::string_view ms;
     std::vector<std::string> notes;
+    std::vector<size_t> feeds;  // the sentinel 0, then every line feed after position 0
 };
 
 }  // namespace

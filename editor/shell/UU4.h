@@ -265,6 +265,7 @@ public:
     // page fault each, too much for the first keystroke of a run in a long column.
     std::vector<Tletter> snapshotSpare;
     bool spareQueued = false;
+    // Once the window idles: the snapshot spare made ready, and the heap touched ahead.
     void queueSnapshotSpare();
 
     // --- widgets

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "UU4.h"
+#include "uheap.h"
 
 THistoryElement::THistoryElement(const TForm1& form, TundoKind kind, int divIndex, std::vector<Tletter>* spare)
     : HE_focus(divIndex), HE_kind(kind) {
@@ -46,10 +47,11 @@ static size_t focusedLetters(const TForm1& form) {
 }
 
 void TForm1::queueSnapshotSpare() {
-    if (spareQueued || snapshotSpare.capacity() >= focusedLetters(*this)) return;
+    if (spareQueued) return;
     spareQueued = true;
     QTimer::singleShot(0, this, [this] {
         spareQueued = false;
+        touchHeapAhead();
         const size_t held = focusedLetters(*this);
         if (snapshotSpare.capacity() >= held) return;
         // Constructing the letters writes every page once; clear() keeps them.

@@ -1,5 +1,8 @@
 #include <QColor>
 #include <QImage>
+#include <algorithm>
+#include <functional>
+#include <string>
 
 #include "column_fixture.h"
 
@@ -157,3 +160,70 @@ TEST_F(Render, LettersGetLinesAndOffsetsAtAnyDpi) {
 }
 
 }  // namespace
+
+// A render after an edit draws again only what changed; the image must be the one a
+// render from nothing makes. Each step edits the column, then both images are compared.
+TEST_F(Render, RedrawingChangedLinesGivesTheImageOfAWholeRender) {
+    const auto compareWithWholeRender = [this](const char* step) {
+        const QImage incremental = col().xbmp;  // shares the pixels: the next render keeps its rows
+        TcolumnLayout whole;
+        whole.render(whole.layout(doc, 0));
+        EXPECT_EQ(incremental, col().xbmp) << step;
+        col().xbmp = incremental;
+    };
+    const auto erase = [this](size_t from, size_t count) {
+        col().content.erase(col().content.begin() + long(from), col().content.begin() + long(from + count));
+        col().divCursor.insPos = int(col().content.size());
+    };
+    for (TlayoutProfile profile : {TlayoutProfile::gdi, TlayoutProfile::browser}) {
+        SetUp();
+        doc.view().layoutProfile = profile;
+        col().width = {160, ut_px};
+        type(u"The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.\r");
+        type(std::u16string(1, ruleLetter) + u"\r" + u"tag", 0, 10, 0);
+        type(u"ged words", 0x0000FF, 12, 1);
+        type(u" and a\u00A0no-break\u200B\rspace, then more words to wrap over a few lines.");
+        relayout();
+        compareWithWholeRender("first render");
+
+        struct Step {
+            const char* name;
+            std::function<void()> edit;
+        } steps[] = {
+            {"a letter below a line-end mark", [&] {  // the mark reaches into the line below
+                 const auto& L = col().content;
+                 const auto zwsp = std::find_if(L.begin(), L.end(), [](const Tletter& l) { return l.letter == zeroWidthSpace; });
+                 col().divCursor.insPos = int(zwsp - L.begin()) + 2;
+                 type(u"s");
+             }},
+            {"a letter at the end", [&] { type(u"x"); }},
+            {"a word in the first line", [&] { col().divCursor.insPos = 4; type(u"very "); }},
+            {"letters deleted in the middle", [&] { erase(30, 12); }},
+            {"a letter recoloured", [&] { letter(2).fontcolor = 0x00FF00; ++col().revision; }},
+            {"a line break typed", [&] { col().divCursor.insPos = 10; type(u"\r"); }},
+            {"a bigger letter", [&] { setLetterFont(doc, 0, 12, "Arial", 0, 24, {}); }},
+            {"most letters deleted", [&] { erase(20, col().content.size() - 20); }},
+            {"lines typed again", [&] { type(u" words, words and words again to fill lines"); }},
+            {"the column narrowed", [&] { col().width = {120, ut_px}; }},
+            {"a background", [&] { col().dbackGround_Color = 0x00FFFF; }},
+        };
+        for (const Step& s : steps) {
+            s.edit();
+            relayout();
+            compareWithWholeRender(s.name);
+        }
+    }
+}
+
+TEST_F(Render, ALetterTypedOnTheLastLineRedrawsRowsNearItOnly) {
+    col().width = {160, ut_px};
+    for (int i = 0; i < 12; ++i) type(u"words on lines ");
+    relayout();
+    ASSERT_GE(lay.lineCount(), 6);
+    type(u"x");
+    relayout();
+    const auto& change = lay.lastChange();
+    EXPECT_GT(change.first, baselineRow(lay.lineCount() - 3));
+    EXPECT_LE(change.last, col().xbmp.height());
+    EXPECT_LT(change.first, change.last);
+}
