@@ -90,9 +90,6 @@ QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i);
 // Whether a z-order entry may paint inside clip.
 bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip);
 
-// point turned about origin by degrees (clockwise on screen for positive
-// degrees, y growing downwards), each coordinate rounded.
-QPoint rotatePoint(QPoint point, QPoint origin, double degrees);
 // A caption of g at origin (baseline), with its font, rotation and anchor.
 void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin);
 QFont captionFont(const TDocument& doc, const TSVG& g);

@@ -1,20 +1,38 @@
 // Vector graphics, text captions and the handle shapes.
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 #include <cmath>
 
 #include "ulayoutmath.h"
 #include "upaint.h"
 #include "upaint_impl.h"
+#include "usvgpoints.h"
 
 using namespace paint;
 
 namespace {
 
-// The fixed point buffer of polylines and shapes.
-constexpr size_t maxDrawPoints = 131;
+// The dash pattern the writer gives a line, in pen widths: "w,0,w" dashed (an odd list
+// repeats, so the zero-length dashes become dots under the round caps), "(w+1)/2,2w"
+// dotted, w being the stroke width in whole CSS pixels. Empty for a solid line, and where
+// the browser draws one too: a pattern of zeros.
+QList<qreal> dashPattern(const TDocument& doc, const TSVG& g, double penWidth) {
+    const int64_t w = toPixels(convertDimension(g.stroke_width, ut_px));
+    if (g.dashStyle != 1 && g.dashStyle != 2) return {};
+    const QList<qreal> css = g.dashStyle == 1 ? QList<qreal>{qreal(w), 0, qreal(w), qreal(w), 0, qreal(w)}
+                                              : QList<qreal>{qreal((w + 1) / 2), qreal(2 * w)};
+    if (w <= 0 || css[0] + css[1] <= 0 || penWidth <= 0) return {};
+    QList<qreal> out;
+    // Qt leaves out a dash of no length where a browser draws its caps: a dot.
+    for (qreal v : css) out << std::max(v * doc.screenDPI() / 96 / penWidth, out.size() % 2 ? 0.0 : 1e-3);
+    return out;
+}
 
-// A graphic's geometry in window pixels.
+// A graphic's geometry in window pixels, drawn as the browser draws the file's SVG: the
+// points' exact positions, the stroke centred on the outline, fill under stroke.
 class Tgraphic {
 public:
     Tgraphic(const TDocument& doc, const TSVG& g) : doc(doc), g(g), sw(doc.dimToPixels(g.stroke_width)) {}
@@ -22,68 +40,57 @@ public:
     // Where the graphic may paint, pens and anti-aliasing included; empty where it paints nothing.
     QRectF area() const {
         const double pad = std::abs(sw) + 2;
-        QPoint a, b;
-        auto around = [](const QPolygon& points, double more) {
-            return points.isEmpty() ? QRectF() : QRectF(points.boundingRect()).adjusted(-more, -more, more, more);
+        auto around = [](const QPolygonF& points, double more) {
+            return points.isEmpty() ? QRectF() : points.boundingRect().adjusted(-more, -more, more, more);
         };
         switch (g.element) {
-        case TSOT_LINE: return at(g.fromPoint, a) && at(g.toPoint, b) ? around({a, b}, pad) : QRectF();
-        case TSOT_CIRCLE: return at(g.center, a) ? around({a}, pad + std::abs(doc.dimToPixels(g.radius))) : QRectF();
-        case TSOT_RECTANGLE: return at(g.topleft, a) && at(g.bottomRight, b) ? around({a, b}, pad) : QRectF();
-        case TSOT_ROUNDRECTANGLE:
-            return at(g.rrtopleft, a) && at(g.rrbottomRight, b) ? around({a, b}, pad) : QRectF();
+        case TSOT_LINE: return around({at(g.fromPoint), at(g.toPoint)}, pad);
+        case TSOT_CIRCLE: return around({at(g.center)}, pad + std::abs(doc.dimToPixels(g.radius)));
+        case TSOT_RECTANGLE: return around({at(g.topleft), at(g.bottomRight)}, pad);
+        case TSOT_ROUNDRECTANGLE: return around({at(g.rrtopleft), at(g.rrbottomRight)}, pad);
         case TSOT_POLYLINE:  // a Bezier curve stays inside its control points
         case TSOT_SHAPE: return around(polyPoints(), pad);
-        case TSOT_ARROW: {
+        case TSOT_ARROW:
             // Shaft and head lie within a head's length (three half-widths) and breadth of the
             // segment from tail to tip: shaping the outline for every page costs more.
-            if (!at(g.arrowfromPoint, a) || !at(g.arrowtoPoint, b)) return {};
-            return around({a, b}, pad + 4.0 * std::abs(doc.dimToPixels(g.arrowWidth)) / 2 + 2);
-        }
+            return around({at(g.arrowfromPoint), at(g.arrowtoPoint)},
+                          pad + 4.0 * std::abs(doc.dimToPixels(g.arrowWidth)) / 2 + 2);
         case TSOT_TEXT: {
-            if (!at(g.textorigin, a) || g.fill == clNone) return {};
+            if (g.fill == clNone) return {};
             // Turned any way about its origin, anchored anywhere: within its advance and two ems.
             const QFont font = captionFont(doc, g);
             const int advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(g.labelText));
-            return around({a}, advance + 2.0 * font.pixelSize());
+            return around({at(g.textorigin)}, advance + 2.0 * font.pixelSize());
         }
         }
         return {};
     }
 
 protected:
-    // A point's position is its grip's top-left corner; false for an index that names no column.
-    bool at(int32_t index, QPoint& out) const {
-        if (index < 0 || size_t(index) >= doc.divs.size()) return false;
+    // A point's position is its grip's top-left corner; the caller has checked the index.
+    QPointF at(int32_t index) const {
         const THandleBox& grip = doc.divs[size_t(index)].grip;
-        out = QPoint(grip.left, grip.top);
-        return true;
+        return QPointF(grip.left, grip.top);
     }
 
-    // A polyline's or shape's points; empty when it is not drawn.
-    QPolygon polyPoints() const {
-        if (g.polydrawlist.size() > maxDrawPoints) return {};  // more than the buffer holds: not drawn
-        QPolygon points;
-        for (int32_t index : g.polydrawlist) {
-            QPoint q;
-            if (!at(index, q)) return {};
-            points << q;
-        }
+    QPolygonF polyPoints() const {
+        QPolygonF points;
+        for (int32_t index : g.polydrawlist) points << at(index);
         return points;
     }
 
-    // The arrow's outline, closed; empty for an index that names no column.
-    QPolygon arrowOutline() const {
-        QPoint a, b;
-        if (!at(g.arrowfromPoint, a) || !at(g.arrowtoPoint, b)) return {};
+    // The arrow's closed outline from the shaper.
+    QPainterPath arrowOutline() const {
+        const QPointF a = at(g.arrowfromPoint), b = at(g.arrowtoPoint);
         const int dpi = doc.screenDPI();
         Tarrow shaper(dpi);
-        const TarrowPath& outline =
-            *shaper.transformPath({a.x(), a.y()}, {b.x(), b.y()}, doc.dimToPixels(g.arrowWidth), dpi);
-        QPolygon eight;
-        for (const TPoint& q : outline) eight << QPoint(q.x, q.y);
-        eight << eight[0];
-        return eight;
+        const TarrowPath& outline = *shaper.transformPath({int32_t(a.x()), int32_t(a.y())},
+                                                          {int32_t(b.x()), int32_t(b.y())},
+                                                          doc.dimToPixels(g.arrowWidth), dpi);
+        QPainterPath path(QPointF(outline[0].x, outline[0].y));
+        for (size_t k = 1; k < outline.size(); ++k) path.lineTo(outline[k].x, outline[k].y);
+        path.closeSubpath();
+        return path;
     }
 
     const TDocument& doc;
@@ -97,13 +104,18 @@ public:
 
     void draw() {
         switch (g.element) {
-        case TSOT_LINE: return lineKind();
-        case TSOT_CIRCLE: return circle();
+        case TSOT_LINE: return line();
+        case TSOT_CIRCLE: {
+            const double r = doc.dimToPixels(g.radius);
+            QPainterPath path;
+            path.addEllipse(at(g.center), r, r);
+            return outline(path, Qt::FlatCap);
+        }
         case TSOT_RECTANGLE: return rectangle(g.topleft, g.bottomRight, false);
         case TSOT_ROUNDRECTANGLE: return rectangle(g.rrtopleft, g.rrbottomRight, true);
         case TSOT_POLYLINE: return poly(true);
         case TSOT_SHAPE: return poly(false);
-        case TSOT_ARROW: return arrow();
+        case TSOT_ARROW: return outline(arrowOutline(), Qt::RoundCap);
         case TSOT_TEXT: return text();
         }
     }
@@ -116,50 +128,52 @@ private:
     void pen(const QPen& pen) {
         if (p.pen() != pen) p.setPen(pen);
     }
-
-    void gdiPenAndBrush() {
-        antialias(false);
-        if (g.stroke == clNone)
-            pen(Qt::NoPen);
-        else
-            pen(QPen(qcolor(g.stroke), std::max(sw, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QBrush brush = g.fill == clNone ? QBrush(Qt::NoBrush) : QBrush(qcolor(g.fill));
+    void brush(const QBrush& brush) {
         if (p.brush() != brush) p.setBrush(brush);
     }
 
-    void lineKind() {
-        QPoint a, b;
-        if (!at(g.fromPoint, a) || !at(g.toPoint, b) || g.stroke == clNone) return;
-        const Qt::PenStyle dash = g.dashStyle == 1 ? Qt::DashLine : g.dashStyle == 2 ? Qt::DotLine : Qt::SolidLine;
-        antialias(true);
-        pen(linePen(g.stroke, sw, dash));
-        p.drawLine(onPixels(a, sw), onPixels(b, sw));
+    // The stroke; none for the colour none or a width of nothing (the browser draws none
+    // either), at least a pixel for a width that rounds to none. Paths and lines get the
+    // round caps of the file's style sheet; joins are SVG's miters (Qt's limit is half).
+    QPen strokePen(Qt::PenCapStyle cap) const {
+        if (g.stroke == clNone || g.stroke_width.v == 0) return QPen(Qt::NoPen);
+        return QPen(qcolor(g.stroke), std::max(sw, 1), Qt::SolidLine, cap, Qt::MiterJoin);
     }
 
-    void circle() {
-        QPoint c;
-        if (!at(g.center, c)) return;
-        const int r = doc.dimToPixels(g.radius);
-        gdiPenAndBrush();
-        p.drawEllipse(QRect(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    // Filled first, then stroked, as SVG paints; an open path is filled as if closed.
+    void outline(const QPainterPath& path, Qt::PenCapStyle cap) {
+        antialias(true);
+        pen(strokePen(cap));
+        brush(g.fill == clNone ? QBrush(Qt::NoBrush) : QBrush(qcolor(g.fill)));
+        p.drawPath(path);
+    }
+
+    void line() {
+        QPen stroke = strokePen(Qt::RoundCap);
+        if (stroke.style() == Qt::NoPen) return;
+        const QList<qreal> dashes = dashPattern(doc, g, stroke.widthF());
+        if (!dashes.isEmpty()) stroke.setDashPattern(dashes);
+        antialias(true);
+        pen(stroke);
+        p.drawLine(at(g.fromPoint), at(g.toPoint));
     }
 
     void rectangle(int32_t from, int32_t to, bool rounded) {
-        QPoint a, b;
-        if (!at(from, a) || !at(to, b)) return;
-        gdiPenAndBrush();
-        // GDI leaves out the right and bottom edge; Qt draws a w x h outline w + 1 wide.
-        const QRect r = QRect(a, b - QPoint(1, 1)).normalized();
-        if (!rounded) return p.drawRect(r);
-        const double inches = convertDimension(g.rrcorner, ut_inch);
-        const double ew = doc.inchesToPixels(2 * inches), eh = 2 * doc.inchesToPixels(inches);
-        p.drawRoundedRect(r, ew / 2, eh / 2);
+        QPainterPath path;
+        const QRectF r = QRectF(at(from), at(to)).normalized();
+        if (rounded) {
+            // The corner's ellipse as GDI would size it: round(2 x radius) wide, 2 x round(radius) high.
+            const double inches = convertDimension(g.rrcorner, ut_inch);
+            path.addRoundedRect(r, doc.inchesToPixels(2 * inches) / 2.0, doc.inchesToPixels(inches));
+        } else {
+            path.addRect(r);
+        }
+        outline(path, Qt::FlatCap);
     }
 
     void poly(bool bezier) {
-        const QPolygon points = polyPoints();
+        const QPolygonF points = polyPoints();
         if (points.isEmpty()) return;
-        gdiPenAndBrush();
         QPainterPath path(points[0]);
         if (bezier) {
             for (qsizetype k = 1; k + 2 < points.size(); k += 3) path.cubicTo(points[k], points[k + 1], points[k + 2]);
@@ -167,35 +181,23 @@ private:
             for (qsizetype k = 1; k < points.size(); ++k) path.lineTo(points[k]);
         }
         path.setFillRule(Qt::WindingFill);
-        p.strokePath(path, p.pen());
-        if (g.fill == clNone) return;
-        path.closeSubpath();
-        p.fillPath(path, p.brush());
-    }
-
-    void arrow() {
-        const QPolygon eight = arrowOutline();
-        if (eight.isEmpty()) return;
-        gdiPenAndBrush();
-        if (g.fill != clNone) {
-            QPainterPath path;
-            path.addPolygon(eight);
-            path.setFillRule(Qt::WindingFill);
-            p.fillPath(path, p.brush());
-        }
-        if (g.stroke != clNone) p.drawPolyline(eight);
+        outline(path, Qt::RoundCap);
     }
 
     void text() {
-        QPoint o;
-        if (!at(g.textorigin, o) || g.fill == clNone) return;
+        if (g.fill == clNone) return;
         const QTransform t = p.worldTransform();
-        drawCaption(p, doc, g, o);
+        drawCaption(p, doc, g, at(g.textorigin).toPoint());
         p.setWorldTransform(t);
     }
 
     QPainter& p;
 };
+
+// Whether g is drawn: visible, on points that are there, within the point limit.
+bool drawn(const TDocument& doc, const TSVG& g) {
+    return g.visibility == visibility_visible && !tooManyPoints(g) && graphicPointsLive(doc, g);
+}
 
 }  // namespace
 
@@ -208,21 +210,13 @@ void drawsvg(QPainter& p, const TDocument& doc, int ni) {
 void drawsvgKeeping(QPainter& p, const TDocument& doc, int ni) {
     if (ni < 0 || size_t(ni) >= doc.svgs.size()) return;
     const TSVG& g = doc.svgs[size_t(ni)];
-    if (g.visibility != visibility_visible) return;
-    TsvgPainter(p, doc, g).draw();
+    if (drawn(doc, g)) TsvgPainter(p, doc, g).draw();
 }
 
 QRectF graphicArea(const TDocument& doc, int ni) {
     if (ni < 0 || size_t(ni) >= doc.svgs.size()) return {};
     const TSVG& g = doc.svgs[size_t(ni)];
-    if (g.visibility != visibility_visible) return {};
-    return Tgraphic(doc, g).area();
-}
-
-QPoint rotatePoint(QPoint point, QPoint origin, double degrees) {
-    const double a = degrees * M_PI / 180, dx = point.x() - origin.x(), dy = point.y() - origin.y();
-    return {origin.x() + toPixels(dx * std::cos(a) - dy * std::sin(a)),
-            origin.y() + toPixels(dx * std::sin(a) + dy * std::cos(a))};
+    return drawn(doc, g) ? Tgraphic(doc, g).area() : QRectF();
 }
 
 QFont captionFont(const TDocument& doc, const TSVG& g) {
@@ -231,22 +225,54 @@ QFont captionFont(const TDocument& doc, const TSVG& g) {
     font.setItalic(css.fontStyle.has(ffItalic));
     font.setWeight(css.fontStyle.has(ffBold) ? QFont::Bold : QFont::Normal);
     font.setPixelSize(std::max(1, mulDiv(toPixels(css.fontSize.v), doc.screenDPI(), 72)));
+    // Unhinted advances, so that a turned or anchored caption keeps the browser's letter spacing.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
+namespace {
+
+// Larger captions than this (a thousand inches at 96 dpi) are not drawn: nothing of them fits.
+constexpr double maxCaptionPixels = 96000;
+
+// The caption laid out in font (fallback faces included), its glyphs then set at the exact
+// size of its points, unrounded, as the browser sizes them: font's pixel size is whole.
+// Positions relative to the start of the baseline; advance is the caption's width.
+QList<QGlyphRun> captionGlyphs(const QFont& font, double pixels, const QString& caption, qreal& advance) {
+    QTextLayout layout(caption, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const double k = pixels / font.pixelSize();
+    advance = line.isValid() ? line.horizontalAdvance() * k : 0;
+    QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    for (QGlyphRun& run : runs) {
+        QRawFont raw = run.rawFont();
+        raw.setPixelSize(raw.pixelSize() * k);
+        QList<QPointF> positions = run.positions();
+        for (QPointF& q : positions) q = QPointF(q.x() * k, (q.y() - line.ascent()) * k);
+        run.setRawFont(raw);
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+}  // namespace
+
 void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin) {
     const QFont font = captionFont(doc, g);
-    p.setFont(font);
     p.setPen(qcolor(g.fill));
-    const QString caption = QString::fromStdString(g.labelText);
-    const int tw = QFontMetrics(font).horizontalAdvance(caption);
-    QPoint at = origin;
-    if (g.Anchor == AT_Middle) at = rotatePoint({origin.x() - toPixels(tw / 2.0), origin.y()}, origin, -g.rotation);
-    if (g.Anchor == AT_End) at = rotatePoint({origin.x() - tw, origin.y()}, origin, -g.rotation);
+    qreal tw = 0;
+    const double pixels = convertDimension(g.textFontCSS.fontSize, ut_pt) * doc.screenDPI() / 72;
+    if (!(pixels > 0 && pixels <= maxCaptionPixels)) return;
+    const QList<QGlyphRun> runs = captionGlyphs(font, pixels, QString::fromStdString(g.labelText), tw);
+    // The anchor moves the caption back along its own turned baseline, by its whole
+    // advance or half of it, as the browser's text-anchor does.
+    const qreal back = g.Anchor == AT_Middle ? tw / 2 : g.Anchor == AT_End ? tw : 0;
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.translate(at);
+    p.translate(origin);
     p.rotate(-g.rotation);  // escapement turns counter-clockwise
-    p.drawText(0, 0, caption);
+    for (const QGlyphRun& run : runs) p.drawGlyphRun(QPointF(-back, 0), run);
 }
 
 void paintGripShape(QPainter& p, const TDIV& column, bool hasUserId) {

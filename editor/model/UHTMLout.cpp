@@ -5,6 +5,7 @@
 
 #include "qwerror.h"
 #include "u4defs.h"
+#include "usvgpoints.h"
 #include "uurl.h"
 #include "uxml.h"
 
@@ -69,6 +70,30 @@ std::string attr(std::string_view v) {
     for (char c : v)
         if (c == '"') r += "&quot;";
         else r += c;
+    return r;
+}
+
+// A value the reader decodes: nothing in it can end the attribute or the tag, and the
+// browser reads what was typed.
+std::string escapeAttribute(std::string_view v) {
+    std::string r;
+    for (char c : v) {
+        if (c == '&') r += "&amp;";
+        else if (c == '"') r += "&quot;";
+        else if (c == '<') r += "&lt;";
+        else if (c == '>') r += "&gt;";
+        else r += c;
+    }
+    return r;
+}
+
+// A face name as it can stand between single quotes in a style attribute: neither the
+// style parser nor CSS takes escapes there, so what would end the name, the declaration,
+// the attribute or the tag is left out (no installed face has it in its name).
+std::string cssFace(std::string_view face) {
+    std::string r;
+    for (char c : face)
+        if (std::string_view("'\\\";<>&{}").find(c) == std::string_view::npos && uint8_t(c) >= 0x20) r += c;
     return r;
 }
 
@@ -165,7 +190,10 @@ void Twriter::page(const ToverlayDef& overlay) {
     for (const TZorderElement& z : doc.zorderList) {
         if (z.ZO == ZO_SVG) {
             const TSVG& g = doc.svgAt(z.entry);
-            if (g.page != n || g.visibility == visibility_deleted) continue;
+            // A graphic on a point that is gone stays in the model (see usvgpoints.h), unwritten.
+            if (g.page != n || g.visibility == visibility_deleted || !graphicPointsLive(doc, g)) continue;
+            // The reader would refuse the file: nothing is saved instead.
+            if (tooManyPoints(g)) throw Exception(tooManyPointsMessage(g));
             if (!svgOpen) {
                 piece("    <svg xmlns=\"");
                 piece(svgNamespace);
@@ -455,14 +483,14 @@ void Twriter::caption(const TSVG& g) {
     std::string font;
     if (f.fontStyle.has(ffBold)) font += "bold ";
     if (f.fontStyle.has(ffItalic)) font += "italic ";
-    font += num(toPixels(convertDimension(f.fontSize, ut_pt))) + "pt '" + f.fontName + "'";
+    font += num(toPixels(convertDimension(f.fontSize, ut_pt))) + "pt '" + cssFace(f.fontName) + "'";
     const char* anchorText = g.Anchor == AT_Middle ? "middle" : g.Anchor == AT_End ? "end" : "start";
     // Written as a clockwise angle after the minus sign, so it must not be negative itself.
     const int32_t rotation = ((g.rotation % 360) + 360) % 360;
     line("      <text x=\"" + fixed2(inchX(o)) + "in\" y=\"" + fixed2(inchY(o)) + "in\" transform=\"rotate(-" +
          num(rotation) + "," + num(pxX(o)) + "," + num(pxY(o)) + ")\" style=\"fill:" + colorToText(g.fill) +
          ";stroke:none;font:" + font + ";text-anchor:" + anchorText + ";\" " +
-         (g.idss.empty() ? std::string() : "id=\"" + attr(g.idss) + "\" ") + ">");
+         (g.idss.empty() ? std::string() : "id=\"" + escapeAttribute(g.idss) + "\" ") + ">");
     line("        " + escapeText(g.labelText));
     line("      </text>");
 }

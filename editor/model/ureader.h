@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "usvgpoints.h"
+
 class TDocument;
 class TWeb;
 
@@ -24,4 +26,4 @@ int readDocument(TDocument& doc, const std::string& fileName, const std::string*
                  const TreadOptions& options = {});
 
 // Longest path data, in coordinate pairs.
-constexpr int maxPathPairs = 131;
+constexpr int maxPathPairs = int(maxGraphicPoints);

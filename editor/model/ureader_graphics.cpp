@@ -193,7 +193,8 @@ void Treader::caption(int id) {
     g.textorigin = pointAt({double(x), ut_px}, {double(y), ut_px});
     TattributeCollection attrs(xml, id);
     const int idAt = attrs.indexOfname("id");
-    g.idss = idAt >= 0 ? attrs.value(idAt) : std::string();
+    // Entities decoded, as the browser reads the id, so that one the writer escaped reads back.
+    g.idss = idAt >= 0 ? utf16ToUtf8(decodeContent(attrs.valueView(idAt))) : std::string();
     const TElement& open = el(id);
     for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         if (el(i).elementType == tt_text) g.labelText = trim(utf16ToUtf8(decodeContent(el(i).elementContent)));

@@ -379,15 +379,3 @@ void followDefaults(TsvgDefaults& df, const TSVG& g, const TsvgRows& rows) {
     if (g.element == TSOT_CIRCLE) df.radius = dimensionToText(g.radius);
 }
 
-std::vector<int32_t> pointsOf(const TSVG& g) {
-    switch (g.element) {
-    case TSOT_LINE: return {g.fromPoint, g.toPoint};
-    case TSOT_CIRCLE: return {g.center};
-    case TSOT_RECTANGLE: return {g.topleft, g.bottomRight};
-    case TSOT_ROUNDRECTANGLE: return {g.rrtopleft, g.rrbottomRight};
-    case TSOT_POLYLINE:
-    case TSOT_SHAPE: return g.polydrawlist;
-    case TSOT_ARROW: return {g.arrowfromPoint, g.arrowtoPoint};
-    default: return {g.textorigin};
-    }
-}

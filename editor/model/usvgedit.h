@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "u4defs.h"
+#include "usvgpoints.h"
 
 // One row of the property grid.
 struct TsvgRow {
@@ -54,9 +55,6 @@ struct TsvgKind {
 };
 const std::vector<TsvgKind>& createKinds();
 
-// The most points a polyline or shape may have: the painter's outline buffer.
-constexpr size_t maxGraphicPoints = 131;
-
 // Rows a new graphic of kind type is offered.
 TsvgRows createRows(TSvgObjectType type, const TpointNames& points, const TsvgDefaults& defaults);
 // Rows of graphic index as it is now; "Z Order" is left empty for the caller to fill.
@@ -76,8 +74,6 @@ std::string applyRows(TDocument& doc, int32_t index, const TsvgRows& rows, const
 
 // The defaults follow a graphic just created from rows.
 void followDefaults(TsvgDefaults& defaults, const TSVG& g, const TsvgRows& rows);
-// The divs indices of the points a graphic hangs on.
-std::vector<int32_t> pointsOf(const TSVG& g);
 // The points row's names: parts starting with a digit are point numbers.
 std::vector<std::string> pointsRowNames(std::string_view row);
 // "POINT7" gives "7": what the points row shows and point picking appends.

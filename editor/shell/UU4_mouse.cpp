@@ -16,6 +16,8 @@
 #include <cmath>
 
 #include "UU4.h"
+#include "Uvle.h"
+#include "Usvg.h"
 #include "u4defs_moves.h"
 
 namespace {
@@ -211,7 +213,11 @@ void TForm1::FormClick() {
         // A drag on empty area is the rubber band, not a click.
         const bool dragged = std::abs(XUP - view.downX) > 3 || std::abs(YUP - view.downY) > 3;
         if (xButton == Qt::RightButton) return engageVLE();
-        if (xButton == Qt::LeftButton && !dragged) popupCreateMenu({view.downX, view.downY});
+        if (xButton == Qt::LeftButton && !dragged) {
+            dialogs->svg->hide();
+            dialogs->vle->hide();
+            popupCreateMenu({view.downX, view.downY});
+        }
         return;
     }
     const bool refocused = hit != doc.focusedDiv;

@@ -1,10 +1,13 @@
 // Vector graphics: the graphic dialog opened from the Create menu and the properties editor.
 #include "UU4.h"
 #include "Usvg.h"
+#include "Uvle.h"
 
 namespace {
 
+// One of the two tool windows at a time: the graphic dialog takes the properties editor's place.
 void showGraphicDialog(TForm1& form, Tsvg& dialog) {
+    form.dialogs->vle->hide();
     form.placeDialog(dialog);
     dialog.show();
     dialog.raise();

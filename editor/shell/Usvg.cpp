@@ -314,7 +314,7 @@ void Tsvg::goButtonClick() {
             if (made >= 0) followDefaults(defaults, form.doc.svgAt(made), r);
         } else {
             applyRows(form.doc, index, r, pointNames);
-            for (int32_t p : pointsOf(form.doc.svgAt(index)))
+            for (int32_t p : graphicPoints(form.doc.svgAt(index)))
                 if (p >= 0 && size_t(p) < form.doc.divs.size()) form.doc.divs[size_t(p)].svgSelected = selectBox->isChecked();
         }
     }

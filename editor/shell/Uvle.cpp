@@ -1,4 +1,5 @@
 #include "Uvle.h"
+#include "usvgpoints.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -84,19 +85,11 @@ QString itemText(const TDIV& d) {
     return text;
 }
 
-// Whether graphic g uses point n.
+// Whether graphic g uses point n (a shape's points never count).
 bool usesPoint(const TSVG& g, int n) {
-    switch (g.element) {
-        case TSOT_LINE: return g.fromPoint == n || g.toPoint == n;
-        case TSOT_RECTANGLE: return g.topleft == n || g.bottomRight == n;
-        case TSOT_ROUNDRECTANGLE: return g.rrtopleft == n || g.rrbottomRight == n;
-        case TSOT_ARROW: return g.arrowfromPoint == n || g.arrowtoPoint == n;
-        case TSOT_CIRCLE: return g.center == n;
-        case TSOT_TEXT: return g.textorigin == n;
-        case TSOT_POLYLINE: return std::find(g.polydrawlist.begin(), g.polydrawlist.end(), n) != g.polydrawlist.end();
-        case TSOT_SHAPE: return false;
-    }
-    return false;
+    if (g.element == TSOT_SHAPE) return false;
+    const std::vector<int32_t> points = graphicPoints(g);
+    return std::find(points.begin(), points.end(), n) != points.end();
 }
 
 // The point number of a focused point's identification ("POINT7" is 7), -1 for others.

@@ -235,12 +235,4 @@ TEST_F(Writer, TitlesAreUtf8AndEscaped) {
     EXPECT_NE(savetomemory(doc).find("\r\nGr\xC3\xBC\xC3\x9F" "e &lt;&amp;&gt;\r\n"), std::string::npos);
 }
 
-TEST_F(Writer, PointsOutsideTheModelStopTheWrite) {
-    TSVG g;
-    g.fromPoint = 5;
-    g.toPoint = 6;
-    doc.addGraphic(g);
-    EXPECT_THROW(savetomemory(doc), ERangeError);
-}
-
 }  // namespace

@@ -378,3 +378,39 @@ TEST(FolantCli, RenderRefusesAPageTooLargeForItsResolution) {
         EXPECT_FALSE(QFile::exists(out));
     }
 }
+
+// A path of more points than the model holds refuses the file in every headless command,
+// with the reader's message, and leaves no output; one of exactly that many is drawn.
+TEST(FolantCli, APathOfMoreThan131PointsRefusesTheFileEverywhere) {
+    auto withPath = [](int pairs) {
+        QByteArray d;
+        for (int k = 0; k < pairs; ++k) d += (k ? k == 1 ? " L" : " " : "M") + QByteArray::number(10 + k) + ",100";
+        QByteArray doc = valid;
+        doc.replace("</div></div></body>", "</div><svg><g style=\"stroke:black; stroke-width:4px;\"><path fill=\"none\" d=\"" +
+                                               d + " \" /></g></svg></div></body>");
+        return doc;
+    };
+    const QString in = write("long.html", withPath(132)), out = dir() + "/long.out";
+    const QStringList commands[] = {{"--check", in}, {"--resave", in, out}, {"--render", in, "--page", "1", "--out", out},
+                                    {"--pdf", in, out}};
+    for (const QStringList& args : commands) {
+        QFile::remove(out);
+        const Result r = folant(args);
+        EXPECT_EQ(r.code, 1) << args[0].toStdString();
+        EXPECT_TRUE(r.err.startsWith(("folant: " + in + ": Path with more than 131 points at Line: ").toUtf8()))
+            << r.err.constData();
+        EXPECT_FALSE(QFile::exists(out)) << args[0].toStdString();
+    }
+    const QString fits = write("fits.html", withPath(131)), png = dir() + "/fits.png";
+    ASSERT_EQ(folant({"--render", fits, "--page", "1", "--out", png}).code, 0);
+    // The line from x 10 to 140 at y 100, 4 pixels thick.
+    EXPECT_GT(darkPixels(QImage(png), QRect(12, 97, 126, 6)), 126 * 3);
+}
+
+// The hand-written page of every graphic kind is what the writer writes for it.
+TEST(FolantCli, TheGraphicsPageResavesToItself) {
+    const QString in = GRAPHICS_FIXTURES "/all-kinds.html", out = dir() + "/all-kinds.html";
+    const Result r = folant({"--resave", in, out});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(readAll(out), readAll(in));
+}

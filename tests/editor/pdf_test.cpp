@@ -19,6 +19,7 @@ namespace {
 
 const fs::path fixtures = PDF_FIXTURES;
 const fs::path examples = EXAMPLES;
+const fs::path graphics = GRAPHICS_FIXTURES;
 
 TRun folant(const std::vector<std::string>& args, const fs::path& out = {}) {
     return runProgram(FOLANT, args, out.string());
@@ -209,3 +210,28 @@ TEST(PdfRefused, ReadersMessageExitOneAndNoFileLeft) {
 }
 
 }  // namespace
+
+// The PDF draws the graphics through the page painter: the fills of the hand-written
+// fixture where it put them, and its captions as text.
+TEST(PdfGraphics, EveryKindIsDrawnAndCaptionsAreText) {
+    TScratch s;
+    const fs::path pdf = s.dir / "all-kinds.pdf";
+    ASSERT_EQ(folant({"--pdf", (graphics / "all-kinds.html").string(), pdf.string()}).exitCode, 0);
+    const TRaster r = pdfRaster(pdf, 1);
+    ASSERT_EQ(r.width, 794);
+    struct Tfill {
+        const char* what;
+        int x, y, red, green, blue;
+    } fills[] = {{"circle", 144, 240, 255, 255, 0},     {"rectangle", 384, 228, 192, 255, 192},
+                 {"round rectangle", 624, 228, 255, 255, 255}, {"shape", 400, 560, 128, 128, 255},
+                 {"curve", 480, 330, 255, 165, 0},      {"arrow", 660, 528, 255, 0, 0},
+                 {"wide arrow", 192, 672, 0, 255, 0},   {"solid line", 200, 47, 0, 0, 0}};
+    for (const Tfill& f : fills) {
+        EXPECT_NEAR(r.at(f.x, f.y, 0), f.red, 8) << f.what;
+        EXPECT_NEAR(r.at(f.x, f.y, 1), f.green, 8) << f.what;
+        EXPECT_NEAR(r.at(f.x, f.y, 2), f.blue, 8) << f.what;
+    }
+    const std::string text = pdfText(pdf);
+    for (const char* caption : {"Start anchor", "Middle anchor", "End anchor", "Upwards"})
+        EXPECT_NE(text.find(caption), std::string::npos) << caption << " in " << text;
+}

@@ -202,11 +202,13 @@ TEST_F(Graphic, ThreePointShapeDrawsTwoSegmentsAndFillsTheTriangle) {
     TSVG g;
     g.element = TSOT_SHAPE;
     g.stroke = 0;
-    g.stroke_width = {1, ut_px};
+    g.stroke_width = {2, ut_px};  // centred on the points' pixel edges: two whole pixels
     g.polydrawlist = {point(50, 50), point(250, 50), point(250, 250)};
     draw(g);
-    EXPECT_EQ(img.pixel(150, 50), qRgb(0, 0, 0));   // first segment
-    EXPECT_EQ(img.pixel(250, 150), qRgb(0, 0, 0));  // second
+    EXPECT_EQ(img.pixel(150, 49), qRgb(0, 0, 0));   // first segment
+    EXPECT_EQ(img.pixel(150, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(249, 150), qRgb(0, 0, 0));  // second
+    EXPECT_EQ(img.pixel(250, 150), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(150, 150), white);          // not closed back
     EXPECT_EQ(img.pixel(200, 100), white);
     g.fill = 0xFF0000;
@@ -231,7 +233,8 @@ TEST_F(Graphic, ArrowWithoutStrokeIsFilledButNotOutlined) {
     g.stroke = clNone;
     draw(g);
     EXPECT_EQ(img.pixel(100, 150), red);
-    EXPECT_EQ(count(img, img.rect(), [&](QRgb p) { return p != red && p != white; }), 0);
+    // Edges are red blended into white, nothing else.
+    EXPECT_EQ(count(img, img.rect(), [&](QRgb p) { return qRed(p) != 255 || qGreen(p) != qBlue(p); }), 0);
     EXPECT_GT(count(img, QRect(85, 225, 30, 20), red), 200);  // the head, 40 px wide at its base
 }
 
@@ -276,6 +279,43 @@ TEST_F(Graphic, PolylinesOfMoreThan131PointsAreNotDrawn) {
     g.polydrawlist.pop_back();
     draw(g);
     EXPECT_GT(count(img, img.rect(), dark), 100);
+}
+
+// A graphic whose point is deleted, or whose point index names no column, paints nothing
+// and has no area; bringing the point back draws it again.
+TEST_F(Graphic, NothingOnAPointThatIsGone) {
+    const int a = point(40, 40), b = point(200, 200), c = point(40, 200), d = point(200, 40);
+    std::vector<TSVG> kinds(8);
+    kinds[0].element = TSOT_LINE, kinds[0].fromPoint = a, kinds[0].toPoint = b;
+    kinds[1].element = TSOT_CIRCLE, kinds[1].center = b, kinds[1].radius = {30, ut_px};
+    kinds[2].element = TSOT_RECTANGLE, kinds[2].topleft = a, kinds[2].bottomRight = b;
+    kinds[3].element = TSOT_ROUNDRECTANGLE, kinds[3].rrtopleft = a, kinds[3].rrbottomRight = b;
+    kinds[3].rrcorner = {10, ut_px};
+    kinds[4].element = TSOT_POLYLINE, kinds[4].polydrawlist = {a, c, d, b};
+    kinds[5].element = TSOT_SHAPE, kinds[5].polydrawlist = {a, c, b};
+    kinds[6].element = TSOT_ARROW, kinds[6].arrowfromPoint = a, kinds[6].arrowtoPoint = b;
+    kinds[6].arrowWidth = {10, ut_px}, kinds[6].fill = 0;
+    kinds[7].element = TSOT_TEXT, kinds[7].textorigin = b, kinds[7].fill = 0, kinds[7].labelText = "Gone";
+    kinds[7].textFontCSS = TCStyle::createfromString("font:20pt 'Arial';");
+    for (TSVG& g : kinds) {
+        SCOPED_TRACE(g.element);
+        g.stroke = 0;
+        g.stroke_width = {3, ut_px};
+        draw(g);
+        ASSERT_GT(count(img, img.rect(), dark), 20);
+        doc.divs[size_t(b)].visibility = visibility_deleted;
+        draw(g);
+        EXPECT_EQ(count(img, img.rect(), dark), 0);
+        EXPECT_TRUE(graphicArea(doc, int(doc.svgs.size()) - 1).isEmpty());
+        doc.divs[size_t(b)].visibility = visibility_visible;
+        std::vector<int32_t*> refs = {&g.toPoint, &g.center, &g.bottomRight, &g.rrbottomRight, &g.arrowtoPoint,
+                                      &g.textorigin};
+        for (int32_t* r : refs)
+            if (*r == b) *r = int32_t(doc.divs.size());
+        if (!g.polydrawlist.empty()) g.polydrawlist.back() = -1;
+        draw(g);
+        EXPECT_EQ(count(img, img.rect(), dark), 0);
+    }
 }
 
 // Every kind of graphic paints only inside graphicArea, and one whose area misses the
