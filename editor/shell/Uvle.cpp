@@ -1,4 +1,5 @@
 #include "Uvle.h"
+#include "usvgedit.h"
 #include "usvgpoints.h"
 
 #include <QFileInfo>
@@ -221,9 +222,23 @@ void Tvle::showDocument() {
 void Tvle::ComboBox1CloseUp(int index) {
     const int code = ComboBox1->code(index);
     if (code == vleDocument) return showDocument();
-    if (code >= vleGraphic) return form.editGraphic(code - vleGraphic);
+    if (code >= vleGraphic) return showGraphic(code - vleGraphic);
     form.doc.focusedDiv = code > vleDocument ? code - vlePoint : code;
     xDisplay();
+}
+
+// A graphic goes to the graphic dialog; its page's topmost point gets the focus and is shown.
+void Tvle::showGraphic(int j) {
+    TDocument& doc = form.doc;
+    if (j < 0 || size_t(j) >= doc.svgs.size()) return;
+    int top = -1;
+    for (const TpointName& p : pointsOnPage(doc, doc.svgs[size_t(j)].page))
+        if (top < 0 || doc.divs[size_t(p.index)].gripAbsoluteY < doc.divs[size_t(top)].gripAbsoluteY) top = p.index;
+    if (top >= 0) {
+        doc.focusedDiv = top;
+        form.scrollToColumn(top);
+    }
+    form.editGraphic(j);
 }
 
 QStringList Tvle::pickList(const QString& name) {

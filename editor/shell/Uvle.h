@@ -34,6 +34,7 @@ public:
     // Placed, shown, raised and focused, every row from the model.
     void engage();
     void ComboBox1CloseUp(int index);
+    void showGraphic(int j);
     void ValueListEditor1EditButtonClick(const QString& name);
     void propApplyClick();
     void propCancelClick();

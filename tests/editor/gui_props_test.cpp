@@ -11,6 +11,7 @@
 #include "UHTMLout.h"
 #include "Ubordy.h"
 #include "Uform3.h"
+#include "Usvg.h"
 #include "Uvle.h"
 #include "gui_fixture.h"
 #include "uvaluelist.h"
@@ -288,4 +289,27 @@ TEST_F(PropsTest, SelectorItemsMarksAndChoices) {
     QApplication::processEvents();
     EXPECT_EQ(form->doc.focusedDiv, b);
     EXPECT_EQ(s.currentText(), "PAGE1COLUMN2");
+}
+
+// A graphic chosen in the selector opens the graphic dialog for it in place of the editor, with
+// the topmost point of its page focused.
+TEST_F(PropsTest, AGraphicChosenOpensTheGraphicDialogAtItsTopmostPoint) {
+    const int lower = form->doc.makePoint(300, 500);
+    const int upper = form->doc.makePoint(200, 250);
+    TSVG line;
+    line.name = "Page1 Line 0";
+    line.fromPoint = lower;
+    line.toPoint = upper;
+    form->doc.addGraphic(line);
+    form->doc.focusedDiv = lower;
+    form->engageVLE();
+    TvleSelector& s = *vle().ComboBox1;
+    const int item = s.findText("Page1 Line 0");
+    ASSERT_GE(item, 0);
+    s.activated(item);
+    QApplication::processEvents();
+    EXPECT_EQ(form->doc.focusedDiv, upper);
+    EXPECT_TRUE(form->dialogs->svg->isVisible());
+    EXPECT_EQ(form->dialogs->svg->windowTitle(), "Edit SVG property");
+    EXPECT_FALSE(vle().isVisible());
 }
