@@ -207,6 +207,7 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
     bool inRun = false;
     for (const TZorderElement& z : doc.zorderList) {
         if (!options.clip.isEmpty() && !inClip(doc, layouts, z, options.clip)) continue;
+        if (z.ZO == ZO_DIV && z.entry == options.hidden) continue;
         if (inRun != (z.ZO == ZO_SVG)) {
             inRun ? p.restore() : p.save();
             inRun = !inRun;

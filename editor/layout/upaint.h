@@ -71,6 +71,7 @@ struct TpaintOptions {
     QRect clip;                // window area to paint; empty: everything
     bool guides = true;        // page edges, margin guides and shadow: the window's, not the paper's
     bool vectorText = false;   // text columns drawn as text (PDF, printing), not as their work images
+    int hidden = -1;           // a column left out for a moment (the properties editor's blink)
 };
 
 // The window's paint handler without the window-only parts.

@@ -390,7 +390,9 @@ void TForm1::syncHandles() {
         if (w->geometry() != r) w->setGeometry(r);
         const QString hint = QString::fromStdString(box.hint);
         if (w->toolTip() != hint) w->setToolTip(hint);
-        if (w->isVisible() != box.visible) w->setVisible(box.visible);
+        // A point blinks by its grip, a column by its painting only.
+        const bool visible = box.visible && !(blinkHidden && int(i) == blinkDiv && !box.hint.empty());
+        if (w->isVisible() != visible) w->setVisible(visible);
         if (kind == ThandleKind::grip && !box.hint.empty() && w->cursor().shape() != Qt::UpArrowCursor)
             w->setCursor(Qt::UpArrowCursor);
         w->update();
@@ -424,6 +426,7 @@ void TForm1::FormPaint(QPainter& p, const QRect& clip) {
     TpaintOptions options;
     options.grid = gridAction && gridAction->isChecked();
     options.clip = QRectF(QPointF(clip.topLeft()) / z, QSizeF(clip.size()) / z).toAlignedRect().adjusted(-1, -1, 1, 1);
+    options.hidden = blinkHidden ? blinkDiv : -1;
     paintDocument(p, doc, layouts, options);
     if (cursVisible) p.fillRect(curs, cursColor);
     if (focusRectVisible) {

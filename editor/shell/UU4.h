@@ -594,6 +594,13 @@ public:
     // --- UU4_props.cpp: the properties editor
     // Shows and focuses the properties editor for the focused column (the document without one).
     void engageVLE();
+    // Column or point i shown and hidden in turn, 8 times 60 ms, so the eye finds it; the
+    // document is not touched (only painting and its handles).
+    void blinkColumn(int i);
+    void blinkTick();
+    int blinkDiv = -1, blinkTicks = 0;
+    bool blinkHidden = false;
+    QTimer* blinkTimer = nullptr;
     // The properties editor, when shown, shows the focused column again.
     void refreshVLE();
 

@@ -1,4 +1,6 @@
 // The properties editor: the document, a column, an image or a reference point as rows.
+#include <QTimer>
+
 #include "UU4.h"
 #include "Usvg.h"
 #include "Uvle.h"
@@ -11,4 +13,26 @@ void TForm1::engageVLE() {
 
 void TForm1::refreshVLE() {
     if (dialogs && dialogs->vle->isVisible()) dialogs->vle->xDisplay();
+}
+
+void TForm1::blinkColumn(int i) {
+    if (i < 0 || size_t(i) >= doc.divs.size()) return;
+    if (!blinkTimer) {
+        blinkTimer = new QTimer(this);
+        blinkTimer->setInterval(60);
+        connect(blinkTimer, &QTimer::timeout, this, &TForm1::blinkTick);
+    }
+    blinkHidden = false;
+    blinkDiv = i;
+    blinkTicks = 8;
+    blinkTimer->start();
+    blinkTick();
+}
+
+void TForm1::blinkTick() {
+    const bool on = blinkTicks > 0 && blinkDiv >= 0 && size_t(blinkDiv) < doc.divs.size();
+    blinkHidden = on && !blinkHidden;
+    if (on) --blinkTicks;
+    else blinkTimer->stop();
+    repaint();
 }

@@ -201,6 +201,8 @@ void Tvle::xDisplay() {
     if (f < 0 || size_t(f) >= doc.divs.size()) return showDocument();
     ComboBox1->setCurrentIndex(f);
     form.scrollToColumn(f);
+    if (!scalechanged) form.blinkColumn(f);  // not while the scale track bar is being dragged
+    scalechanged = false;
     showRows(f);
 }
 
@@ -239,6 +241,7 @@ void Tvle::showGraphic(int j) {
         form.scrollToColumn(top);
     }
     form.editGraphic(j);
+    form.blinkColumn(top);
 }
 
 QStringList Tvle::pickList(const QString& name) {

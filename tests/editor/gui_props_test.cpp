@@ -313,3 +313,32 @@ TEST_F(PropsTest, AGraphicChosenOpensTheGraphicDialogAtItsTopmostPoint) {
     EXPECT_EQ(form->dialogs->svg->windowTitle(), "Edit SVG property");
     EXPECT_FALSE(vle().isVisible());
 }
+
+// The column the editor shows blinks (hidden four times in eight 60 ms steps), in the painting and
+// its handles only: the document neither changes nor is marked changed.
+TEST_F(PropsTest, TheShownColumnBlinksWithoutTouchingTheDocument) {
+    const int a = column(100, 150);
+    const int p = form->doc.makePoint(300, 300);
+    form->setChanged(false);
+    form->doc.focusedDiv = a;
+    form->engageVLE();
+    EXPECT_TRUE(form->blinkHidden);
+    EXPECT_EQ(form->blinkDiv, a);
+    int hiddenSteps = 1;
+    for (int k = 0; k < 8; ++k) {
+        form->blinkTick();
+        hiddenSteps += form->blinkHidden;
+    }
+    EXPECT_EQ(hiddenSteps, 4);
+    EXPECT_FALSE(form->blinkHidden);
+    EXPECT_FALSE(form->blinkTimer->isActive());
+    // A point blinks by its grip.
+    form->doc.focusedDiv = p;
+    vle().xDisplay();
+    EXPECT_FALSE(form->grips[size_t(p)]->isVisible());
+    for (int k = 0; k < 8; ++k) form->blinkTick();
+    EXPECT_TRUE(form->grips[size_t(p)]->isVisible());
+    EXPECT_EQ(form->doc.divs[size_t(a)].visibility, visibility_visible);
+    EXPECT_EQ(form->doc.divs[size_t(p)].visibility, visibility_visible);
+    EXPECT_FALSE(form->doc.changed);
+}
