@@ -251,6 +251,15 @@ TEST_F(PropsTest, NewPageSizeAsksAndIsUndone) {
     EXPECT_EQ(dimensionToText(form->doc.paper.width), "8.267in");
 }
 
+// A line graphic between two points, named as the reader names a document's first graphic.
+void addLine(TDocument& doc, int from, int to) {
+    TSVG line;
+    line.name = "Page1 Line 0";
+    line.fromPoint = from;
+    line.toPoint = to;
+    doc.addGraphic(line);
+}
+
 // The selector: columns and points in divs order, graphics, DOCUMENT; its marks; a choice shows
 // that item's rows, and a click on another column while it is shown shows that one.
 TEST_F(PropsTest, SelectorItemsMarksAndChoices) {
@@ -258,11 +267,7 @@ TEST_F(PropsTest, SelectorItemsMarksAndChoices) {
     const int b = column(100, 400);
     form->doc.divs[size_t(b)].visibility = visibility_hidden;
     const int p = form->doc.makePoint(300, 300);
-    TSVG line;
-    line.name = "Page1 Line 0";
-    line.fromPoint = p;
-    line.toPoint = p;
-    form->doc.addGraphic(line);
+    addLine(form->doc, p, p);
     form->doc.focusedDiv = p;
     form->engageVLE();
     TvleSelector& s = *vle().ComboBox1;
@@ -296,11 +301,7 @@ TEST_F(PropsTest, SelectorItemsMarksAndChoices) {
 TEST_F(PropsTest, AGraphicChosenOpensTheGraphicDialogAtItsTopmostPoint) {
     const int lower = form->doc.makePoint(300, 500);
     const int upper = form->doc.makePoint(200, 250);
-    TSVG line;
-    line.name = "Page1 Line 0";
-    line.fromPoint = lower;
-    line.toPoint = upper;
-    form->doc.addGraphic(line);
+    addLine(form->doc, lower, upper);
     form->doc.focusedDiv = lower;
     form->engageVLE();
     TvleSelector& s = *vle().ComboBox1;
