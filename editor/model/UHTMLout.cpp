@@ -289,7 +289,7 @@ std::string runOpen(const Tletter& l, TColor colour) {
     std::string s = "<span style=\"font: ";
     s += l.features.has(ffItalic) ? "italic " : "normal ";
     s += l.features.has(ffBold) ? "bold " : "normal ";
-    s += num(l.pointSize) + "pt '" + l.face.str() + "';color:" + colorToText(colour) + ";";
+    s += num(l.pointSize) + "pt '" + cssFace(l.face.str()) + "';color:" + colorToText(colour) + ";";
     if (l.features.has(ffUnderline)) s += "text-decoration: underline;";
     s += l.tagNumber ? "\" class=\"TEXT\" id=\"TAG" : "\" class=\"TEXT\" id=\"TEXT";
     return s;

@@ -1,7 +1,8 @@
-// The writer's graphics: what typed values become in the file, graphics on points that are
+// The writer's graphics: what typed values become in the file (a text run's face too), graphics on points that are
 // gone, and graphics of more points than the reader takes.
 #include "format_fixture.h"
 #include "usvgpoints.h"
+#include "utextlayout.h"
 #include "uxml.h"
 
 namespace {
@@ -65,6 +66,20 @@ TEST_F(GraphicWriter, NothingTypedBreaksTheMarkupAndValuesReadBack) {
         EXPECT_EQ(g.fill, TColor(0x0000FF));
         EXPECT_EQ(savetomemory(doc), file) << "a second write differs";
     }
+}
+
+// A text run's face goes into a style attribute the same way a caption's does.
+TEST_F(GraphicWriter, AFaceNameInATextRunCannotBreakTheMarkup) {
+    doc.newDocument();
+    const int d = doc.newColumn(100, 100);
+    for (char16_t ch : std::u16string_view(u"ab")) addLetter(doc, lmAppend, d, ch, "Fo</span>\"x';y{}", {}, 12, 0, 0);
+    const std::string file = savetomemory(doc);
+    const std::vector<std::string> expected = {"html", "head", "title", "style", "body", "div", "div", "div", "span"};
+    EXPECT_EQ(tags(file), expected) << file;
+    read(file);
+    ASSERT_EQ(doc.divs.size(), 1u);
+    ASSERT_EQ(doc.divs[0].content.size(), 2u);
+    EXPECT_EQ(doc.divs[0].content[0].face, "Fo/spanxy");
 }
 
 TEST_F(GraphicWriter, ColoursAreWrittenInTheirTextForms) {
