@@ -180,7 +180,8 @@ struct TbrowserCase {
     int page;
     // Share of the ink of either page that the other does not match within a pixel.
     double floorPercent;
-    // Compared as folant saves it: what a browser shows of a saved file.
+    // Chromium prints the file as folant saves it: a saved file shows in a browser what
+    // folant shows of the document.
     bool resaved = false;
 };
 
@@ -194,9 +195,8 @@ class PdfAgainstChromium : public ::testing::TestWithParam<TbrowserCase> {};
 TEST_P(PdfAgainstChromium, InkAgrees) {
     const TbrowserCase& c = GetParam();
     TScratch s;
-    const fs::path doc = c.resaved ? resavedCopy(c.document, s.dir) : c.document;
-    const fs::path ours = folantPdf(doc, s.dir);
-    const fs::path theirs = chromiumPdf(doc, s.dir);
+    const fs::path ours = folantPdf(c.document, s.dir);
+    const fs::path theirs = chromiumPdf(c.resaved ? resavedCopy(c.document, s.dir) : c.document, s.dir);
     ASSERT_TRUE(fs::exists(theirs)) << "Chromium (" CHROMIUM ") printed nothing";
     EXPECT_EQ(pdfPages(ours), pdfPages(theirs));
     const TRaster a = pdfRaster(ours, c.page), b = pdfRaster(theirs, c.page);
