@@ -222,8 +222,8 @@ TEST_P(PdfAgainstChromium, InkAgrees) {
 // its pictures at the column's width and its graphics on the page in both, and differs in
 // the QR code alone (2.07 %): Skia writes the page's scale as .23999999, poppler floors the
 // picture's edges at 287.99999 pixels to 287 and resamples it one pixel off (the same
-// picture moved by 0.0001 pixel in our PDF differs in 0.17 %). Saved by folant, the same
-// page shows in Chromium as folant prints it.
+// picture moved by 0.0001 pixel in our PDF differs in 0.17 %). Saved by folant, the page
+// shows in Chromium as folant prints the original, its hidden graphics hidden too.
 INSTANTIATE_TEST_SUITE_P(Documents, PdfAgainstChromium,
                          ::testing::Values(TbrowserCase{examples / "invoice.html", 1, 0.5},
                                            TbrowserCase{fixtures / "everything.html", 1, 2.5},
