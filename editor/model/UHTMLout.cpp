@@ -491,7 +491,8 @@ void Twriter::caption(const TSVG& g) {
     const int32_t rotation = ((g.rotation % 360) + 360) % 360;
     line("      <text x=\"" + fixed2(inchX(o)) + "in\" y=\"" + fixed2(inchY(o)) + "in\" transform=\"rotate(-" +
          num(rotation) + "," + num(pxX(o)) + "," + num(pxY(o)) + ")\" style=\"fill:" + colorToText(g.fill) +
-         ";stroke:none;font:" + font + ";text-anchor:" + anchorText + ";\" " +
+         ";stroke:none;font:" + font + ";text-anchor:" + anchorText + ";" +
+         (g.visibility == visibility_hidden ? "visibility:hidden;" : "") + "\" " +
          (g.idss.empty() ? std::string() : "id=\"" + escapeAttribute(g.idss) + "\" ") + ">");
     line("        " + escapeText(g.labelText));
     line("      </text>");

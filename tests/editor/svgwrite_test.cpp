@@ -153,10 +153,7 @@ TEST_F(GraphicWriter, AHiddenGraphicReadsBackHidden) {
     doc.svgs[size_t(graphics[0])].dashStyle = 2;  // a dotted line keeps its dashes
     read(savetomemory(doc));
     ASSERT_EQ(doc.svgs.size(), graphics.size());
-    for (const TSVG& g : doc.svgs) {
-        if (g.element == TSOT_TEXT) continue;  // a caption has no group to carry it
-        EXPECT_EQ(g.visibility, visibility_hidden) << "kind " << int(g.element);
-    }
+    for (const TSVG& g : doc.svgs) EXPECT_EQ(g.visibility, visibility_hidden) << "kind " << int(g.element);
     EXPECT_EQ(doc.svgs[0].dashStyle, 2);
 }
 
