@@ -62,6 +62,19 @@ std::vector<std::string> unreadUnits(std::string_view value) {
     return found;
 }
 
+// f(name in lower case, value as written) for each declaration of a style.
+template <class F>
+void eachDeclaration(std::string_view declarations, const F& f) {
+    for (size_t from = 0; from < declarations.size();) {
+        size_t semi = declarations.find(';', from);
+        if (semi == std::string_view::npos) semi = declarations.size();
+        const std::string_view decl = declarations.substr(from, semi - from);
+        const size_t colon = decl.find(':');
+        if (colon != std::string_view::npos) f(lowerAscii(trimView(decl.substr(0, colon))), decl.substr(colon + 1));
+        from = semi + 1;
+    }
+}
+
 class Tchecker {
 public:
     explicit Tchecker(const TqwkXML& x) : xml(x), ms(x.ms) {}
@@ -74,6 +87,7 @@ public:
             checkClass(i, e);
             if (const auto style = asWritten(e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
             if (e.tag == "a" && asWritten(e, "data-lmfield")) checkMarker(i, e);
+            if (e.tag == "img") checkPicture(i, e);
         }
         return std::move(notes);
     }
@@ -138,16 +152,11 @@ private:
     // where: the place, worked out only for a note (finding a line is a walk through the file).
     template <class Where>
     void checkUnits(std::string_view declarations, const Where& where) {
-        for (size_t from = 0; from < declarations.size();) {
-            size_t semi = declarations.find(';', from);
-            if (semi == std::string_view::npos) semi = declarations.size();
-            const std::string_view decl = declarations.substr(from, semi - from);
-            const size_t colon = decl.find(':');
-            if (colon != std::string_view::npos && isLengthProperty(lowerAscii(trimView(decl.substr(0, colon)))))
-                for (const std::string& word : unreadUnits(decl.substr(colon + 1)))
-                    note("unit of \"" + word + "\" is not read (in, cm, mm, q, pt, pc, px, em or %) " + where());
-            from = semi + 1;
-        }
+        eachDeclaration(declarations, [&](const std::string& name, std::string_view value) {
+            if (!isLengthProperty(name)) return;
+            for (const std::string& word : unreadUnits(value))
+                note("unit of \"" + word + "\" is not read (in, cm, mm, q, pt, pc, px, em or %) " + where());
+        });
     }
 
     void checkClass(int i, const TElement& e) {
@@ -171,6 +180,22 @@ private:
         else if (!hasText)
             note("field marker \"" + name + "\" is empty or holds more than one text: give it a placeholder text at " +
                  locus(i));
+    }
+
+    // A picture fills its column in folant and its PDF; a browser needs the width for that.
+    void checkPicture(int i, const TElement& e) {
+        const auto cls = asWritten(e, "class");
+        if (!cls || lowerAscii(*cls) != "image" || fillsWidth(asWritten(e, "style").value_or(""))) return;
+        note("picture without \"width:100%\" in its style: a browser shows it at its own size where folant fills the "
+             "column with it (write style=\"width:100%;height:auto;\") at " + locus(i));
+    }
+
+    static bool fillsWidth(std::string_view declarations) {
+        bool fills = false;
+        eachDeclaration(declarations, [&](const std::string& name, std::string_view value) {
+            if (name == "width") fills = trimView(value) == "100%";  // the last one counts
+        });
+        return fills;
     }
 
     const TqwkXML& xml;

@@ -84,7 +84,9 @@ const QByteArray goodTemplate =
     "<div class=\"COLUMN\" style=\"top: 10mm; left: 1in; width: 2in\">\r\n"
     "<div class=\"PARAGRAPH\" style=\"text-align: left\"><span class=\"TEXT\" style=\"font: 12pt 'Arial'\">"
     "<a data-lmfield=\"name\">Name</a> <a data-lmfield=\"city\">City</a> <a data-lmfield=\"name\">Name</a></span>"
-    "</div></div></div></body></html>\r\n";
+    "</div></div>\r\n<div class=\"COLUMN\" style=\"top: 2in; left: 1in; width: 1in\"><img src=\"data:image/png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==\" "
+    "style=\"width:100%;height:auto;\" class=\"IMAGE\"/></div></div></body></html>\r\n";
 
 TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
     struct Case {
@@ -104,12 +106,15 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
          "Line: 7 Column: 9\nfolant: DIR/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
          "pc, px, em or %) in the .PAGE rule at Line: 7 Column: 9\n"},
         {"width: 2in", "width: 20ex", "warning: unit of \"20ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 63\n"},
-        {"class=\"COLUMN\"", "class=\"Column\"",
+        {"class=\"COLUMN\" style=\"top: 10mm", "class=\"Column\" style=\"top: 10mm",
          "warning: class \"Column\" differs from \"COLUMN\" only in letter case: a browser and tarvik tell them apart "
          "(write \"COLUMN\") at Line: 11 Column: 62\n"},
         {">City</a>", "></a>",
          "warning: field marker \"city\" is empty or holds more than one text: give it a placeholder text at Line: 12 Column: 150\n"},
         {"data-lmfield=\"city\"", "data-lmfield=\"\"", "warning: field marker without a name (data-lmfield=\"\") at Line: 12 Column: 146\n"},
+        {"width:100%;height:auto;", "height:auto;width:1in",
+         "warning: picture without \"width:100%\" in its style: a browser shows it at its own size where folant fills the "
+         "column with it (write style=\"width:100%;height:auto;\") at Line: 13 Column: 232\n"},
     };
     for (const Case& c : cases) {
         QByteArray t = goodTemplate;

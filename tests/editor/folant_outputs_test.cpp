@@ -54,7 +54,7 @@ const std::string valid =
 std::string withPicture(const std::string& src) {
     std::string text = valid;
     text.insert(text.find("<div class=\"COLUMN\""), "<div class=\"IMAGE\" style=\"top: 0.1in; left: 0.1in; width: 1in\"><img src=\"" +
-                                                        src + "\" class=\"IMAGE\" alt=\"p\"/></div>");
+                                                        src + "\" style=\"width:100%;height:auto;\" class=\"IMAGE\" alt=\"p\"/></div>");
     return text;
 }
 
