@@ -22,8 +22,21 @@ TcolumnLayout& TcolumnLayouts::at(TDocument& doc, int i) {
         rendered.resize(entries.size(), false);
         laidOut.resize(entries.size(), false);
         keyed.resize(entries.size());
+        retiredHeight.resize(entries.size(), 0);
     }
     return entries[size_t(i)];
+}
+
+bool TcolumnLayouts::holds(int i) const {
+    return size_t(i) < entries.size() && (rendered[size_t(i)] || laidOut[size_t(i)]) && entries[size_t(i)].current();
+}
+
+// The flags stay: the work image and the size of the height it had are still the column's.
+void TcolumnLayouts::retire(TDocument& doc, int i) {
+    if (!holds(i)) return;
+    retiredHeight[size_t(i)] = workHeight(doc, i);
+    entries[size_t(i)] = TcolumnLayout();
+    keyed[size_t(i)] = Tkeyed();
 }
 
 void TcolumnLayouts::refresh(TDocument& doc, int i) {
@@ -67,6 +80,7 @@ QSize TcolumnLayouts::workSize(TDocument& doc, int i) {
 
 int32_t TcolumnLayouts::workHeight(TDocument& doc, int i) {
     TcolumnLayout& l = at(doc, i);
+    if (retiredHeight[size_t(i)] > 0 && !l.current()) return retiredHeight[size_t(i)];
     TDIV& d = doc.divAt(i);
     if (!(l.current() && rendered[size_t(i)])) {
         if (!l.current()) d.xheight = l.layout(doc, i);

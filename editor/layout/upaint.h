@@ -36,11 +36,18 @@ public:
     int32_t workHeight(TDocument& doc, int i);
     // Column i's work image with its white transparent (kept until the image changes).
     const QImage& transparent(TDocument& doc, int i);
+    // Frees column i's layout but keeps its height for clipping: for pages printed one
+    // after another, where a column above the page is only asked how far down it reaches.
+    // The document must not change meanwhile; painting the column lays it out again.
+    void retire(TDocument& doc, int i);
+    // Whether column i holds a layout that retire would free.
+    bool holds(int i) const;
     void clear() {
         entries.clear();
         rendered.clear();
         laidOut.clear();
         keyed.clear();
+        retiredHeight.clear();
     }
 
 private:
@@ -53,6 +60,7 @@ private:
     std::vector<bool> rendered;
     std::vector<bool> laidOut;  // since the last render: the work image is not the column's
     std::vector<Tkeyed> keyed;
+    std::vector<int32_t> retiredHeight;  // by column; 0: not retired
 };
 
 // Page k (1-based) in window pixels at the view's scroll positions.

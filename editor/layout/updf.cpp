@@ -18,6 +18,18 @@ QPageLayout paperLayout(const TDocument& doc) {
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
+namespace {
+
+// Layouts of the columns that end on this page are not needed for the pages after it:
+// their memory goes to the next page's columns instead of growing with the document.
+void retireAbove(TDocument& doc, TcolumnLayouts& layouts, int bottom) {
+    for (const TZorderElement& z : doc.zorderList)
+        if (z.ZO == ZO_DIV && layouts.holds(z.entry) && columnArea(doc, layouts, z.entry).bottom() <= bottom)
+            layouts.retire(doc, z.entry);
+}
+
+}  // namespace
+
 void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int first, int last) {
     TView& v = doc.view();
     const TView saved = v;
@@ -41,6 +53,7 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
         p.setClipRect(o.clip);
         paintDocument(p, doc, layouts, o);
         p.restore();
+        retireAbove(doc, layouts, o.clip.bottom());
     }
     v = saved;
     placeHandles(doc);

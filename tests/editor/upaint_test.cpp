@@ -185,6 +185,26 @@ TEST_F(Paint, TextAsTextNeedsNoWorkImageAndKeepsBackgroundAndBordersInPlace) {
             ASSERT_EQ(asText.pixel(x, y) == red, asImage.pixel(x, y) == red) << x << "," << y;
 }
 
+// Printing page after page frees the layouts of columns already printed: a retired column
+// still reaches as far down for clipping, and paints the same when asked again.
+TEST_F(Paint, ARetiredColumnKeepsItsReachAndPaintsTheSame) {
+    const int i = column(100, 100, u"ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab", 60);
+    TpaintOptions vector;
+    vector.vectorText = true;
+    const QImage before = paint({900, 1200}, vector);
+    const QRect area = columnArea(doc, layouts, i);
+    ASSERT_GT(area.height(), 60);  // several lines
+    ASSERT_TRUE(layouts.holds(i));
+    layouts.retire(doc, i);
+    EXPECT_FALSE(layouts.holds(i));
+    EXPECT_EQ(columnArea(doc, layouts, i), area);
+    EXPECT_FALSE(layouts.holds(i));  // the reach needed no new layout
+    EXPECT_TRUE(inClip(doc, layouts, TZorderElement(i, ZO_DIV), QRect(0, area.bottom() - 2, 900, 10)));
+    EXPECT_FALSE(inClip(doc, layouts, TZorderElement(i, ZO_DIV), QRect(0, area.bottom() + 2, 900, 10)));
+    EXPECT_EQ(paint({900, 1200}, vector), before);
+    EXPECT_TRUE(layouts.holds(i));
+}
+
 class Graphic : public Paint {
 protected:
     QImage img{300, 300, QImage::Format_RGB32};
