@@ -9,8 +9,29 @@
 
 namespace {
 constexpr size_t hugeReserve = size_t(256) << 20;
+constexpr uintptr_t hugePage = uintptr_t(2) << 20, header = 2 * sizeof(size_t);
 bool tuned = false;
+void* plug = nullptr;  // kept for good; never written
+
+// Makes the heap grow by the pad now, and returns where huge pages can begin. A huge page
+// needs its whole 2 MB untouched and inside the heap when first written: the heap below
+// the first such boundary would be faulted in 4 KB at a time by the next allocations
+// (some 500 faults, each dear on a virtual machine), and a page written before the advice
+// keeps its 2 MB on small pages. So the growth is made by a block reaching from the free
+// top up to the boundary, which is never written: allocations after it start on huge pages.
+uintptr_t growToHugePages(uintptr_t end) {
+    const uintptr_t top = end - mallinfo2().keepcost;  // where the free top begins
+    const uintptr_t from = (end + hugePage) & ~(hugePage - 1);
+    plug = std::malloc(from - top - 2 * header);
+    if (reinterpret_cast<uintptr_t>(plug) == top + header) return from;
+    // Another allocator, or a free block that fit: grow as any allocation would.
+    std::free(plug);
+    plug = nullptr;
+    void* volatile block = std::malloc(size_t(1) << 20);  // volatile: kept, not folded away
+    std::free(block);
+    return (end + hugePage - 1) & ~(hugePage - 1);
 }
+}  // namespace
 
 void keepFreedMemory() {
     static const bool once = [] {
@@ -23,17 +44,13 @@ void keepFreedMemory() {
 
 void tuneHeapForDocuments() {
     static const bool once = [] {
-        constexpr uintptr_t hugePage = uintptr_t(2) << 20;
         keepFreedMemory();
         mallopt(M_TOP_PAD, int(hugeReserve));
-        // A block larger than the heap's free top makes it grow by the pad now.
         const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
-        void* volatile block = std::malloc(size_t(1) << 20);  // volatile: kept, not folded away
+        if (before == uintptr_t(-1)) return true;
+        const uintptr_t from = growToHugePages(before);
         const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
-        std::free(block);
-        const uintptr_t from = (before + hugePage - 1) & ~(hugePage - 1);
-        if (before != uintptr_t(-1) && after > from)
-            madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
+        if (after > from) madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
         tuned = true;
         return true;
     }();
