@@ -158,7 +158,12 @@ void gridDots(QPainter& p, const TDocument& doc, const TpageRect& r) {
 void overlay(QPainter& p, const TDocument& doc, int k, const TpageRect& r) {
     if (size_t(k) > doc.overlays.size()) return;
     const ToverlayDef& o = doc.overlays[size_t(k) - 1];
-    if (o.hasOverlay() && !o.od_BMP.isNull()) p.drawImage(QRect(r.x0, r.y0, r.pw, r.ph), o.od_BMP);
+    if (!o.hasOverlay() || o.od_BMP.isNull()) return;
+    // An overlay is a PNG picture of a page: a PDF keeps it lossless, as the browser's does.
+    p.save();
+    p.setRenderHint(QPainter::LosslessImageRendering, true);
+    p.drawImage(QRect(r.x0, r.y0, r.pw, r.ph), o.od_BMP);
+    p.restore();
 }
 
 void pageNumbers(QPainter& p, const TDocument& doc, int k, const TpageRect& r) {

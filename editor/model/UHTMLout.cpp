@@ -414,12 +414,14 @@ void Twriter::graphic(const TSVG& g) {
     const std::string stroke = "      <g style=\"stroke:" + colorToText(g.stroke) + "; stroke-width:" +
                                dimensionToText(g.stroke_width) + ";";
     const int32_t w = toPixels(convertDimension(g.stroke_width, ut_px));
+    // Hidden stays hidden: read back so, and not shown by a browser either.
+    const std::string close = g.visibility == visibility_hidden ? " visibility:hidden;\">" : "\">";
     if (g.element == TSOT_LINE && g.dashStyle == 1)
-        line(stroke + " stroke-dasharray:" + num(w) + ",0," + num(w) + ";\">");
+        line(stroke + " stroke-dasharray:" + num(w) + ",0," + num(w) + ";" + close);
     else if (g.element == TSOT_LINE && g.dashStyle == 2)
-        line(stroke + "stroke-dasharray:" + num((int64_t(w) + 1) / 2) + "," + num(2 * int64_t(w)) + ";\">");
+        line(stroke + "stroke-dasharray:" + num((int64_t(w) + 1) / 2) + "," + num(2 * int64_t(w)) + ";" + close);
     else
-        line(stroke + "\">");
+        line(stroke + close);
     const std::string fill = colorToText(g.fill);
     switch (g.element) {
     case TSOT_LINE:
@@ -489,7 +491,8 @@ void Twriter::caption(const TSVG& g) {
     const int32_t rotation = ((g.rotation % 360) + 360) % 360;
     line("      <text x=\"" + fixed2(inchX(o)) + "in\" y=\"" + fixed2(inchY(o)) + "in\" transform=\"rotate(-" +
          num(rotation) + "," + num(pxX(o)) + "," + num(pxY(o)) + ")\" style=\"fill:" + colorToText(g.fill) +
-         ";stroke:none;font:" + font + ";text-anchor:" + anchorText + ";\" " +
+         ";stroke:none;font:" + font + ";text-anchor:" + anchorText + ";" +
+         (g.visibility == visibility_hidden ? "visibility:hidden;" : "") + "\" " +
          (g.idss.empty() ? std::string() : "id=\"" + escapeAttribute(g.idss) + "\" ") + ">");
     line("        " + escapeText(g.labelText));
     line("      </text>");

@@ -176,6 +176,7 @@ void Treader::caption(int id) {
     g.textFontCSS = TCStyle::createfromString("font:" + font + ";");
     g.fill = st.fill;
     g.Anchor = st.anchor;
+    g.visibility = st.visibility;
     if (!hasAttribute(id, "transform")) fail("TRANSFORM attribute missing on TEXT CAPTION element", id);
     std::vector<std::string> pieces;
     std::string cur;

@@ -36,6 +36,16 @@ fs::path chromiumPdf(const fs::path& doc, const fs::path& dir) {
     return pdf;
 }
 
+// The document as folant saves it, into dir, with the overlay pictures it shows.
+fs::path resavedCopy(const fs::path& doc, const fs::path& dir) {
+    const fs::path overlays = doc.parent_path() / "FolantOverlays";
+    if (fs::exists(overlays)) fs::copy(overlays, dir / "FolantOverlays", fs::copy_options::recursive);
+    const fs::path copy = dir / doc.filename();
+    const TRun r = runProgram(FOLANT, {"--resave", doc.string(), copy.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return copy;
+}
+
 fs::path folantPdf(const fs::path& doc, const fs::path& dir) {
     const fs::path pdf = dir / "folant.pdf";
     const TRun r = runProgram(FOLANT, {"--pdf", doc.string(), pdf.string()});
@@ -170,10 +180,15 @@ struct TbrowserCase {
     int page;
     // Share of the ink of either page that the other does not match within a pixel.
     double floorPercent;
+    // Chromium prints the file as folant saves it: a saved file shows in a browser what
+    // folant shows of the document.
+    bool resaved = false;
 };
 
 // A readable and stable test name in place of the case's bytes.
-void PrintTo(const TbrowserCase& c, std::ostream* os) { *os << c.document.filename().string() << " page " << c.page; }
+void PrintTo(const TbrowserCase& c, std::ostream* os) {
+    *os << c.document.filename().string() << " page " << c.page << (c.resaved ? " resaved" : "");
+}
 
 class PdfAgainstChromium : public ::testing::TestWithParam<TbrowserCase> {};
 
@@ -181,7 +196,7 @@ TEST_P(PdfAgainstChromium, InkAgrees) {
     const TbrowserCase& c = GetParam();
     TScratch s;
     const fs::path ours = folantPdf(c.document, s.dir);
-    const fs::path theirs = chromiumPdf(c.document, s.dir);
+    const fs::path theirs = chromiumPdf(c.resaved ? resavedCopy(c.document, s.dir) : c.document, s.dir);
     ASSERT_TRUE(fs::exists(theirs)) << "Chromium (" CHROMIUM ") printed nothing";
     EXPECT_EQ(pdfPages(ours), pdfPages(theirs));
     const TRaster a = pdfRaster(ours, c.page), b = pdfRaster(theirs, c.page);
@@ -189,7 +204,8 @@ TEST_P(PdfAgainstChromium, InkAgrees) {
     EXPECT_EQ(a.width, b.width);
     EXPECT_NEAR(a.height, b.height, 1);  // Chromium's page is whole CSS pixels high
     const double percent = 100 * inkDifferingShare(a, b);
-    std::printf("%s page %d: %.2f%% of the ink differs\n", c.document.filename().c_str(), c.page, percent);
+    std::printf("%s page %d%s: %.2f%% of the ink differs\n", c.document.filename().c_str(), c.page,
+                c.resaved ? " resaved" : "", percent);
     EXPECT_LE(percent, c.floorPercent);
     // The floor tells a page from a blank one and from one a few pixels off.
     TRaster blank = a;
@@ -202,16 +218,31 @@ TEST_P(PdfAgainstChromium, InkAgrees) {
 
 // Floors at the goal: text lands within a fraction of a point of Chromium's, so what is
 // left is anti-aliasing beyond a pixel's reach (measured 0.02 % and 0.00 %). A blank page
-// differs in all its ink, one moved by 3 pixels in about 60 %. everything.html page 1
-// differs in its graphics, which Chromium clips to the SVG element's default 300 x 150
-// box, and its pictures, drawn at the column's width here and at their own size there
-// (60.7 %, against 78 % moved and 100 % blank): its floor holds that until they agree.
+// differs in all its ink, one moved by 3 pixels in 44 % to 61 %. everything.html page 1 has
+// its pictures at the column's width and its graphics on the page in both, and differs in
+// the QR code alone (2.07 %): Skia writes the page's scale as .23999999, poppler floors the
+// picture's edges at 287.99999 pixels to 287 and resamples it one pixel off (the same
+// picture moved by 0.0001 pixel in our PDF differs in 0.17 %). Saved by folant, the page
+// shows in Chromium as folant prints the original, its hidden graphics hidden too.
 INSTANTIATE_TEST_SUITE_P(Documents, PdfAgainstChromium,
                          ::testing::Values(TbrowserCase{examples / "invoice.html", 1, 0.5},
-                                           TbrowserCase{fixtures / "everything.html", 1, 65},
+                                           TbrowserCase{fixtures / "everything.html", 1, 2.5},
+                                           TbrowserCase{fixtures / "everything.html", 1, 2.5, true},
                                            TbrowserCase{fixtures / "everything.html", 2, 0.5}),
                          [](const auto& info) {
-                             return info.param.document.stem().string() + std::to_string(info.param.page);
+                             return info.param.document.stem().string() + std::to_string(info.param.page) +
+                                    (info.param.resaved ? "Resaved" : "");
                          });
+
+// The page's overlay, a PNG picture, stays lossless, at no larger a file than Chromium's.
+TEST(PdfPictures, OverlayLosslessNoLarger) {
+    TScratch s;
+    const fs::path doc = fixtures / "everything.html";
+    const fs::path ours = folantPdf(doc, s.dir), theirs = chromiumPdf(doc, s.dir);
+    const std::string images = popplerTool("pdfimages", {"-list", ours.string()}).out;
+    EXPECT_EQ(images.find("jpeg"), std::string::npos) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex(" image +794 +1123 "))) << images;
+    EXPECT_LE(fs::file_size(ours), fs::file_size(theirs));
+}
 
 }  // namespace

@@ -145,6 +145,18 @@ TEST_F(GraphicWriter, AGraphicOnAPointThatIsGoneIsNotWrittenButStays) {
     }
 }
 
+// A hidden graphic is written hidden: it reads back hidden, and a browser does not show it.
+TEST_F(GraphicWriter, AHiddenGraphicReadsBackHidden) {
+    const std::vector<int> graphics = everyKind(doc);
+    EXPECT_EQ(savetomemory(doc).find("visibility"), std::string::npos);
+    for (int k : graphics) doc.svgs[size_t(k)].visibility = visibility_hidden;
+    doc.svgs[size_t(graphics[0])].dashStyle = 2;  // a dotted line keeps its dashes
+    read(savetomemory(doc));
+    ASSERT_EQ(doc.svgs.size(), graphics.size());
+    for (const TSVG& g : doc.svgs) EXPECT_EQ(g.visibility, visibility_hidden) << "kind " << int(g.element);
+    EXPECT_EQ(doc.svgs[0].dashStyle, 2);
+}
+
 TEST_F(GraphicWriter, PointsOutsideTheModelLeaveTheGraphicOut) {
     const int a = point(doc, 96, 96);
     TSVG g;
