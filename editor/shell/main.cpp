@@ -1,6 +1,5 @@
-// folant: the editor. Headless commands run on the offscreen platform.
+// folant-window: the editor window, started by folant for `folant [FILE]`.
 #include <QApplication>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <filesystem>
@@ -11,16 +10,10 @@
 
 #include "UU4.h"
 #include "uheap.h"
-#include "uheadless.h"
 #include "ustr.h"
+#include "uusage.h"
 
 namespace {
-
-// Qt's warnings (a missing runtime folder and the like) are not the reader's messages.
-void quietWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
 
 // SIGTERM, SIGHUP and SIGINT end the event loop, so the window's destructors run and
 // the published socket goes with them. The handler only writes a byte to a pipe.
@@ -46,33 +39,14 @@ void quitOnSignals(QApplication& app) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
 }
 
-const char* const usage =
-    "usage: folant --check FILE [--fields]\n"
-    "       folant --resave IN OUT\n"
-    "       folant --dump-layout FILE\n"
-    "       folant --render FILE --page N --out PNG [--dpi D]\n"
-    "       folant --pdf IN OUT [--pages A-B]\n"
-    "       folant --help | --version\n"
-    "       folant [FILE]          the editor window\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
     tuneHeapForDocuments();
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-        std::fputs(args[0] == "--help" ? usage : "folant " FOLANT_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
-    if (!args.empty() && startsWith(args[0], "--")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(quietWarnings);
-        QGuiApplication app(argc, argv);
-        const int code = runHeadless(args);
-        if (code >= 0) return code;
-    }
+    // folant sends commands elsewhere; this guards a direct start with them.
     if (args.size() > 1 || (!args.empty() && startsWith(args[0], "--"))) {
-        std::fputs(usage, stderr);
+        std::fputs(folantUsage, stderr);
         return 2;
     }
     QApplication app(argc, argv);
