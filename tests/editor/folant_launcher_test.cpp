@@ -45,7 +45,7 @@ std::string usage() {
 const std::string document =
     "<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html><head><title>.</title><style>@page{size:4in 3in;margin:0}.PAGE{width:4in;height:3in}"
     "</style></head><body><div class=\"PAGE\"><div class=\"IMAGE\" style=\"top: 0.1in; left: 0.1in; width: 1in\">"
-    "<img src=\"http://127.0.0.1:1/p.png\" class=\"IMAGE\" alt=\"p\"/></div><div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
+    "<img src=\"http://127.0.0.1:1/p.png\" style=\"width:100%;height:auto;\" class=\"IMAGE\" alt=\"p\"/></div><div class=\"COLUMN\" style=\"top: 1in; left: 1in; width: 1in\">"
     "<div class=\"PARAGRAPH\" style=\"text-align: left\"><span class=\"TEXT\" style=\"font: 12pt 'Arial'\">Ab</span>"
     "</div></div></div></body></html>";
 
