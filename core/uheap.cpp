@@ -65,3 +65,16 @@ void touchHeapAhead() {
     for (size_t i = 0; i < ahead; i += page) block[i] = 0;
     std::free(const_cast<char*>(block));
 }
+
+TsmallPagesAboveTop::TsmallPagesAboveTop() {
+    if (!tuned) return;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t top = end - mallinfo2().keepcost;
+    from = (top + hugePage - 1) & ~(hugePage - 1);
+    to = end & ~(hugePage - 1);
+    if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE) != 0) from = to = 0;
+}
+
+TsmallPagesAboveTop::~TsmallPagesAboveTop() {
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}

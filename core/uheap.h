@@ -1,6 +1,8 @@
 // The heap of a process that builds large documents in memory.
 #pragma once
 
+#include <cstdint>
+
 // Freed memory stays in the heap: blocks of megabytes (a page's PDF stream, a page
 // image) are not mapped, faulted in and unmapped each time. Once per process.
 void keepFreedMemory();
@@ -15,3 +17,17 @@ void tuneHeapForDocuments();
 // that a later allocation does not fault in a fresh 2 MB page (milliseconds on a virtual
 // machine) in the middle of a keystroke. For idle time; cheap when already touched.
 void touchHeapAhead();
+
+// While it lives, the heap above its free top gets no huge pages: for work that takes
+// large blocks and writes only their first kilobytes (the PDF engine's two 16 MB buffers
+// a page), where each would fault in 2 MB pages it never uses. Huge pages come back after.
+class TsmallPagesAboveTop {
+public:
+    TsmallPagesAboveTop();
+    ~TsmallPagesAboveTop();
+    TsmallPagesAboveTop(const TsmallPagesAboveTop&) = delete;
+    TsmallPagesAboveTop& operator=(const TsmallPagesAboveTop&) = delete;
+
+private:
+    uintptr_t from = 0, to = 0;
+};

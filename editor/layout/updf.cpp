@@ -109,6 +109,7 @@ bool writePdf(TDocument& doc, const std::string& path, int first, int last, std:
             error = "cannot start a PDF";
             return false;
         }
+        const TsmallPagesAboveTop sparse;
         paintPages(p, writer, doc, first, last);
         p.end();
     }
