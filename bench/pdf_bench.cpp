@@ -4,8 +4,9 @@
 //   Chromium, per invoice; with lumetra's peak memory (max RSS) at two run lengths.
 // Figures are per wall-clock second and per CPU second of every process involved
 // (children included), so that Chromium's helper processes count; the goal is
-// measured per CPU second. QW_INVOICES (default 1000) and QW_CHROMIUM_FILES (default
-// 10: every Chromium start takes seconds) set the run lengths.
+// measured per CPU second, the 200-page figures summed over ten runs of folant and three
+// of Chromium. QW_INVOICES (default 1000) and QW_CHROMIUM_FILES (default 10: every
+// Chromium start takes seconds) set the run lengths.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -105,13 +106,23 @@ int envNumber(const char* name, int fallback) {
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-std::map<std::string, double> perCpu;  // figure per CPU second, for the ratios
+// Units and CPU seconds summed over a benchmark's runs: one run's figure moves by a third
+// on a virtual machine, with the host's memory.
+struct Ttotal {
+    double units = 0, cpu = 0, wall = 0;
+};
+std::map<std::string, Ttotal> totals;
+
+double perCpu(const std::string& name) { return totals[name].units / totals[name].cpu; }
 
 void report(benchmark::State& state, const std::string& name, const Tcost& c, double units, const char* unit) {
     state.SetIterationTime(c.wall);
-    state.counters[std::string(unit) + "/s"] = units / c.wall;
-    state.counters[std::string(unit) + "/cpu_s"] = units / c.cpu;
-    perCpu[name] = units / c.cpu;
+    Ttotal& t = totals[name];
+    t.units += units;
+    t.cpu += c.cpu;
+    t.wall += c.wall;
+    state.counters[std::string(unit) + "/s"] = t.units / t.wall;
+    state.counters[std::string(unit) + "/cpu_s"] = t.units / t.cpu;
 }
 
 void BM_folant_pdf_200_pages(benchmark::State& state) {
@@ -123,7 +134,7 @@ void BM_folant_pdf_200_pages(benchmark::State& state) {
         report(state, "folant", c, pageCount, "pages");
     }
 }
-BENCHMARK(BM_folant_pdf_200_pages)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_folant_pdf_200_pages)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_chromium_pdf_200_pages(benchmark::State& state) {
     const fs::path html = work / "pages200-chromium.html", pdf = work / "pages200-chromium.pdf";
@@ -134,7 +145,7 @@ void BM_chromium_pdf_200_pages(benchmark::State& state) {
         report(state, "chromium", c, pageCount, "pages");
     }
 }
-BENCHMARK(BM_chromium_pdf_200_pages)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chromium_pdf_200_pages)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 std::map<int, long> lumetraRssKb;  // peak memory of lumetra by invoice count
 
@@ -207,9 +218,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     auto ratio = [](const std::string& ours, const std::string& peer, const char* what) {
-        if (perCpu.count(ours) && perCpu.count(peer))
-            std::printf("%-40s %10.1f per CPU s   Chromium %8.2f per CPU s   ratio %.1f\n", what, perCpu[ours],
-                        perCpu[peer], perCpu[ours] / perCpu[peer]);
+        if (totals.count(ours) && totals.count(peer))
+            std::printf("%-40s %10.1f per CPU s   Chromium %8.2f per CPU s   ratio %.1f\n", what, perCpu(ours),
+                        perCpu(peer), perCpu(ours) / perCpu(peer));
     };
     ratio("folant", "chromium", "pages, 200-page document");
     for (const auto& [n, kb] : lumetraRssKb) {
