@@ -196,8 +196,27 @@ void TbrowserFace::shape(std::u16string_view text, double cssPx, std::vector<dou
     shapeRun(text, from, text.size(), cssPx, advances.data(), safe ? safe->data() : nullptr);
 }
 
+namespace {
+// Longer runs are shaped a window at a time, so that HarfBuzz's buffers (some 60 bytes a
+// letter) stay small in a column of one long run. A window is cut well before its end, at
+// a cluster HarfBuzz says the text may be cut at: the pieces shape as the whole would.
+constexpr size_t shapeWindow = 4096, shapeMargin = 256;
+}  // namespace
+
 void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, double cssPx, double* out,
                             uint8_t* safe) {
+    while (to - from > shapeWindow) {
+        const size_t cut = shapePiece(text, from, from + shapeWindow, from + shapeWindow - shapeMargin, cssPx, out, safe);
+        if (cut == from) break;  // nowhere to cut: the rest in one
+        from = cut;
+    }
+    shapePiece(text, from, to, to, cssPx, out, safe);
+}
+
+// Shapes [from, to) and keeps the clusters before the last safe cut at or before `before`
+// (all of them when before is to); returns where they end, from when there is no such cut.
+size_t TbrowserFace::shapePiece(std::u16string_view text, size_t from, size_t to, size_t before, double cssPx,
+                                double* out, uint8_t* safe) {
     hb_font_t* font = fontAt(cssPx);
     hb_buffer_clear_contents(fBuffer);
     hb_buffer_add_utf16(fBuffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), unsigned(from),
@@ -208,9 +227,18 @@ void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, do
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(fBuffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(fBuffer, &n);
+    size_t kept = to;
+    if (before < to) {
+        kept = from;
+        for (unsigned g = 0; g < n && info[g].cluster <= before; ++g)
+            if (g > 0 && info[g].cluster > from && info[g].cluster != info[g - 1].cluster &&
+                !(hb_glyph_info_get_glyph_flags(&info[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK))
+                kept = info[g].cluster;
+        if (kept == from) return from;
+    }
     std::vector<std::pair<size_t, size_t>> missing;
     // Glyphs come in text order (left to right); a cluster runs to the next cluster's start.
-    for (unsigned g = 0; g < n;) {
+    for (unsigned g = 0; g < n && info[g].cluster < kept;) {
         const unsigned start = info[g].cluster;
         int64_t sum = 0;
         unsigned h = g;
@@ -234,6 +262,7 @@ void TbrowserFace::shapeRun(std::u16string_view text, size_t from, size_t to, do
         shapeFallback(text, missing[m].first, missing[n - 1].second, cssPx, out, safe);
         m = n;
     }
+    return kept;
 }
 
 void TbrowserFace::shapeFallback(std::u16string_view text, size_t from, size_t to, double cssPx, double* out,

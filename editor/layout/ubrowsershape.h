@@ -103,6 +103,8 @@ public:
 private:
     hb_font_t* fontAt(double cssPx);
     void shapeRun(std::u16string_view text, size_t from, size_t to, double cssPx, double* out, uint8_t* safe);
+    size_t shapePiece(std::u16string_view text, size_t from, size_t to, size_t before, double cssPx, double* out,
+                      uint8_t* safe);
     void shapeFallback(std::u16string_view text, size_t from, size_t to, double cssPx, double* out, uint8_t* safe);
 
     hb_blob_t* fBlob = nullptr;

@@ -86,6 +86,28 @@ TEST(BrowserShape, LetterLeftEdgesFollowKernedAdvances) {
         EXPECT_EQ(leftEdges(face(c.family, c.bold, c.italic), c.text, c.px), c.lefts) << c.family << " " << c.px;
 }
 
+// A run longer than a shaping window is shaped in pieces cut where HarfBuzz allows: every
+// repetition of a kerned, ligated phrase gets the advances and cuts it gets in a short text.
+TEST(BrowserShape, ALongRunShapesAsItsPhrasesDo) {
+    const std::u16string phrase = u"AVAWAVA Wa To. office ";
+    for (const char* family : {"Arial", "DejaVu Sans"}) {
+        TbrowserFace& f = face(family);
+        std::vector<double> shortAdv, longAdv;
+        std::vector<uint8_t> shortSafe, longSafe;
+        f.shape(phrase + phrase + phrase, 16, shortAdv, &shortSafe);
+        std::u16string text;
+        for (int k = 0; k < 800; ++k) text += phrase;  // 17,600 letters: several windows
+        f.shape(text, 16, longAdv, &longSafe);
+        const size_t n = phrase.size();
+        const std::vector<double> wantAdv(shortAdv.begin() + n, shortAdv.begin() + 2 * n);
+        const std::vector<uint8_t> wantSafe(shortSafe.begin() + n, shortSafe.begin() + 2 * n);
+        for (size_t k = 1; k + 1 < 800; ++k) {
+            ASSERT_EQ(std::vector<double>(longAdv.begin() + k * n, longAdv.begin() + (k + 1) * n), wantAdv) << family << " " << k;
+            ASSERT_EQ(std::vector<uint8_t>(longSafe.begin() + k * n, longSafe.begin() + (k + 1) * n), wantSafe) << family << " " << k;
+        }
+    }
+}
+
 TEST(BrowserShape, WidthsRoundUpToLayoutUnits) {
     struct Case {
         const char* family;
