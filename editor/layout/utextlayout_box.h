@@ -26,16 +26,17 @@ inline bool sameRun(const Tletter& a, const Tletter& b) {
 void placeLines(TDIV& div, double top, std::vector<Tline>& lines, int32_t lineCount);
 
 // Per-letter tables get room for some typing beyond the letters they hold: the keystroke
-// after a layout would otherwise move them to fresh memory, faulting in every page.
+// after a layout would otherwise move them to fresh memory, faulting in every page. The
+// room is reserved, not filled, so that it costs no memory until used.
 inline size_t withRoom(size_t count) { return count + count / 4 + 64; }
-template <class Table>
-void atLeast(Table& table, size_t count) {
-    if (table.size() < count) table.resize(withRoom(count));
-}
 template <class Table>
 void sized(Table& table, size_t count) {
     if (table.capacity() < count) table.reserve(withRoom(count));
     table.resize(count);
+}
+template <class Table>
+void atLeast(Table& table, size_t count) {
+    if (table.size() < count) sized(table, count);
 }
 
 // A table entry, the table grown by doubling so that relayout stops allocating once warm.
