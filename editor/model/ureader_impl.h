@@ -44,6 +44,7 @@ public:
     // Element checks: message, " at ", locus and a quotation of the element.
     [[noreturn]] void fail(const std::string& message, int element) const;
     std::string located(const std::string& message, int element) const;
+    void unreadable(const std::string& why, int element);
     // Runs work; a failure that does not say where (the metrics', the layout's) is placed at element.
     template <class F>
     void placed(int element, F&& work) {

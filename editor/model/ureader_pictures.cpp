@@ -20,18 +20,17 @@ namespace {
 const char* const placeholderIcon =
     "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAU0lEQVR42mNoIBEwAPEdBob/RACgMqgGCIegaiCJ0IBfD1wKRQMuPciC6Bow9aBxsWhAVoRpIXYNEKVYnUclDaQ5iTRPkxaspEUcaUmD5MRHEgAAtyFoN2KIz8gAAAAASUVORK5CYII=";
 
-// Decoded by Qt's readers, which refuse pictures beyond their allocation limit.
-void decodeInto(TDIV& d, QImageReader& reader) {
-    QImage picture;
-    if (reader.read(&picture)) d.xbmp = std::move(picture);
-}
-
-void decodeBytes(TDIV& d, const std::string& bytes) {
+// Decoded by Qt's readers, which refuse pictures beyond their allocation limit. Why the
+// picture could not be read, or empty.
+std::string decodeBytes(TDIV& d, const std::string& bytes) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    decodeInto(d, reader);
+    QImage picture;
+    if (!reader.read(&picture)) return reader.errorString().toStdString();
+    d.xbmp = std::move(picture);
+    return {};
 }
 
 // File names are the system's bytes, whatever their encoding.
@@ -40,10 +39,10 @@ bool isFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void decodeFile(TDIV& d, const std::string& path) {
+std::string decodeFile(TDIV& d, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.good() || in.eof()) decodeBytes(d, bytes);
+    return in.good() || in.eof() ? decodeBytes(d, bytes) : "the file cannot be read";
 }
 
 // The built-in placeholder; the writer drops the mark and keeps the name.
@@ -67,6 +66,12 @@ double inches(const TDimension& d) { return convertDimension(d, ut_inch); }
 
 }  // namespace
 
+// A picture that is there but cannot be decoded stays blank, its source kept for saving;
+// the reader is told which and where.
+void Treader::unreadable(const std::string& why, int element) {
+    if (!why.empty()) options.notice(located("Picture cannot be read (" + why + ")", element), "");
+}
+
 void Treader::picture(int element) {
     TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     TattributeCollection attrs(xml, element);
@@ -79,7 +84,7 @@ void Treader::picture(int element) {
             const int status = options.webRead(web);
             if (status == 200) {
                 d.url = src;
-                decodeBytes(d, web.m);
+                unreadable(decodeBytes(d, web.m), element);
             } else {
                 options.notice(src + "\n" + web.statusText, "Error " + std::to_string(status));
                 showPlaceholder(d, src);
@@ -95,7 +100,7 @@ void Treader::picture(int element) {
         d.mime.assign(header).append(",").append(payload);
         auto [known, fresh] = inlinePictures.try_emplace(std::string(payload));
         if (fresh) {
-            decodeBytes(d, base64Decode(payload));
+            unreadable(decodeBytes(d, base64Decode(payload)), element);
             known->second = d.xbmp;
         } else {
             d.xbmp = known->second;
@@ -110,7 +115,7 @@ void Treader::picture(int element) {
         }
         if (isFile(path)) {
             d.url = path;
-            decodeFile(d, path);
+            unreadable(decodeFile(d, path), element);
         } else {
             options.notice("Image file \"" + path + "\" not found", "");
             showPlaceholder(d, path);

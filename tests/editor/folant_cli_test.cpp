@@ -128,6 +128,18 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
     }
 }
 
+// A picture whose bytes do not decode (a PNG with a broken checksum) is named with its
+// place; the template is read, the picture left blank.
+TEST(FolantCli, CheckNamesAPictureThatCannotBeRead) {
+    QByteArray t = goodTemplate;
+    t.replace("nGNgAAAAAgABSK+kcQ", "nGP4DwABAQEAGe5BKg");  // the IDAT of another picture: its CRC fails
+    const Result r = folant({"--check", write("t.html", t)});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.toStdString().find("Picture cannot be read ("), std::string::npos) << r.err.toStdString();
+    EXPECT_NE(r.err.toStdString().find(") at Line: 13 Column: 234 '<img src=\"data:...'"), std::string::npos)
+        << r.err.toStdString();
+}
+
 TEST(FolantCli, ExampleTemplatesCheckWithoutWarnings) {
     for (const char* name : {"/invoice.html", "/badges.html"}) {
         const Result r = folant({"--check", EXAMPLES + QString(name)});

@@ -4,6 +4,7 @@
 
 #include "format_fixture.h"
 #include "uxml.h"
+#include "ustr.h"
 
 namespace {
 
@@ -289,7 +290,11 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
     EXPECT_EQ(doc.divs[5].mime, doc.divs[0].mime);
     EXPECT_EQ(doc.divs[6].xbmp.size(), QSize(3, 5));
     EXPECT_EQ(doc.divs[6].xbmp.pixel(0, 0), QColor(Qt::blue).rgb());
-    EXPECT_EQ(notices, std::vector<std::string>{"Image file \"" + testFolder() + "/missing.png\" not found"});
+    // The missing file, and the broken payload once, with its place.
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "Image file \"" + testFolder() + "/missing.png\" not found");
+    EXPECT_TRUE(startsWith(notices[1], "Picture cannot be read (Unsupported image format) at Line: ")) << notices[1];
+    EXPECT_TRUE(endsWith(notices[1], "'<img src=\"data:...'")) << notices[1];
 }
 
 TEST_F(Reader, TableCellsBecomeColumnsPlacedByRowHeights) {
