@@ -13,6 +13,11 @@ constexpr uintptr_t hugePage = uintptr_t(2) << 20, header = 2 * sizeof(size_t);
 bool tuned = false;
 void* plug = nullptr;  // kept for good; never written
 
+uintptr_t hugeAbove(uintptr_t at) { return (at + hugePage - 1) & ~(hugePage - 1); }
+
+// Where the heap's free top begins, end being the heap's end.
+uintptr_t freeTop(uintptr_t end) { return end - mallinfo2().keepcost; }
+
 // Makes the heap grow by the pad now, and returns where huge pages can begin. A huge page
 // needs its whole 2 MB untouched and inside the heap when first written: the heap below
 // the first such boundary would be faulted in 4 KB at a time by the next allocations
@@ -20,8 +25,8 @@ void* plug = nullptr;  // kept for good; never written
 // keeps its 2 MB on small pages. So the growth is made by a block reaching from the free
 // top up to the boundary, which is never written: allocations after it start on huge pages.
 uintptr_t growToHugePages(uintptr_t end) {
-    const uintptr_t top = end - mallinfo2().keepcost;  // where the free top begins
-    const uintptr_t from = (end + hugePage) & ~(hugePage - 1);
+    const uintptr_t top = freeTop(end);
+    const uintptr_t from = hugeAbove(end + 1);
     plug = std::malloc(from - top - 2 * header);
     if (reinterpret_cast<uintptr_t>(plug) == top + header) return from;
     // Another allocator, or a free block that fit: grow as any allocation would.
@@ -29,7 +34,7 @@ uintptr_t growToHugePages(uintptr_t end) {
     plug = nullptr;
     void* volatile block = std::malloc(size_t(1) << 20);  // volatile: kept, not folded away
     std::free(block);
-    return (end + hugePage - 1) & ~(hugePage - 1);
+    return hugeAbove(end);
 }
 }  // namespace
 
@@ -69,8 +74,7 @@ void touchHeapAhead() {
 TsmallPagesAboveTop::TsmallPagesAboveTop() {
     if (!tuned) return;
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
-    const uintptr_t top = end - mallinfo2().keepcost;
-    from = (top + hugePage - 1) & ~(hugePage - 1);
+    from = hugeAbove(freeTop(end));
     to = end & ~(hugePage - 1);
     if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE) != 0) from = to = 0;
 }
