@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <csignal>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,15 +26,18 @@ namespace qwbench {
 
 struct Tusage {
     long kib = 0;    // peak RSS of the largest process
-    double cpu = 0;  // user + system seconds of the process and the children it waited for
+    double cpu = 0;  // user + system seconds of the whole process tree
 };
 
-// Runs args under /usr/bin/time (its figures go through a file in folder), output
-// dropped; the wall seconds, or -1 when it failed.
-inline double runTimed(const std::vector<std::string>& args, const std::string& folder, Tusage& usage) {
-    const std::string rss = folder + "/rss.txt";
-    std::vector<std::string> all = {"/usr/bin/time", "-f", "%M %U %S", "-o", rss};
-    all.insert(all.end(), args.begin(), args.end());
+// One run of args, output dropped, measured over its whole process tree: a browser does not
+// wait for all of its helper processes, so the bench adopts orphans (as a subreaper) and
+// reaps them too; what is left 10 s after the program ended is killed. The wall seconds,
+// or -1 when it failed; exitCode gets the program's status.
+inline double runTimed(const std::vector<std::string>& args, const std::string& /*folder*/, Tusage& usage,
+                       int* exitCode = nullptr) {
+    static const bool adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)adopting;
+    std::vector<std::string> all = args;
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -39,17 +45,42 @@ inline double runTimed(const std::vector<std::string>& args, const std::string& 
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t group;  // its own process group, so that leftovers can be killed together
+    posix_spawnattr_init(&group);
+    posix_spawnattr_setflags(&group, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&group, 0);
+    rusage before{}, after{}, one{};
+    getrusage(RUSAGE_CHILDREN, &before);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid;
     int status = 0;
-    const bool ok = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0 &&
-                    waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &quiet, &group, argv.data(), environ) == 0;
+    const bool ok = spawned && wait4(pid, &status, 0, &one) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (exitCode) *exitCode = spawned && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usage.kib = one.ru_maxrss;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (bool killed = false;;) {
+        int st;
+        const pid_t r = spawned ? wait4(-pid, &st, WNOHANG, &one) : -1;
+        if (r > 0) {
+            usage.kib = std::max(usage.kib, one.ru_maxrss);
+            continue;
+        }
+        if (r < 0) break;  // none of its group left
+        if (!killed && spawned && std::chrono::steady_clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            killed = true;
+        }
+        usleep(2000);
+    }
+    getrusage(RUSAGE_CHILDREN, &after);
+    posix_spawnattr_destroy(&group);
     posix_spawn_file_actions_destroy(&quiet);
-    double user = 0, sys = 0;
-    std::ifstream(rss) >> usage.kib >> user >> sys;
-    usage.cpu = user + sys;
-    unlink(rss.c_str());
+    auto cpuSeconds = [](const rusage& u) {
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    usage.cpu = cpuSeconds(after) - cpuSeconds(before);
     return ok ? seconds : -1;
 }
 

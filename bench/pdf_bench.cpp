@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "bench_check.h"
+#include "bench_process.h"
 #include "bench_document.h"
 #include "ummio.h"
 #include "uprocess.h"
@@ -61,7 +62,7 @@ pid_t start(const std::string& program, const std::vector<std::string>& args) {
     return pid;
 }
 
-// Waits for pid; its own and its waited-for children's CPU time and peak memory.
+// Waits for a program that starts no helpers; its own and its waited-for children's CPU time and peak memory.
 Tcost finish(pid_t pid, std::chrono::steady_clock::time_point began) {
     int status = 0;
     rusage u{};
@@ -74,9 +75,16 @@ Tcost finish(pid_t pid, std::chrono::steady_clock::time_point began) {
     return c;
 }
 
+// A run over its whole process tree (Chromium's helpers included).
 Tcost run(const std::string& program, const std::vector<std::string>& args) {
-    const auto began = std::chrono::steady_clock::now();
-    return finish(start(program, args), began);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    qwbench::Tusage u;
+    Tcost c;
+    c.wall = std::abs(qwbench::runTimed(all, "", u, &c.exitCode));
+    c.cpu = u.cpu;
+    c.maxRssKb = u.kib;
+    return c;
 }
 
 void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
