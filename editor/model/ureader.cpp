@@ -244,7 +244,7 @@ void Treader::columnContent(int element) {
 
 void Treader::columnEnd() {
     TDIV* d = focusedTextColumn();
-    if (!d || isImage(*d)) return;
+    if (!d || isImage(*d) || !options.settle) return;
     settle(doc.focusedDiv);
 }
 

@@ -16,6 +16,9 @@ struct TreadOptions {
     std::function<void(const std::string& text, const std::string& caption)> notice;
     // Fetches an http(s) picture: TWeb::webRead by default.
     std::function<int(TWeb&)> webRead;
+    // Whether each text column is laid out as it ends, so that its letters carry their lines
+    // and offsets; a caller that lays every page out again (printing) leaves it to that.
+    bool settle = true;
 };
 
 // Reads fileName, or stream when given (fileName then still names the

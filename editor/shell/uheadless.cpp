@@ -23,11 +23,12 @@ namespace {
 
 // Open as the editor opens a file, laid out by profile (--metrics): New, read, set the page
 // count. Content the model cannot keep refuses the file when whole is asked for.
-void load(TDocument& doc, const std::string& path, TlayoutProfile profile, bool whole = true) {
+void load(TDocument& doc, const std::string& path, TlayoutProfile profile, bool whole = true,
+          const TreadOptions& options = {}) {
     doc.view().layoutProfile = profile;
     doc.newDocument();
     doc.filename = path;
-    const int result = readDocument(doc, path);
+    const int result = readDocument(doc, path, nullptr, options);
     if (whole && !doc.notKept.empty()) throw Exception(doc.notKept);
     doc.pages = result - 1 < 1 ? 1 : result - 1;
     doc.validateIDs();
@@ -164,7 +165,9 @@ int render(const std::vector<std::string>& a, TlayoutProfile profile, std::strin
     TDocument doc;
     doc.view().screenDPI = dpi;
     doc.view().gridStep = dpi / 4;
-    load(doc, a[1], profile);
+    TreadOptions rendering;
+    rendering.settle = false;  // the page is laid out as it is painted
+    load(doc, a[1], profile, true, rendering);
     if (page > doc.pages)
         throw Exception("Page " + std::to_string(page) + " out of range (1-" + std::to_string(doc.pages) + ")");
     if (!renderable(doc)) {
@@ -200,7 +203,9 @@ int pdf(const std::vector<std::string>& a, TlayoutProfile profile, std::string& 
     if (a.size() != 3 && !(a.size() == 5 && a[3] == "--pages")) return -1;
     subject = a[1];
     TDocument doc;
-    load(doc, a[1], profile);
+    TreadOptions printing;
+    printing.settle = false;  // the pages are laid out as they print
+    load(doc, a[1], profile, true, printing);
     const auto [first, last] = a.size() == 5 ? pageRange(a[4], doc.pages) : std::pair(1, int(doc.pages));
     subject = a[2];
     std::string error;
