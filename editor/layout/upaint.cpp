@@ -224,8 +224,10 @@ void paintDocument(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, const T
     p.setBrush(Qt::NoBrush);
     // A run of graphics shares one saved state, so that graphics of one style set it once.
     bool inRun = false;
-    for (const TZorderElement& z : doc.zorderList) {
-        if (!options.clip.isEmpty() && !inClip(doc, layouts, z, options.clip)) continue;
+    for (size_t j = 0; j < doc.zorderList.size(); ++j) {
+        const TZorderElement& z = doc.zorderList[j];
+        if (options.passed && j < options.passed->size() && (*options.passed)[j]) continue;
+        if (!options.clip.isEmpty() && !inClip(doc, layouts, z, options.clip, options.graphicAreas)) continue;
         if (z.ZO == ZO_DIV && z.entry == options.hidden) continue;
         if (inRun != (z.ZO == ZO_SVG)) {
             inRun ? p.restore() : p.save();

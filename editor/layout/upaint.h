@@ -73,6 +73,17 @@ TpageRect pageRect(const TDocument& doc, int page);
 // view's scroll positions, as the scroll handlers place them.
 void placeHandles(TDocument& doc);
 
+// Graphic areas kept while many pages of an unchanging document are painted: a page's
+// scroll moves every point alike, so each area is found once and moved with the view.
+class TgraphicAreas {
+public:
+    QRectF at(const TDocument& doc, int ni);
+
+private:
+    std::vector<QRectF> fAreas;  // the view's scroll taken out
+    std::vector<uint8_t> fKnown;
+};
+
 struct TpaintOptions {
     bool grid = false;         // Align to grid: dots at gridStep
     bool pageNumbers = true;   // the numbers beside each page
@@ -80,6 +91,9 @@ struct TpaintOptions {
     bool guides = true;        // page edges, margin guides and shadow: the window's, not the paper's
     bool vectorText = false;   // text columns drawn as text (PDF, printing), not as their work images
     int hidden = -1;           // a column left out for a moment (the properties editor's blink)
+    TgraphicAreas* graphicAreas = nullptr;  // kept areas (pages of paper); null: found each time
+    // Per z-order entry, 1 where it paints nothing any more: pages of paper go down the document.
+    const std::vector<uint8_t>* passed = nullptr;
 };
 
 // The window's paint handler without the window-only parts.
@@ -97,7 +111,8 @@ QRectF graphicArea(const TDocument& doc, int ni);
 // Column i's painted area (selection, borders included) in window pixels.
 QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i);
 // Whether a z-order entry may paint inside clip.
-bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip);
+bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip,
+            TgraphicAreas* areas = nullptr);
 
 // A caption of g at origin (baseline), with its font, rotation and anchor.
 void drawCaption(QPainter& p, const TDocument& doc, const TSVG& g, QPoint origin);

@@ -201,8 +201,8 @@ QRect columnArea(TDocument& doc, TcolumnLayouts& layouts, int i) {
     return QRect(QPoint(o.x(), o.y() - 2), QPoint(o.x() + w + 1, std::max(bottom, o.y()) + 1));
 }
 
-bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip) {
-    if (z.ZO == ZO_SVG) return graphicArea(doc, z.entry).intersects(QRectF(clip));
+bool inClip(TDocument& doc, TcolumnLayouts& layouts, const TZorderElement& z, const QRect& clip, TgraphicAreas* areas) {
+    if (z.ZO == ZO_SVG) return (areas ? areas->at(doc, z.entry) : graphicArea(doc, z.entry)).intersects(QRectF(clip));
     if (z.entry < 0 || size_t(z.entry) >= doc.divs.size()) return true;
     const TDIV& d = doc.divs[size_t(z.entry)];
     if (d.visibility != visibility_visible || isPoint(d)) return false;

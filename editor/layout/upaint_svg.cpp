@@ -219,6 +219,18 @@ QRectF graphicArea(const TDocument& doc, int ni) {
     return drawn(doc, g) ? Tgraphic(doc, g).area() : QRectF();
 }
 
+QRectF TgraphicAreas::at(const TDocument& doc, int ni) {
+    if (ni < 0 || size_t(ni) >= doc.svgs.size()) return {};
+    const TView& v = doc.view();
+    const QPointF scroll(v.hScrollPos, v.vScrollPos - v.clientTopMemo);
+    if (fKnown.size() != doc.svgs.size()) fKnown.assign(doc.svgs.size(), 0), fAreas.assign(doc.svgs.size(), {});
+    if (!fKnown[size_t(ni)]) {
+        fAreas[size_t(ni)] = graphicArea(doc, ni).translated(scroll);
+        fKnown[size_t(ni)] = 1;
+    }
+    return fAreas[size_t(ni)].translated(-scroll);
+}
+
 QFont captionFont(const TDocument& doc, const TSVG& g) {
     const TCStyle& css = g.textFontCSS;
     QFont font(QString::fromStdString(css.fontName));

@@ -20,12 +20,24 @@ QPageLayout paperLayout(const TDocument& doc) {
 
 namespace {
 
-// Layouts of the columns that end on this page are not needed for the pages after it:
-// their memory goes to the next page's columns instead of growing with the document.
-void retireAbove(TDocument& doc, TcolumnLayouts& layouts, int bottom) {
-    for (const TZorderElement& z : doc.zorderList)
-        if (z.ZO == ZO_DIV && layouts.holds(z.entry) && columnArea(doc, layouts, z.entry).bottom() <= bottom)
-            layouts.retire(doc, z.entry);
+// What ends on this page paints nothing on the pages after it: it is passed over from now on,
+// and a column's layout memory goes to the next page's columns instead of growing with the document.
+void passAbove(TDocument& doc, TcolumnLayouts& layouts, TgraphicAreas& areas, int bottom, std::vector<uint8_t>& passed) {
+    for (size_t j = 0; j < doc.zorderList.size(); ++j) {
+        if (passed[j]) continue;
+        const TZorderElement& z = doc.zorderList[j];
+        if (z.ZO == ZO_SVG) {
+            passed[j] = areas.at(doc, z.entry).bottom() <= bottom;
+        } else if (z.entry >= 0 && size_t(z.entry) < doc.divs.size()) {
+            const TDIV& d = doc.divs[size_t(z.entry)];
+            if (d.visibility != visibility_visible || isPoint(d)) {
+                passed[j] = 1;
+            } else if (layouts.holds(z.entry) && columnArea(doc, layouts, z.entry).bottom() <= bottom) {
+                layouts.retire(doc, z.entry);
+                passed[j] = 1;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -34,7 +46,11 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
     TView& v = doc.view();
     const TView saved = v;
     TcolumnLayouts layouts;
+    TgraphicAreas areas;
+    std::vector<uint8_t> passed(doc.zorderList.size());
     TpaintOptions o;
+    o.graphicAreas = &areas;
+    o.passed = &passed;
     o.pageNumbers = false;
     o.guides = false;
     o.vectorText = true;
@@ -53,7 +69,7 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
         p.setClipRect(o.clip);
         paintDocument(p, doc, layouts, o);
         p.restore();
-        retireAbove(doc, layouts, o.clip.bottom());
+        passAbove(doc, layouts, areas, o.clip.bottom(), passed);
     }
     v = saved;
     placeHandles(doc);

@@ -235,3 +235,30 @@ TEST(PdfGraphics, EveryKindIsDrawnAndCaptionsAreText) {
     for (const char* caption : {"Start anchor", "Middle anchor", "End anchor", "Upwards"})
         EXPECT_NE(text.find(caption), std::string::npos) << caption << " in " << text;
 }
+
+// Each page paints what stands on it and nothing of the pages before or after, also when
+// the range starts past page 1: a page-2 graphic found on page 1 and moved must land there.
+TEST(PdfGraphics, EachPageShowsItsOwnGraphicAndText) {
+    TScratch s;
+    const fs::path doc = fixtures / "graphics-pages.html";
+    struct Tsquare {
+        int x, red, green, blue;  // at y 552, the squares' middle row
+    } squares[] = {{168, 255, 0, 0}, {408, 0, 192, 0}, {648, 0, 0, 255}};
+    for (const auto& [range, first] : {std::pair<std::string, int>{"1-3", 1}, {"2-3", 2}, {"3", 3}}) {
+        const fs::path pdf = s.dir / ("pages" + range + ".pdf");
+        ASSERT_EQ(folant({"--pdf", doc.string(), pdf.string(), "--pages", range}).exitCode, 0) << range;
+        std::vector<std::string> expected;
+        for (int k = first; k <= 3; ++k) expected.push_back("Text of page " + std::to_string(k));
+        EXPECT_EQ(textLines(pdfText(pdf)), expected) << range;
+        for (int k = first; k <= 3; ++k) {
+            const TRaster r = pdfRaster(pdf, k - first + 1);
+            for (int q = 0; q < 3; ++q) {
+                const bool own = q == k - 1;
+                const Tsquare& sq = squares[q];
+                EXPECT_NEAR(r.at(sq.x, 552, 0), own ? sq.red : 255, 8) << range << " page " << k << " square " << q + 1;
+                EXPECT_NEAR(r.at(sq.x, 552, 1), own ? sq.green : 255, 8) << range << " page " << k << " square " << q + 1;
+                EXPECT_NEAR(r.at(sq.x, 552, 2), own ? sq.blue : 255, 8) << range << " page " << k << " square " << q + 1;
+            }
+        }
+    }
+}
