@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,15 +21,16 @@ class QPainter;
 class QPointF;
 
 // A word run (non-space letters sharing font, colour and tag) or a space run.
+// Members ordered by size: a long column holds one for every word and every space between.
 struct Trun {
-    bool isSpace = false;
-    int32_t start = 0;
-    int32_t count = 0;
     double width = 0;  // space run: one space, or a line break's width
     double x = 0;      // word run: left offset on its line, justified once justify ran
+    int32_t start = 0;
+    int32_t count = 0;
     int32_t line = 0;
     int32_t breaks = 0;  // line-break letters in a space run
     int32_t tag = 0;
+    bool isSpace = false;
 };
 
 struct Tline {
@@ -87,11 +90,22 @@ public:
     std::pair<double, double> glyphBox(const Tletter& l);
 
 private:
-    // One letter of the text as the browser shapes it: a letter shapes again
-    // when it, its font or its stretch's start changed.
-    struct TshapeKey {
+    // A font as the browser shapes with it: a face at a size.
+    struct TfontKey {
         TbrowserFace* face = nullptr;
         int32_t size26 = 0;  // CSS px in 1/64
+        bool operator==(const TfontKey&) const = default;
+    };
+    struct TfontOrder {
+        bool operator()(const TfontKey& a, const TfontKey& b) const {
+            return a.face != b.face ? std::less<TbrowserFace*>()(a.face, b.face) : a.size26 < b.size26;
+        }
+    };
+    // One letter of the text as the browser shapes it: a letter shapes again
+    // when it, its font or its stretch's start changed. The font is its number in
+    // fFonts: a long column holds two of these for every letter.
+    struct TshapeKey {
+        uint32_t font = 0;
         char16_t ch = 0;
         bool stretchStart = false;
         bool paragraphStart = false;
@@ -132,7 +146,8 @@ private:
         int32_t familyAt = -1;  // the letter whose face names the family of the current stretch
         const THTMLmetric* metric = nullptr;
         int32_t metricSize = -1;
-        TshapeKey font;
+        TfontKey font;
+        uint32_t fontNumber = 0;
         bool lastSpace = true, stretchBreak = true, paragraphStart = true, lastSpaceLetter = false;
     };
     // A line of the browser profile: letters [start, end) of the text.
@@ -168,8 +183,10 @@ private:
     void placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, int32_t avail);
     TbrowserFace* faceOf(const Tletter& l);
     void lineBoxes(const std::vector<Tletter>& L);
-    TbrowserBoxHeight boxOf(const TshapeKey& key);
-    double hyphenAdvance(const TshapeKey& key);
+    TbrowserBoxHeight boxOf(const TfontKey& key);
+    double hyphenAdvance(const TfontKey& key);
+    uint32_t fontNumber(const TfontKey& key);
+    const TfontKey& fontOf(const TshapeKey& key) const { return fFonts[key.font]; }
     const double* hyphenAdvances(int32_t start, int32_t end);
 
     // What the work image shows of each line: its rows and a digest of what was drawn there,
@@ -208,7 +225,9 @@ private:
     std::vector<int32_t> fParagraphs;  // text start of each paragraph
     std::vector<int32_t> fFirstLine;   // first line of each paragraph, -1 for none
     std::vector<uint8_t> fSolid;       // per paragraph: 1 when it holds a line break or a rule
-    std::vector<TshapeKey> fBreakFont;  // per paragraph: the font of its line break, if any
+    std::vector<TfontKey> fBreakFont;   // per paragraph: the font of its line break, if any
+    std::vector<TfontKey> fFonts;       // the fonts keys name, by number
+    std::map<TfontKey, uint32_t, TfontOrder> fFontNumbers;
     std::vector<TshapeKey> fKeys;        // as collected, from where the pass resumed
     std::vector<TshapeKey> fShapedKeys;  // the whole text, as last shaped
     std::vector<double> fAdvance, fShapedAdvance, fPieceAdvance;

@@ -39,9 +39,16 @@ void atLeast(Table& table, size_t count) {
     if (table.size() < count) sized(table, count);
 }
 
-// A table entry, the table grown by doubling so that relayout stops allocating once warm.
+// A table entry, the table's room grown by doubling so that relayout stops allocating once
+// warm; only entries in use are filled, so room not yet used costs no memory.
+template <class T>
+[[gnu::noinline]] void growTo(std::vector<T>& table, size_t index) {
+    if (index >= table.capacity()) table.reserve(std::max<size_t>(64, table.capacity() * 2));
+    table.resize(index + 1);
+}
 template <class T>
 T& grow(std::vector<T>& table, int32_t index) {
-    if (size_t(index) >= table.size()) table.resize(std::max<size_t>(64, table.size() * 2));
+    if (size_t(index) >= table.size()) [[unlikely]]
+        growTo(table, size_t(index));
     return table[size_t(index)];
 }

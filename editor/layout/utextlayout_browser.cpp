@@ -123,6 +123,13 @@ bool TcolumnLayout::Tcell::holds(const Tletter& l) const {
 // changed. Returns where the text first differs from the last shaping's.
 int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
     const int32_t count = int32_t(L.size());
+    // The font numbers of a layout reused for column after column start again now and then;
+    // the text is then collected and shaped afresh.
+    if (fFonts.size() > 1024) {
+        fFonts.clear();
+        fFontNumbers.clear();
+        fCellCount = fShapedCount = 0;
+    }
     int32_t same = 0;
     const int32_t held = std::min(count, fCellCount);
     while (same < held && fCells[size_t(same)].holds(L[size_t(same)])) ++same;
@@ -188,16 +195,17 @@ int32_t TcolumnLayout::collectText(const std::vector<Tletter>& L) {
         if (l.fontMetric != s.metric || l.pointSize != s.metricSize || !l.fontMetric) {
             s.metric = l.fontMetric;
             s.metricSize = l.pointSize;
-            const TshapeKey next{faceOf(l), size26(l.pointSize)};
+            const TfontKey next{faceOf(l), size26(l.pointSize)};
             // Chromium shapes a span together with the next only when their fonts
             // are described alike: the same face under another family name is apart.
             s.stretchBreak |= next.face != s.font.face || next.size26 != s.font.size26 || s.familyAt < 0 ||
                               L[size_t(s.familyAt)].face != l.face;
             s.familyAt = k;
             s.font = next;
+            s.fontNumber = fontNumber(next);
         }
         const int32_t t = s.t++;
-        const TshapeKey key{s.font.face, s.font.size26, ch, s.stretchBreak, s.paragraphStart};
+        const TshapeKey key{s.fontNumber, ch, s.stretchBreak, s.paragraphStart};
         if (prefix < 0 && !(t < fShapedCount && fShapedKeys[size_t(t)] == key)) prefix = t;
         if (s.stretchBreak) fStretches.push_back(t);
         if (s.span != s.textSpan) {
@@ -220,7 +228,7 @@ void TcolumnLayout::shapeRange(int32_t from, int32_t to) {
     while (from < to) {
         int32_t end = from + 1;
         while (end < to && !fShapedKeys[size_t(end)].stretchStart) ++end;
-        const TshapeKey& k = fShapedKeys[size_t(from)];
+        const TfontKey& k = fontOf(fShapedKeys[size_t(from)]);
         k.face->shape(std::u16string_view(fText).substr(size_t(from), size_t(end - from)), k.size26 / double(perPixel),
                       fPieceAdvance, &fPieceSafe);
         std::copy(fPieceAdvance.begin(), fPieceAdvance.end(), fAdvance.begin() + from);
@@ -422,7 +430,13 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
 }
 
 // The hyphen a line ending at a soft hyphen shows, in the soft hyphen's font.
-double TcolumnLayout::hyphenAdvance(const TshapeKey& key) {
+uint32_t TcolumnLayout::fontNumber(const TfontKey& key) {
+    const auto [at, added] = fFontNumbers.try_emplace(key, uint32_t(fFonts.size()));
+    if (added) fFonts.push_back(key);
+    return at->second;
+}
+
+double TcolumnLayout::hyphenAdvance(const TfontKey& key) {
     for (const ThyphenFont& h : fHyphenFonts)
         if (h.face == key.face && h.size26 == key.size26) return h.advance;
     const char16_t hyphen = hyphenShown(*key.face);
@@ -438,12 +452,12 @@ const double* TcolumnLayout::hyphenAdvances(int32_t start, int32_t end) {
     if (text.find(softHyphen) == text.npos) return nullptr;
     fHyphen.assign(text.size(), 0);
     for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == softHyphen) fHyphen[i] = hyphenAdvance(fShapedKeys[size_t(start) + i]);
+        if (text[i] == softHyphen) fHyphen[i] = hyphenAdvance(fontOf(fShapedKeys[size_t(start) + i]));
     return fHyphen.data();
 }
 
 // The inline box of a font, from a few kept: a column has few fonts.
-TbrowserBoxHeight TcolumnLayout::boxOf(const TshapeKey& key) {
+TbrowserBoxHeight TcolumnLayout::boxOf(const TfontKey& key) {
     for (const TfontBox& b : fBoxes)
         if (b.face == key.face && b.size26 == key.size26) return b.box;
     const TbrowserBoxHeight box = browserInlineBox(key.face->fontHeight(key.size26 / double(perPixel)), -1);
@@ -462,18 +476,19 @@ void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
         TbrowserLineBox lb;
         lb.add(strut);
         // The font changes only where a stretch starts.
-        if (t.start < t.end) lb.add(boxOf(fShapedKeys[size_t(t.start)]));
+        if (t.start < t.end) lb.add(boxOf(fontOf(fShapedKeys[size_t(t.start)])));
         if (t.lastOfParagraph && fBreakFont[size_t(t.paragraph)].face) lb.add(boxOf(fBreakFont[size_t(t.paragraph)]));
         // A span's line-height is normal: the faces its letters fell back to count too.
         for (int32_t i = t.start; i < t.end; ++i) {
             const char16_t c = fText[size_t(i)];
-            const TshapeKey& key = fShapedKeys[size_t(i)];
-            if (c < 0x80 || (c >= 0xD800 && c < 0xE000) || key.face->has(c)) continue;
+            if (c < 0x80 || (c >= 0xD800 && c < 0xE000)) continue;
+            const TfontKey& key = fontOf(fShapedKeys[size_t(i)]);
+            if (key.face->has(c)) continue;
             if (TbrowserFace* fallback = browserFallbackFace(c)) lb.add(boxOf({fallback, key.size26}));
         }
         while (stretch < fStretches.size() && fStretches[stretch] <= t.start) ++stretch;
         for (; stretch < fStretches.size() && fStretches[stretch] < t.end; ++stretch)
-            lb.add(boxOf(fShapedKeys[size_t(fStretches[stretch])]));
+            lb.add(boxOf(fontOf(fShapedKeys[size_t(fStretches[stretch])])));
         Tline& ln = fLines[size_t(k)];
         ln.baseline = centipixels(lb.baseline());
         ln.height = centipixels(lb.height());

@@ -377,7 +377,7 @@ TEST(FolantCli, RenderRefusesAPageTooLargeForItsResolution) {
         {"40in", "30in", "1200", "The page is too large to render at 1200 dpi: 48000 x 36000 pixels"},
         {"25in", "20in", "1000", "The page is too large to render at 1000 dpi: 25000 x 20000 pixels"},
     };
-    const QString out = "/tmp/quenwick-cli/large.png";
+    const QString out = dir() + "/large.png";
     for (const Case& c : cases) {
         QByteArray doc = valid;
         doc.replace("width:4in;height:3in", QByteArray("width:") + c.width + ";height:" + c.height);

@@ -199,6 +199,22 @@ TEST_F(BrowserColumn, RelayoutAfterAnyChangeIsALayoutFromScratch) {
              doc.view().layoutProfile = TlayoutProfile::browser;
              ++col().revision;
          }},
+        {"a column of thousands of fonts in between", [&] {
+             // More fonts than the layout keeps numbers for: its numbering starts again.
+             TDIV other = col();
+             other.content.clear();
+             doc.divs.push_back(other);
+             for (const char* face : {"Arial", "Times New Roman", "Courier New"})
+                 for (const int style : {0, 1, 2, 3})
+                     for (int size = 4; size <= 144; ++size) {
+                         TfontFeatures f;
+                         if (style & 1) f.include(ffBold);
+                         if (style & 2) f.include(ffItalic);
+                         addLetter(doc, lmAppend, 1, u'a' + char16_t(size % 26), face, f, size, 0, 0);
+                     }
+             lay.layout(doc, 1);
+             doc.divs.pop_back();
+         }},
         {"another column in between", [&] {
              doc.divs.push_back(col());
              doc.divs.back().content.erase(doc.divs.back().content.begin() + 10);
