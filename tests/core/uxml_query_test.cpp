@@ -161,6 +161,33 @@ TEST(Attributes, QuotingAndValuelessNames) {
     EXPECT_EQ(*x->elements[2].elementAttributeList, a.list());
 }
 
+// A name goes on over a quoted run or a "/" met inside it; the bytes skipped are not part of it.
+TEST(Attributes, NamesSplitByQuotesOrSlash) {
+    struct Case {
+        const char* doc;
+        TStringList list;
+        bool ok;
+        const char* wanted;
+        int at;
+    };
+    const Case cases[] = {
+        {"<r><a X\"1\"Y=\"2\"></a></r>", {"xy=2"}, true, "XY", 0},
+        {"<r><a b/\"q\"></a></r>", {"b="}, true, "b", 0},  // the quote went to the tag name
+        // A failed scan keeps the tag name (which took the first value).
+        {"<r><a P\"1\"q c=\"2\" ?></a></r>", {"a=1", "pq=", "c="}, false, "PQ", 1},
+        {"<r><meta N\"v\"ame=\"x\"></r>", {"name=x"}, true, "NAME", 0},  // scanned when asked
+    };
+    for (const Case& c : cases) {
+        auto x = TqwkXML::loadfromStream(c.doc);
+        TattributeCollection a(*x, 2);
+        EXPECT_EQ(a.list(), c.list) << c.doc;
+        EXPECT_EQ(a.scanOk(), c.ok) << c.doc;
+        EXPECT_EQ(a.indexOfname(c.wanted), c.at) << c.doc;
+        EXPECT_EQ(a.indexOfname(std::string(c.wanted) + "x"), -1) << c.doc;
+        EXPECT_EQ(a.indexOfname(std::string(c.wanted).substr(1)), -1) << c.doc;
+    }
+}
+
 TEST(Attributes, AnOlderCollectionKeepsAnsweringForItsOwnElement) {
     auto x = parsed("<r><a p=\"1\" Q='2'></a><b z=\"9\"></b><br x=\"5\"/></r>");
     TattributeCollection a(*x, 2);
