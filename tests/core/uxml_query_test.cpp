@@ -23,7 +23,7 @@ std::unique_ptr<TqwkXML> parsed(std::string bytes) {
 
 std::vector<std::string> names(const TelementCollection& c) {
     std::vector<std::string> r;
-    for (int i = 0; i < c.count(); ++i) r.push_back(c.nodeType(i) == tt_text ? "#" : c.nodeName(i));
+    for (int i = 0; i < c.count(); ++i) r.emplace_back(c.nodeType(i) == tt_text ? "#" : c.nodeName(i));
     return r;
 }
 
@@ -158,7 +158,7 @@ TEST(Attributes, QuotingAndValuelessNames) {
     TattributeCollection a(*x, 2);
     EXPECT_EQ(a.list(), (TStringList{"t=say \"hi\"", "e=", "n=MiXed", "flag="}));
     EXPECT_EQ(a.value("n"), "mixed");
-    EXPECT_EQ(*x->elements[2].elementAttributeList, a.list());
+    EXPECT_EQ(*x->attributeList(2), a.list());
 }
 
 // A name goes on over a quoted run or a "/" met inside it; the bytes skipped are not part of it.
