@@ -311,7 +311,16 @@ std::string TqwkXML::attributeName(const TAttribute& a) const {
 }
 
 bool TqwkXML::attributeNamed(const TAttribute& a, std::string_view lowerName) const {
-    if (size_t(a.nameEnd - a.nameStart) < lowerName.size()) return false;
+    const size_t span = size_t(a.nameEnd - a.nameStart);
+    if (span < lowerName.size()) return false;
+    if (span == lowerName.size()) {
+        // No room for skipped bytes: a match is all name bytes.
+        for (size_t k = 0; k < span; ++k) {
+            char c = ms[size_t(a.nameStart) + k];
+            if (!isNameByte(c) || lowerByte(c) != lowerName[k]) return false;
+        }
+        return true;
+    }
     size_t k = 0;
     return eachNameByte(ms, a, [&](char c) { return k < lowerName.size() && lowerName[k++] == c; }) &&
            k == lowerName.size();

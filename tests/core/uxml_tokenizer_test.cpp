@@ -67,6 +67,18 @@ TEST(Tokenizer, EntryTypesAndTags) {
     }
 }
 
+// The first walk counts what the second makes: the list is never grown or left with room.
+TEST(Tokenizer, ListIsMadeAtItsSize) {
+    const char* const inputs[] = {
+        "", "<", "<p>x<", "abcd<p> \r\n<q>y</q>z</p>tail", "x<!-- a > <b> --><p>", "x<![CDATA[ <a> ]]>t<p>",
+        "<p><!-- x >", "<a href='x>y'>z<p>", "<r><A B=\"1\" c='2' d/></r>\n",
+    };
+    for (const char* input : inputs) {
+        auto x = doc(input);
+        EXPECT_EQ(x->elements.capacity(), x->elements.size()) << input;
+    }
+}
+
 TEST(Tokenizer, TextRuns) {
     // A BOM before the first tag, blank runs, and text after the last tag make no entry.
     EXPECT_EQ(shape(*doc("\xEF\xBB\xBF<p> \r\n\t</p>tail\n")), "S Op Xp F");
