@@ -188,6 +188,30 @@ TEST(Attributes, NamesSplitByQuotesOrSlash) {
     }
 }
 
+// The filler and the template check read values as written, by lower-case name.
+TEST(Attributes, ValueAsWrittenOfTheFirstOfItsName) {
+    auto x = TqwkXML::loadfromStream("<r><DIV Class=\"PAGE\" id='P1' CLASS=\"x\" hidden>t</DIV><br/><meta id=\"m\"></r>");
+    struct Case {
+        int element;
+        const char* name;
+        std::optional<std::string_view> value;
+    };
+    const Case cases[] = {
+        {2, "class", "PAGE"}, {2, "id", "P1"}, {2, "hidden", ""}, {2, "lang", std::nullopt},
+        {2, "Class", std::nullopt},  // the name asked for is lower case
+        {4, "id", std::nullopt},     // a close tag
+        {3, "class", std::nullopt},  // text
+        {5, "id", std::nullopt},     // an empty tag without attributes
+        {6, "id", std::nullopt},     // meta is not tokenized as a tag with attributes
+    };
+    for (const Case& c : cases) EXPECT_EQ(x->attributeAsWritten(c.element, c.name), c.value) << c.element << c.name;
+    EXPECT_EQ(x->elements[2].tag, "div");
+    EXPECT_EQ(x->elements[4].tag, "div");
+    EXPECT_EQ(*x->attributeList(2), (TStringList{"class=PAGE", "id=P1", "class=x", "hidden="}));
+    EXPECT_EQ(*x->attributeList(5), TStringList{});
+    EXPECT_FALSE(x->attributeList(4));
+}
+
 TEST(Attributes, AnOlderCollectionKeepsAnsweringForItsOwnElement) {
     auto x = parsed("<r><a p=\"1\" Q='2'></a><b z=\"9\"></b><br x=\"5\"/></r>");
     TattributeCollection a(*x, 2);
