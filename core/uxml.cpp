@@ -2,6 +2,7 @@
 #include "uxml.h"
 #include "ustr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -13,6 +14,72 @@ bool isNameByte(unsigned char c) {
     return c == '-' || c == ':' || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// The tokens of the bytes in order: text(start, run) for each text run that is not blank,
+// tag(lt, gt) for each finished tag. Returns the end entry's position.
+template <class Text, class Tag>
+size_t walkTokens(std::string_view ms, Text&& text, Tag&& tag) {
+    const char* b = ms.data();
+    const size_t size = ms.size();
+    size_t i = 0;
+    size_t close = 0;  // the previous tag's ">"
+    for (;;) {
+        // Jump to the next "<" that the walk would test; the last byte is never tested
+        // (except in a one-byte input, where it is also the first).
+        size_t lastTested = size >= 2 ? size - 2 : 0;
+        if (size > 0 && i <= lastTested) {
+            const void* lt = memchr(b + i, '<', lastTested - i + 1);
+            i = lt ? size_t(static_cast<const char*>(lt) - b) : lastTested;
+        }
+        if (i < size && b[i] == '<') {
+            // Text run between the previous tag and this one; a BOM before the first tag is dropped.
+            if (i != 3 && i >= close + 2) {
+                std::string_view run(b + close + 1, i - 1 - close);
+                for (unsigned char c : run)
+                    if (!isBlankByte(c)) {
+                        text(close + 1, run);
+                        break;
+                    }
+            }
+            // The tag runs to the first ">", or for comments and CDATA to the first
+            // ">" that completes "-->" or "]]>".
+            std::string_view rest(b + i, size - i);
+            std::string_view closer = startsWith(rest, "<!--") ? "-->" : startsWith(rest, "<![CDATA[") ? "]]>" : ">";
+            size_t gt = std::string_view::npos;
+            size_t from = closer.size() == 1 ? 0 : (closer == "-->" ? 4 : 9);
+            for (;;) {
+                size_t at = rest.find('>', from);
+                if (at == std::string_view::npos) break;
+                if (closer.size() == 1 || endsWith(rest.substr(0, at + 1), closer)) { gt = at; break; }
+                from = at + 1;
+            }
+            if (gt == std::string_view::npos) {
+                i = size;  // unfinished tag: no entry
+            } else {
+                tag(i, i + gt);
+                close = i + gt;
+                i += gt;
+            }
+        }
+        if (i + 1 >= size - 1 || size < 2) return i;
+        ++i;
+    }
+}
+
+// Calls f with each byte of the attribute's name in lower case while f says go on.
+template <class F>
+bool eachNameByte(std::string_view ms, const TAttribute& a, F&& f) {
+    for (size_t p = size_t(a.nameStart); p < size_t(a.nameEnd); ++p) {
+        char c = ms[p];
+        if (c == '"' || c == '\'') {
+            p = ms.find(c, p + 1);  // closed before the name went on
+            if (p == std::string_view::npos) break;
+        } else if (isNameByte(c) && !f(lowerByte(c))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -70,73 +137,41 @@ const TElement& TqwkXML::element(int n) const {
 
 void TqwkXML::tokenize() {
     fparsed = false;
+    // A first walk counts the entries, so that the list is made once at its size: the
+    // records are most of the memory while a page document is read. Attribute names are
+    // counted by their "=" (an estimate).
     const char* b = ms.data();
-    const size_t size = ms.size();
-    // One entry per "<" at most, plus text runs and the two ends.
-    size_t tags = 0;
-    for (const char* p = b; (p = static_cast<const char*>(memchr(p, '<', b + size - p))); ++p) ++tags;
-    elements.reserve(tags + tags / 2 + 2);
-    attributeStore.reserve(tags);
+    size_t entries = 2, names = 0;
+    walkTokens(
+        ms, [&](size_t, std::string_view) { ++entries; },
+        [&](size_t lt, size_t gt) {
+            ++entries;
+            if (b[lt + 1] != '/' && b[lt + 1] != '!') names += size_t(std::count(b + lt, b + gt, '='));
+        });
+    elements.reserve(entries);
+    attributeStore.reserve(names);
 
     TElement start;
     start.elementType = tt_start;
     elements.push_back(std::move(start));
 
-    size_t i = 0;
-    for (;;) {
-        // Jump to the next "<" that the walk would test; the last byte is never tested
-        // (except in a one-byte input, where it is also the first).
-        size_t lastTested = size >= 2 ? size - 2 : 0;
-        if (size > 0 && i <= lastTested) {
-            const void* lt = memchr(b + i, '<', lastTested - i + 1);
-            i = lt ? size_t(static_cast<const char*>(lt) - b) : lastTested;
-        }
-        if (i < size && b[i] == '<') {
-            // Text run between the previous tag and this one; a BOM before the first tag is dropped.
-            size_t p = size_t(elements.back().closeBracket);
-            if (i != 3 && i >= p + 2) {
-                std::string_view run(b + p + 1, i - 1 - p);
-                bool blank = true;
-                for (unsigned char c : run)
-                    if (!isBlankByte(c)) { blank = false; break; }
-                if (!blank) {
-                    TElement t;
-                    t.elementType = tt_text;
-                    t.elementContent = run;
-                    t.firstByte = int32_t(p + 1);
-                    t.id = int32_t(elements.size());
-                    elements.push_back(std::move(t));
-                }
-            }
-            // The tag runs to the first ">", or for comments and CDATA to the first
-            // ">" that completes "-->" or "]]>".
-            std::string_view rest(b + i, size - i);
-            std::string_view closer = startsWith(rest, "<!--") ? "-->" : startsWith(rest, "<![CDATA[") ? "]]>" : ">";
-            size_t gt = std::string_view::npos;
-            size_t from = closer.size() == 1 ? 0 : (closer == "-->" ? 4 : 9);
-            for (;;) {
-                size_t at = rest.find('>', from);
-                if (at == std::string_view::npos) break;
-                if (closer.size() == 1 || endsWith(rest.substr(0, at + 1), closer)) { gt = at; break; }
-                from = at + 1;
-            }
-            if (gt == std::string_view::npos) {
-                i = size;  // unfinished tag: no entry
-            } else {
-                addTag(i, i + gt);
-                i += gt;
-            }
-        }
-        if (i + 1 >= size - 1 || size < 2) {
-            TElement eof;
-            eof.elementType = tt_eof;
-            eof.firstByte = int32_t(i);
-            eof.id = int32_t(elements.size());
-            elements.push_back(std::move(eof));
-            return;
-        }
-        ++i;
-    }
+    size_t end = walkTokens(
+        ms,
+        [&](size_t first, std::string_view run) {
+            TElement t;
+            t.elementType = tt_text;
+            t.elementContent = run;
+            t.firstByte = int32_t(first);
+            t.id = int32_t(elements.size());
+            elements.push_back(std::move(t));
+        },
+        [&](size_t lt, size_t gt) { addTag(lt, gt); });
+
+    TElement eof;
+    eof.elementType = tt_eof;
+    eof.firstByte = int32_t(end);
+    eof.id = int32_t(elements.size());
+    elements.push_back(std::move(eof));
 }
 
 void TqwkXML::addTag(size_t lt, size_t gt) {
@@ -159,7 +194,7 @@ void TqwkXML::addTag(size_t lt, size_t gt) {
         while (s < text.size() && (text[s] == ' ' || text[s] == '!' || text[s] == '-' || text[s] == '/' || text[s] == '<')) ++s;
         size_t n = s;
         while (n < text.size() && text[n] != ' ' && text[n] != '/' && text[n] != '>') ++n;
-        e.tag = lowerAscii(text.substr(s, n - s));
+        e.tag = tagName(text.substr(s, n - s));
     }
     elements.push_back(std::move(e));
 
@@ -171,9 +206,15 @@ void TqwkXML::addTag(size_t lt, size_t gt) {
         added.firstAttribute = int32_t(first);
         added.attributeCount = int32_t(attributeStore.size() - first);
         TattributeCollection attrs(*this, added.id);
-        added.elementAttributeList.emplace(attrs.list());
         added.elementStyle = styleOf(attrs);
     }
+}
+
+// Most documents write their tags in lower case: those are views into the bytes.
+std::string_view TqwkXML::tagName(std::string_view written) {
+    for (char c : written)
+        if (c >= 'A' && c <= 'Z') return *tagNames.insert(lowerAscii(written)).first;
+    return written;
 }
 
 // Pages repeat their run styles: equal style texts share one record.
@@ -203,14 +244,13 @@ bool TqwkXML::scanAttributes(int n, std::vector<TAttribute>& out) const {
     int32_t lt = open ? int32_t(static_cast<const char*>(open) - b) : 0;
     if (b[lt] != '<' || e.closeBracket <= 0) return false;
 
-    std::string name;
+    int32_t nameStart = -1, nameEnd = 0;  // the name under way, if any
     bool inQuote = false, ok = false, stopped = false;
     char quote = 0;
     int equals = 0;
     auto addName = [&] {
-        std::string_view trimmed = trimView(name);
-        if (!trimmed.empty()) out.push_back({lowerAscii(trimmed), -1});
-        name.clear();
+        if (nameStart >= 0) out.push_back({nameStart, nameEnd, -1});
+        nameStart = -1;
     };
     auto names = [&] { return out.size() - base; };
     auto namesMatch = [&] { return names() == size_t(equals) + 1; };
@@ -245,7 +285,8 @@ bool TqwkXML::scanAttributes(int n, std::vector<TAttribute>& out) const {
             ok = true;
             addName();
         } else if (isNameByte(c)) {
-            name.push_back(c);
+            if (nameStart < 0) nameStart = p;
+            nameEnd = p + 1;
             if (ok) {
                 ok = false;
                 stopped = true;
@@ -257,6 +298,66 @@ bool TqwkXML::scanAttributes(int n, std::vector<TAttribute>& out) const {
     if (inQuote || !ok) return false;
     if (names() > 0) out.erase(out.begin() + ptrdiff_t(base));
     return true;
+}
+
+std::string TqwkXML::attributeName(const TAttribute& a) const {
+    std::string r;
+    r.reserve(size_t(a.nameEnd - a.nameStart));
+    eachNameByte(ms, a, [&](char c) {
+        r.push_back(c);
+        return true;
+    });
+    return r;
+}
+
+bool TqwkXML::attributeNamed(const TAttribute& a, std::string_view lowerName) const {
+    const size_t span = size_t(a.nameEnd - a.nameStart);
+    if (span < lowerName.size()) return false;
+    if (span == lowerName.size()) {
+        // No room for skipped bytes: a match is all name bytes.
+        for (size_t k = 0; k < span; ++k) {
+            char c = ms[size_t(a.nameStart) + k];
+            if (!isNameByte(c) || lowerByte(c) != lowerName[k]) return false;
+        }
+        return true;
+    }
+    size_t k = 0;
+    return eachNameByte(ms, a, [&](char c) { return k < lowerName.size() && lowerName[k++] == c; }) &&
+           k == lowerName.size();
+}
+
+std::string_view TqwkXML::attributeValue(const TAttribute& a) const {
+    if (a.quote < 0) return {};
+    std::string_view bytes = ms;
+    size_t end = bytes.find(bytes[size_t(a.quote)], size_t(a.quote) + 1);
+    if (end == std::string_view::npos) end = bytes.size();
+    return bytes.substr(size_t(a.quote) + 1, end - size_t(a.quote) - 1);
+}
+
+std::optional<TStringList> TqwkXML::attributeList(int n) const {
+    const TElement& e = element(n);
+    if (e.elementType != tt_opennode && e.elementType != tt_emptynode) return std::nullopt;
+    TStringList r;
+    r.reserve(size_t(e.attributeCount));
+    for (int32_t k = 0; k < e.attributeCount; ++k) {
+        const TAttribute& a = attributeStore[size_t(e.firstAttribute + k)];
+        std::string line = attributeName(a);
+        std::string_view v = attributeValue(a);
+        line.reserve(line.size() + 1 + v.size());
+        line.append(1, '=').append(v);
+        r.push_back(std::move(line));
+    }
+    return r;
+}
+
+std::optional<std::string_view> TqwkXML::attributeAsWritten(int n, std::string_view lowerName) const {
+    const TElement& e = element(n);
+    if (e.elementType != tt_opennode && e.elementType != tt_emptynode) return std::nullopt;
+    for (int32_t k = 0; k < e.attributeCount; ++k) {
+        const TAttribute& a = attributeStore[size_t(e.firstAttribute + k)];
+        if (attributeNamed(a, lowerName)) return attributeValue(a);
+    }
+    return std::nullopt;
 }
 
 int32_t TqwkXML::matchElement(int32_t start) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,32 +32,38 @@ enum : int32_t {
     xe_noOpenElement = -10,
 };
 
+// One token. Kept small: a page document has tens of thousands of them, alive while the
+// reader builds its letters.
 struct TElement {
     int32_t closeBracket = 0;
     int32_t elementNext = 0;
     int32_t elementPrevious = 0;
-    TelementType elementType = tt_unk;
-    // Bytes of the document (one character per byte); a view into TqwkXML::ms.
-    std::string_view elementContent;
-    std::string tag;
     int32_t id = 0;
-    // Owned by the document; tags without a style attribute share one zero record.
-    const TCStyle* elementStyle = nullptr;
-    std::optional<TStringList> elementAttributeList;
     int32_t firstByte = 0;
-    // Bytes the template filler puts in place of the element; none after tokenizing.
-    std::optional<std::string> replacement;
     // The attribute scan's result when tokenized (open and empty tags): its names in
     // TqwkXML::attributeStore from firstAttribute on, so that every collection answers
-    // for its own element.
-    bool attributesOk = false;
+    // for its own element. TqwkXML::attributeList gives them as "name=value" lines.
     int32_t firstAttribute = 0;
     int32_t attributeCount = 0;
+    TelementType elementType = tt_unk;
+    bool attributesOk = false;
+    // Bytes of the document (one character per byte); a view into TqwkXML::ms.
+    std::string_view elementContent;
+    // Lower case: a view into TqwkXML::ms, or into its name pool when written with capitals.
+    std::string_view tag;
+    // Owned by the document; tags without a style attribute share one zero record.
+    const TCStyle* elementStyle = nullptr;
+    // Bytes the template filler puts in place of the element; none after tokenizing.
+    std::unique_ptr<std::string> replacement;
 };
 
+// An attribute name's bytes in TqwkXML::ms, from its first name byte to its last. A quoted
+// run or "/" the scan passed over inside the name lies between them and is not part of it;
+// TqwkXML::attributeName gives the name in lower case.
 struct TAttribute {
-    std::string name;     // lower-case
-    int32_t quote = -1;   // byte position of the value's opening quote; -1 without a value
+    int32_t nameStart = 0;
+    int32_t nameEnd = 0;
+    int32_t quote = -1;  // byte position of the value's opening quote; -1 without a value
 };
 
 class TqwkXML {
@@ -72,6 +79,7 @@ public:
     std::vector<TAttribute> attributeStore;  // every open and empty tag's names, in order
     std::deque<TCStyle> stylePool;  // the records elementStyle points to
     std::unordered_map<std::string_view, const TCStyle*> styleCache;
+    std::unordered_set<std::string> tagNames;  // lower-cased tags written with capitals
 
     static std::unique_ptr<TqwkXML> loadfromfile(const std::string& fn);
     static std::unique_ptr<TqwkXML> loadfromStream(std::string st);
@@ -97,9 +105,20 @@ public:
     // The scan's names appended to out (the tag name dropped when it passes); flocus untouched.
     bool scanAttributes(int n, std::vector<TAttribute>& out) const;
 
+    // An attribute's name in lower case, whether it is `lowerName`, and its value's bytes.
+    std::string attributeName(const TAttribute& a) const;
+    bool attributeNamed(const TAttribute& a, std::string_view lowerName) const;
+    std::string_view attributeValue(const TAttribute& a) const;
+    // Open and empty tags: their tokenized attributes as "name=value" lines (name in lower
+    // case, value as written); other entries have none.
+    std::optional<TStringList> attributeList(int n) const;
+    // The value as written of an open or empty tag's first attribute called `lowerName`.
+    std::optional<std::string_view> attributeAsWritten(int n, std::string_view lowerName) const;
+
 private:
     void tokenize();
     void addTag(size_t lt, size_t gt);
+    std::string_view tagName(std::string_view written);
     const TCStyle* styleOf(TattributeCollection& attrs);
     int32_t matchElement(int32_t start);
 };
@@ -143,11 +162,11 @@ public:
     TqwkXML& source() const { return *xml; }
     int index(int i) const;  // element index of view entry i
 
-    const std::string& nodeName(int i) const;
+    std::string_view nodeName(int i) const;
     int nodeID(int i) const;
     TelementType nodeType(int i) const;
     std::u16string nodeContent(int i) const;
-    const TStringList* nodeAttributeList(int i) const;
+    std::optional<TStringList> nodeAttributeList(int i) const;
     const TCStyle* nodeStyle(int i) const;
     std::unique_ptr<TattributeCollection> nodeAttributes(int i) const;
     std::unique_ptr<TelementCollection> getChildren(int i) const;

@@ -25,23 +25,16 @@ const TAttribute& TattributeCollection::at(int index, const char* what) const {
     return own.empty() ? xml->attributeStore[size_t(first + index)] : own[size_t(index)];
 }
 
-std::string TattributeCollection::name(int index) const { return at(index, "Name").name; }
+std::string TattributeCollection::name(int index) const { return xml->attributeName(at(index, "Name")); }
 
-std::string_view TattributeCollection::valueView(int index) const {
-    int32_t q = at(index, "Value").quote;
-    if (q < 0) return {};
-    std::string_view ms = xml->ms;
-    size_t end = ms.find(ms[size_t(q)], size_t(q) + 1);
-    if (end == std::string_view::npos) end = ms.size();
-    return ms.substr(size_t(q) + 1, end - size_t(q) - 1);
-}
+std::string_view TattributeCollection::valueView(int index) const { return xml->attributeValue(at(index, "Value")); }
 
 std::string TattributeCollection::value(int index) const { return std::string(valueView(index)); }
 
 int TattributeCollection::indexOfname(std::string_view attribute) const {
     std::string want = lowerAscii(trimView(attribute));
     for (int k = 0; k < fCount; ++k)
-        if (at(k, "Name").name == want) return k;  // names are stored lower-case
+        if (xml->attributeNamed(at(k, "Name"), want)) return k;
     return -1;
 }
 
@@ -56,11 +49,10 @@ TStringList TattributeCollection::list() const {
     TStringList r;
     r.reserve(size_t(fCount));
     for (int k = 0; k < fCount; ++k) {
-        const std::string& n = at(k, "Name").name;
+        std::string line = name(k);
         std::string_view v = valueView(k);
-        std::string line;
-        line.reserve(n.size() + 1 + v.size());
-        line.append(n).append(1, '=').append(v);
+        line.reserve(line.size() + 1 + v.size());
+        line.append(1, '=').append(v);
         r.push_back(std::move(line));
     }
     return r;
@@ -98,13 +90,12 @@ const TElement& TelementCollection::at(int i, const char* op) const {
 }
 
 int TelementCollection::index(int i) const { return at(i, "index").id; }
-const std::string& TelementCollection::nodeName(int i) const { return at(i, "nodeName").tag; }
+std::string_view TelementCollection::nodeName(int i) const { return at(i, "nodeName").tag; }
 int TelementCollection::nodeID(int i) const { return at(i, "nodeID").id; }
 TelementType TelementCollection::nodeType(int i) const { return at(i, "nodeType").elementType; }
 std::u16string TelementCollection::nodeContent(int i) const { return decodeContent(at(i, "nodeContent").elementContent); }
-const TStringList* TelementCollection::nodeAttributeList(int i) const { 
-    const TElement& e = at(i, "nodeAttributeList");
-    return e.elementAttributeList ? &*e.elementAttributeList : nullptr;
+std::optional<TStringList> TelementCollection::nodeAttributeList(int i) const {
+    return xml->attributeList(at(i, "nodeAttributeList").id);
 }
 const TCStyle* TelementCollection::nodeStyle(int i) const { return at(i, "nodeStyle").elementStyle; }
 

@@ -10,7 +10,7 @@ namespace {
 // Touches every query of each entry; also collects the first open tags as a path.
 void walk(const TelementCollection& view, int depth, std::string& path) {
     for (int i = 0; i < view.count(); ++i) {
-        const std::string& name = view.nodeName(i);
+        const std::string name(view.nodeName(i));
         if (view.nodeID(i) != view.index(i)) abort();
         (void)view.nodeContent(i);
         (void)view.nodeStyle(i);
@@ -22,7 +22,7 @@ void walk(const TelementCollection& view, int depth, std::string& path) {
             path += (path.empty() ? "" : "/") + name + "[0]";
         if (auto children = view.getChildren(i)) walk(*children, depth + 1, path);
         // Collections made for the children since must not have changed this one.
-        const TStringList* list = view.nodeAttributeList(i);
+        const std::optional<TStringList> list = view.nodeAttributeList(i);
         if (list && *list != attrs->list()) abort();
     }
 }

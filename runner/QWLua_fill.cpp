@@ -60,8 +60,8 @@ int TQWLua::QWgetAttribute(lua_State* L) {
         for (const std::string& line : e.elementStyle->styles.lines) out += (styles++ ? "," : "") + line;
     }
     out += "\n" + std::to_string(styles) + "\n";
-    if (e.elementAttributeList)
-        for (const std::string& line : *e.elementAttributeList) out += line + "\n";
+    if (const auto list = fill.qwk->attributeList(e.id))
+        for (const std::string& line : *list) out += line + "\n";
     fwrite(out.data(), 1, out.size(), stdout);
     lua_pushstring(L, "oinllllllll");
     return 1;

@@ -14,18 +14,8 @@
 
 namespace {
 
-// The value of attribute `name` (lower case) as written, from the element's attribute list.
-std::string_view attributeAsWritten(const TElement& e, std::string_view name) {
-    if (!e.elementAttributeList) return {};
-    for (const std::string& line : *e.elementAttributeList) {
-        size_t eq = line.find('=');
-        if (std::string_view(line).substr(0, eq) == name) return std::string_view(line).substr(eq + 1);
-    }
-    return {};
-}
-
-bool isPageElement(const TElement& e) {
-    return startsWithNoCase(e.elementContent, "<div") && attributeAsWritten(e, "class") == "PAGE";
+bool isPageElement(const TqwkXML& xml, const TElement& e) {
+    return startsWithNoCase(e.elementContent, "<div") && xml.attributeAsWritten(e.id, "class") == "PAGE";
 }
 
 bool isPageField(std::string_view name) {
@@ -92,20 +82,15 @@ int tufill::findAttribute(std::string_view attribute, std::string_view value) co
     std::string name = lowerAscii(attribute);
     for (int i = 0; i < qwk->count(); ++i) {
         const TElement& e = qwk->elements[i];
-        if (!e.elementAttributeList || e.replacement) continue;
-        for (const std::string& line : *e.elementAttributeList) {
-            size_t eq = line.find('=');
-            if (std::string_view(line).substr(0, eq) != name) continue;
-            if (std::string_view(line).substr(eq + 1) == value) return i;
-            break;
-        }
+        if (e.replacement) continue;
+        if (qwk->attributeAsWritten(i, name) == value) return i;
     }
     return -1;
 }
 
 void tufill::replaceElement(int id, std::string s) {
     if (id < 2 || id >= qwk->count()) return;
-    qwk->elements[id].replacement = std::move(s);
+    qwk->elements[id].replacement = std::make_unique<std::string>(std::move(s));
 }
 
 void tufill::setTitle(const std::string& s) {
@@ -152,7 +137,7 @@ void tufill::walk(int from, StopAt stop, std::string& out) const {
 
 int tufill::firstPage() const {
     for (int i = 0; i < qwk->count(); ++i)
-        if (isPageElement(qwk->elements[i])) return i;
+        if (isPageElement(*qwk, qwk->elements[i])) return i;
     return -1;
 }
 
@@ -202,11 +187,11 @@ void TfillType::fillIndex() {
     for (int i = 0; i < count(); ++i) {
         const TElement& e = elements[i];
         if (e.elementType == tt_text || e.elementType == tt_start || e.elementType == tt_eof) continue;
-        if (isPageElement(e)) {
-            addRun(a, e.closeBracket + 1, std::string(attributeAsWritten(e, "id")) + "__");
+        if (isPageElement(*this, e)) {
+            addRun(a, e.closeBracket + 1, std::string(attributeAsWritten(i, "id").value_or("")) + "__");
             a = std::max(a, e.closeBracket + 1);
         } else if (startsWithNoCase(e.elementContent, "<a")) {
-            addRun(a, e.firstByte, std::string(attributeAsWritten(e, "data-lmfield")));
+            addRun(a, e.firstByte, std::string(attributeAsWritten(i, "data-lmfield").value_or("")));
             a = std::max(a, endOf(i + 2));
             i += 2;
         }

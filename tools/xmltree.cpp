@@ -42,7 +42,7 @@ void printEntry(TqwkXML& xml, int i, int depth) {
     if (depth > indentLevels) line += "(" + std::to_string(depth) + ") ";
     const TElement& e = xml.element(i);
     line += typeName(e.elementType);
-    if (!e.tag.empty()) line += " " + e.tag;
+    if (!e.tag.empty()) line.append(" ").append(e.tag);
     if (e.elementType == tt_opennode || e.elementType == tt_emptynode) {
         TattributeCollection attrs(xml, i);
         for (int k = 0; k < attrs.count(); ++k) line += " " + attrs.name(k) + "=\"" + attrs.value(k) + "\"";

@@ -270,7 +270,7 @@ void Treader::pageNode(const TelementCollection& page, int i) {
             }
         }
     }
-    const std::string& name = page.nodeName(i);
+    const std::string_view name = page.nodeName(i);
     if (name == "table") {
         if (t == tt_opennode && !tableRead) tableElement(id);
     } else if (name != "svg") {

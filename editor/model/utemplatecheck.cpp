@@ -19,14 +19,9 @@ std::string placeOf(std::string_view ms, size_t at) {
     return "Line: " + std::to_string(line) + " Column: " + std::to_string(column);
 }
 
-// An attribute's value as written (the tokenizer keeps "name=value" lines).
-std::optional<std::string_view> asWritten(const TElement& e, std::string_view name) {
-    if (!e.elementAttributeList) return std::nullopt;
-    for (const std::string& line : *e.elementAttributeList) {
-        const size_t eq = line.find('=');
-        if (std::string_view(line).substr(0, eq) == name) return std::string_view(line).substr(eq + 1);
-    }
-    return std::nullopt;
+// An attribute's value as written.
+std::optional<std::string_view> asWritten(const TqwkXML& xml, const TElement& e, std::string_view name) {
+    return xml.attributeAsWritten(e.id, name);
 }
 
 bool isTag(const TElement& e) { return e.elementType == tt_opennode || e.elementType == tt_emptynode; }
@@ -85,8 +80,8 @@ public:
             const TElement& e = xml.elements[size_t(i)];
             if (!isTag(e)) continue;
             checkClass(i, e);
-            if (const auto style = asWritten(e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
-            if (e.tag == "a" && asWritten(e, "data-lmfield")) checkMarker(i, e);
+            if (const auto style = asWritten(xml, e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
+            if (e.tag == "a" && asWritten(xml, e, "data-lmfield")) checkMarker(i, e);
             if (e.tag == "img") checkPicture(i, e);
         }
         return std::move(notes);
@@ -161,7 +156,7 @@ private:
 
     void checkClass(int i, const TElement& e) {
         static const char* const classes[] = {"PAGE", "COLUMN", "PARAGRAPH", "TEXT"};
-        const auto cls = asWritten(e, "class");
+        const auto cls = asWritten(xml, e, "class");
         if (!cls) return;
         for (const char* wanted : classes)
             if (*cls != wanted && lowerAscii(*cls) == lowerAscii(wanted))
@@ -172,7 +167,7 @@ private:
 
     // A marker holds one text node: tarvik replaces the anchor, that node and the close tag.
     void checkMarker(int i, const TElement& e) {
-        const std::string name(*asWritten(e, "data-lmfield"));
+        const std::string name(*asWritten(xml, e, "data-lmfield"));
         const bool hasText = e.elementType == tt_opennode && i + 1 < xml.count() &&
                              xml.elements[size_t(i + 1)].elementType == tt_text && e.elementNext == i + 2;
         if (trimView(name).empty())
@@ -184,8 +179,8 @@ private:
 
     // A picture fills its column in folant and its PDF; a browser needs the width for that.
     void checkPicture(int i, const TElement& e) {
-        const auto cls = asWritten(e, "class");
-        if (!cls || lowerAscii(*cls) != "image" || fillsWidth(asWritten(e, "style").value_or(""))) return;
+        const auto cls = asWritten(xml, e, "class");
+        if (!cls || lowerAscii(*cls) != "image" || fillsWidth(asWritten(xml, e, "style").value_or(""))) return;
         note("picture without \"width:100%\" in its style: a browser shows it at its own size where folant fills the "
              "column with it (write style=\"width:100%;height:auto;\") at " + locus(i));
     }
@@ -212,7 +207,7 @@ std::vector<std::string> fieldNames(const TqwkXML& xml) {
     std::vector<std::string> names;
     for (const TElement& e : xml.elements) {
         if (!isTag(e) || e.tag != "a") continue;
-        const auto name = asWritten(e, "data-lmfield");
+        const auto name = asWritten(xml, e, "data-lmfield");
         if (name && std::find(names.begin(), names.end(), *name) == names.end()) names.emplace_back(*name);
     }
     return names;

@@ -23,7 +23,7 @@ std::unique_ptr<TqwkXML> parsed(std::string bytes) {
 
 std::vector<std::string> names(const TelementCollection& c) {
     std::vector<std::string> r;
-    for (int i = 0; i < c.count(); ++i) r.push_back(c.nodeType(i) == tt_text ? "#" : c.nodeName(i));
+    for (int i = 0; i < c.count(); ++i) r.emplace_back(c.nodeType(i) == tt_text ? "#" : c.nodeName(i));
     return r;
 }
 
@@ -158,7 +158,58 @@ TEST(Attributes, QuotingAndValuelessNames) {
     TattributeCollection a(*x, 2);
     EXPECT_EQ(a.list(), (TStringList{"t=say \"hi\"", "e=", "n=MiXed", "flag="}));
     EXPECT_EQ(a.value("n"), "mixed");
-    EXPECT_EQ(*x->elements[2].elementAttributeList, a.list());
+    EXPECT_EQ(*x->attributeList(2), a.list());
+}
+
+// A name goes on over a quoted run or a "/" met inside it; the bytes skipped are not part of it.
+TEST(Attributes, NamesSplitByQuotesOrSlash) {
+    struct Case {
+        const char* doc;
+        TStringList list;
+        bool ok;
+        const char* wanted;
+        int at;
+    };
+    const Case cases[] = {
+        {"<r><a X\"1\"Y=\"2\"></a></r>", {"xy=2"}, true, "XY", 0},
+        {"<r><a b/\"q\"></a></r>", {"b="}, true, "b", 0},  // the quote went to the tag name
+        // A failed scan keeps the tag name (which took the first value).
+        {"<r><a P\"1\"q c=\"2\" ?></a></r>", {"a=1", "pq=", "c="}, false, "PQ", 1},
+        {"<r><meta N\"v\"ame=\"x\"></r>", {"name=x"}, true, "NAME", 0},  // scanned when asked
+    };
+    for (const Case& c : cases) {
+        auto x = TqwkXML::loadfromStream(c.doc);
+        TattributeCollection a(*x, 2);
+        EXPECT_EQ(a.list(), c.list) << c.doc;
+        EXPECT_EQ(a.scanOk(), c.ok) << c.doc;
+        EXPECT_EQ(a.indexOfname(c.wanted), c.at) << c.doc;
+        EXPECT_EQ(a.indexOfname(std::string(c.wanted) + "x"), -1) << c.doc;
+        EXPECT_EQ(a.indexOfname(std::string(c.wanted).substr(1)), -1) << c.doc;
+    }
+}
+
+// The filler and the template check read values as written, by lower-case name.
+TEST(Attributes, ValueAsWrittenOfTheFirstOfItsName) {
+    auto x = TqwkXML::loadfromStream("<r><DIV Class=\"PAGE\" id='P1' CLASS=\"x\" hidden>t</DIV><br/><meta id=\"m\"></r>");
+    struct Case {
+        int element;
+        const char* name;
+        std::optional<std::string_view> value;
+    };
+    const Case cases[] = {
+        {2, "class", "PAGE"}, {2, "id", "P1"}, {2, "hidden", ""}, {2, "lang", std::nullopt},
+        {2, "Class", std::nullopt},  // the name asked for is lower case
+        {4, "id", std::nullopt},     // a close tag
+        {3, "class", std::nullopt},  // text
+        {5, "id", std::nullopt},     // an empty tag without attributes
+        {6, "id", std::nullopt},     // meta is not tokenized as a tag with attributes
+    };
+    for (const Case& c : cases) EXPECT_EQ(x->attributeAsWritten(c.element, c.name), c.value) << c.element << c.name;
+    EXPECT_EQ(x->elements[2].tag, "div");
+    EXPECT_EQ(x->elements[4].tag, "div");
+    EXPECT_EQ(*x->attributeList(2), (TStringList{"class=PAGE", "id=P1", "class=x", "hidden="}));
+    EXPECT_EQ(*x->attributeList(5), TStringList{});
+    EXPECT_FALSE(x->attributeList(4));
 }
 
 TEST(Attributes, AnOlderCollectionKeepsAnsweringForItsOwnElement) {

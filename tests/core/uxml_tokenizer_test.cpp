@@ -16,7 +16,7 @@ std::string shape(const TqwkXML& x) {
     for (const TElement& e : x.elements) {
         if (!s.empty()) s += ' ';
         s += letters[e.elementType];
-        s += e.elementType == tt_text ? std::string(e.elementContent) : e.tag;
+        s += e.elementType == tt_text ? e.elementContent : e.tag;
     }
     return s;
 }
@@ -67,6 +67,18 @@ TEST(Tokenizer, EntryTypesAndTags) {
     }
 }
 
+// The first walk counts what the second makes: the list is never grown or left with room.
+TEST(Tokenizer, ListIsMadeAtItsSize) {
+    const char* const inputs[] = {
+        "", "<", "<p>x<", "abcd<p> \r\n<q>y</q>z</p>tail", "x<!-- a > <b> --><p>", "x<![CDATA[ <a> ]]>t<p>",
+        "<p><!-- x >", "<a href='x>y'>z<p>", "<r><A B=\"1\" c='2' d/></r>\n",
+    };
+    for (const char* input : inputs) {
+        auto x = doc(input);
+        EXPECT_EQ(x->elements.capacity(), x->elements.size()) << input;
+    }
+}
+
 TEST(Tokenizer, TextRuns) {
     // A BOM before the first tag, blank runs, and text after the last tag make no entry.
     EXPECT_EQ(shape(*doc("\xEF\xBB\xBF<p> \r\n\t</p>tail\n")), "S Op Xp F");
@@ -107,8 +119,8 @@ TEST(Tokenizer, EndEntryAndUnfinishedTags) {
 TEST(Tokenizer, AttributesAndStyleOfTags) {
     auto x = doc("<body><div class=\"PAGE\" id='p1' style=\"left:1in;top:2in\" hidden></div></body>");
     const TElement& div = x->elements[2];
-    ASSERT_TRUE(div.elementAttributeList);
-    EXPECT_EQ(*div.elementAttributeList, (TStringList{"class=PAGE", "id=p1", "style=left:1in;top:2in", "hidden="}));
+    ASSERT_TRUE(x->attributeList(2));
+    EXPECT_EQ(*x->attributeList(2), (TStringList{"class=PAGE", "id=p1", "style=left:1in;top:2in", "hidden="}));
     ASSERT_TRUE(div.elementStyle);
     EXPECT_EQ(div.elementStyle->left.v, 1);
     EXPECT_EQ(div.elementStyle->left.u, ut_inch);
@@ -120,7 +132,7 @@ TEST(Tokenizer, AttributesAndStyleOfTags) {
     EXPECT_FALSE(body->hasStyles);
     EXPECT_EQ(body->top.u, ut_reserved);
     EXPECT_EQ(body->background_color, 0u);
-    EXPECT_FALSE(x->elements[0].elementAttributeList);
+    EXPECT_FALSE(x->attributeList(0));
 }
 
 TEST(Tokenizer, AttributeScan) {

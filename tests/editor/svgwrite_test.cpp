@@ -31,7 +31,7 @@ std::vector<std::string> tags(const std::string& file) {
     std::vector<std::string> out;
     for (int i = 0; i < xml.count(); ++i)
         if (xml.element(i).elementType == tt_opennode || xml.element(i).elementType == tt_emptynode)
-            out.push_back(xml.element(i).tag);
+            out.emplace_back(xml.element(i).tag);
     return out;
 }
 
