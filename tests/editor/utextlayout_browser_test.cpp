@@ -36,13 +36,13 @@ TEST_F(BrowserColumn, AdvancesAreChromiumsShapedAdvancesAtTheCutSize) {
     EXPECT_EQ(lay.lineCount(), 0);
     EXPECT_EQ(lay.line(0).usedWidth, 47440.625);
     const Tletter& last = letter(63);
-    EXPECT_NEAR(last.hoffs + last.width, 47440.625, 100.0 / 64);
+    EXPECT_NEAR(double(last.hoffs) + last.width, 47440.625, 100.0 / 64);
     // The GDI rules of the same document: whole pixels.
     doc.view().layoutProfile = TlayoutProfile::gdi;
     for (size_t k = 0; k < 64; ++k) setLetterFont(doc, 0, int(k), "Arial", 0, 10, {});
     relayout();
     lay.place();
-    EXPECT_EQ(letter(63).hoffs + letter(63).width, 64 * wA);
+    EXPECT_EQ(double(letter(63).hoffs) + letter(63).width, 64 * wA);
 }
 
 TEST_F(BrowserColumn, LineHeightsAndBaselinesAreChromiums) {
@@ -100,7 +100,7 @@ TEST_F(BrowserColumn, LineBreakLettersEndParagraphsAndRightAlignmentEndsAtThePad
     EXPECT_EQ(shownLines(), (std::vector<std::u16string>{u"one ", u"two"}));  // a line break is a space letter
     // The right edge of "two" is the content box's: 190 px.
     const Tletter& o = letter(6);
-    EXPECT_NEAR(o.hoffs + o.width, 19000, 100.0 / 64);
+    EXPECT_NEAR(double(o.hoffs) + o.width, 19000, 100.0 / 64);
 }
 
 // Edits reshape only part of the column; what they leave must be what a
