@@ -184,6 +184,15 @@ TEST_F(BrowserColumn, RelayoutAfterAnyChangeIsALayoutFromScratch) {
          }},
         {"a letter becomes a no-break space", [&] { at(45).letter = noBreakSpace; }},
         {"a letter's width", [&] { at(50).width = 1; }},
+        {"a letter's screen font", [&] { at(10).font = letter(30).font; }},
+        {"a letter's point size", [&] { at(5).pointSize = 14; }},
+        {"a rule letter gets its mark", [&] {
+             // A rule's line is as high as the rule, not as its font's line.
+             at(48).letter = ruleLetter, letter(48).height = 500;
+             letter(49).letter = u' ', letter(49).width = lineBreakWidth;
+             relayout();
+             at(48).features.include(ffHR);
+         }},
         {"a letter's line and run", [&] { at(52).line = 0, letter(52).element = 0; }},
         {"font of the first letter", [&] { setLetterFont(doc, 0, 0, "Courier New", 0, 10, {}); }},
         {"font of a paragraph's first letter", [&] { setLetterFont(doc, 0, 23, "Arial", 0, 10, {}); }},
