@@ -115,6 +115,7 @@ void TcolumnLayout::Tcell::hold(const Tletter& l) {
 }
 
 // Everything collecting reads of a letter, bit for bit; its face goes with its metric.
+// In place: a relayout that finds nothing changed is mostly this.
 inline bool TcolumnLayout::Tcell::holds(const Tletter& l) const {
     return std::memcmp(&metric, &l.fontMetric, heldFonts) == 0 && std::memcmp(&width, &l.width, heldPlaces) == 0;
 }
