@@ -17,7 +17,7 @@ void measureFont(Tletter& l, const std::string& face, TfontFeatures features, in
     HFONT font = metric->getlogfont(pointSize);
     l.face = face;
     l.features = features;
-    l.pointSize = pointSize;
+    l.pointSize = int16_t(pointSize);  // getlogfont took it: 4..144
     l.fontMetric = metric;
     l.font = font;
 }

@@ -127,10 +127,10 @@ private:
         // Two stretches of the letter's own fields, in its order, compared as bytes.
         const THTMLmetric* metric;
         HFONT font;
-        double width;
-        int32_t pointSize;
+        float width;
         TColor colour;
         int32_t line, element, tag;
+        int16_t pointSize;
         char16_t letter;
         tFillMode fill;
         TfontFeatures features;

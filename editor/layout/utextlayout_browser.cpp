@@ -89,30 +89,35 @@ TbrowserFace* TcolumnLayout::faceOf(const Tletter& l) {
     return fFaces.back().second;
 }
 
-// A cell holds the letter's fontMetric..width and pointSize..features as they lie in the letter.
+// A cell holds the letter's fontMetric..font and width..features as they lie in the letter.
 static_assert(std::is_standard_layout_v<Tletter>);
-static_assert(offsetof(Tletter, font) == offsetof(Tletter, fontMetric) + 8 &&
-              offsetof(Tletter, width) == offsetof(Tletter, fontMetric) + 16);
-static_assert(offsetof(Tletter, fontcolor) == offsetof(Tletter, pointSize) + 4 &&
-              offsetof(Tletter, line) == offsetof(Tletter, pointSize) + 8 &&
-              offsetof(Tletter, element) == offsetof(Tletter, pointSize) + 12 &&
-              offsetof(Tletter, tagNumber) == offsetof(Tletter, pointSize) + 16 &&
-              offsetof(Tletter, letter) == offsetof(Tletter, pointSize) + 20 &&
-              offsetof(Tletter, justification) == offsetof(Tletter, pointSize) + 22 &&
-              offsetof(Tletter, features) == offsetof(Tletter, pointSize) + 23 && sizeof(TfontFeatures) == 1);
-constexpr size_t heldFonts = 24, heldPlaces = 24;
+static_assert(offsetof(Tletter, font) == offsetof(Tletter, fontMetric) + 8);
+static_assert(offsetof(Tletter, fontcolor) == offsetof(Tletter, width) + 4 &&
+              offsetof(Tletter, line) == offsetof(Tletter, width) + 8 &&
+              offsetof(Tletter, element) == offsetof(Tletter, width) + 12 &&
+              offsetof(Tletter, tagNumber) == offsetof(Tletter, width) + 16 &&
+              offsetof(Tletter, pointSize) == offsetof(Tletter, width) + 20 &&
+              offsetof(Tletter, letter) == offsetof(Tletter, width) + 22 &&
+              offsetof(Tletter, justification) == offsetof(Tletter, width) + 24 &&
+              offsetof(Tletter, features) == offsetof(Tletter, width) + 25 && sizeof(TfontFeatures) == 1);
+constexpr size_t heldFonts = 16, heldPlaces = 26;
 
 void TcolumnLayout::Tcell::hold(const Tletter& l) {
     static_assert(offsetof(Tcell, font) == offsetof(Tcell, metric) + 8 && offsetof(Tcell, width) == offsetof(Tcell, metric) + 16 &&
-                  offsetof(Tcell, features) == offsetof(Tcell, pointSize) + heldPlaces - 1 &&
-                  offsetof(Tcell, element) == offsetof(Tcell, line) + 4 && std::endian::native == std::endian::little);
+                  offsetof(Tcell, colour) == offsetof(Tcell, width) + 4 && offsetof(Tcell, line) == offsetof(Tcell, width) + 8 &&
+                  offsetof(Tcell, element) == offsetof(Tcell, line) + 4 && offsetof(Tcell, tag) == offsetof(Tcell, width) + 16 &&
+                  offsetof(Tcell, pointSize) == offsetof(Tcell, width) + 20 && offsetof(Tcell, letter) == offsetof(Tcell, width) + 22 &&
+                  offsetof(Tcell, fill) == offsetof(Tcell, width) + 24 &&
+                  offsetof(Tcell, features) == offsetof(Tcell, width) + heldPlaces - 1 && sizeof(Tcell) == 48 &&
+                  std::endian::native == std::endian::little);
     std::memcpy(&metric, &l.fontMetric, heldFonts);
-    std::memcpy(&pointSize, &l.pointSize, heldPlaces);
+    std::memcpy(&width, &l.width, heldPlaces);
 }
 
 // Everything collecting reads of a letter, bit for bit; its face goes with its metric.
-bool TcolumnLayout::Tcell::holds(const Tletter& l) const {
-    return std::memcmp(&metric, &l.fontMetric, heldFonts) == 0 && std::memcmp(&pointSize, &l.pointSize, heldPlaces) == 0;
+// In place: a relayout that finds nothing changed is mostly this.
+inline bool TcolumnLayout::Tcell::holds(const Tletter& l) const {
+    return std::memcmp(&metric, &l.fontMetric, heldFonts) == 0 && std::memcmp(&width, &l.width, heldPlaces) == 0;
 }
 
 // The text as the browser keeps it: line breaks and hidden letters left out,
@@ -414,9 +419,11 @@ void TcolumnLayout::placeRuns(std::vector<Tletter>& L, const TcolumnBox& box, in
         // (line and element lie side by side: one comparison.)
         uint64_t held;
         std::memcpy(&held, &c.line, sizeof held);
-        if ((c.width != width) | (held != (uint64_t(uint32_t(line)) | uint64_t(uint32_t(run)) << 32))) {
+        // Compared as stored: a width that rounds to the letter's is no change.
+        const float stored = float(width);
+        if ((c.width != stored) | (held != (uint64_t(uint32_t(line)) | uint64_t(uint32_t(run)) << 32))) {
             Tletter& l = L[size_t(k)];
-            if (c.width != width) l.width = c.width = width;
+            if (c.width != stored) l.width = c.width = stored;
             if (c.element != run) l.element = c.element = run;
             if (c.line != line) l.line = c.line = line;
         }
@@ -497,7 +504,7 @@ void TcolumnLayout::lineBoxes(const std::vector<Tletter>& L) {
 }
 
 std::pair<double, double> TcolumnLayout::glyphBox(const Tletter& l) {
-    if (!browserProfile() || !l.fontMetric) return {l.descent, l.height - l.descent};
+    if (!browserProfile() || !l.fontMetric) return {l.descent, double(l.height) - l.descent};
     const TbrowserFontHeight h = faceOf(l)->fontHeight(size26(l.pointSize) / double(perPixel));
     return {100.0 * h.ascent, 100.0 * h.descent};
 }

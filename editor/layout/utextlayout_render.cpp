@@ -115,7 +115,7 @@ public:
             }
         } else {
             const Tletter& last = L[size_t(r.start + r.count - 1)];
-            x = last.hoffs + last.width;
+            x = double(last.hoffs) + last.width;
         }
         if (!p || !drawn.holds(line)) return;
         select(L[size_t(r.start)]);
@@ -318,7 +318,7 @@ private:
             else
                 addGlyph(k, X, Y);
         }
-        lastX = toScreen(l.hoffs + l.width, dpi);
+        lastX = toScreen(double(l.hoffs) + l.width, dpi);
         lastY = int(Y);
     }
 

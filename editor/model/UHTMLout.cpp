@@ -381,7 +381,7 @@ void Twriter::letters(const TDIV& d) {
             if (i + 1 < L.size() && !isRule(L[i + 1])) piece("<br/>");
         } else if (c == ' ') piece(" ");
         else if (isRule(l)) {
-            piece("<hr style=\"height: " + num(toPixels(l.descent / 100)) + "px; background-color:" +
+            piece("<hr style=\"height: " + num(toPixels(l.descent / 100.0)) + "px; background-color:" +
                   colorToText(l.fontcolor) + "\"/>");
             ++i;
         } else if (isHigh(c) && i + 1 < L.size() && isLow(L[i + 1].letter)) {

@@ -65,20 +65,22 @@ private:
     const std::string* p;
 };
 
-// Members ordered by size: a document holds one of these per letter.
+// Members ordered by size: a document holds one of these per letter. Metrics are floats
+// (the browser's advances are 1/64 pixel, exact in a float). The layout copies and compares
+// fontMetric..font and width..features as bytes: keep each stretch together.
 struct Tletter {
     TfaceName face;
     THTMLmetric* fontMetric = nullptr;  // shared, owned by the metrics cache
     HFONT font = nullptr;               // owned by fontMetric
-    double width = 0;
-    double descent = 0;  // top of line to baseline
-    double height = 0;   // line height
-    double hoffs = 0;
-    int32_t pointSize = 0;
+    float descent = 0;  // top of line to baseline
+    float height = 0;   // line height
+    float hoffs = 0;
+    float width = 0;
     TColor fontcolor = 0;
     int32_t line = 0;
     int32_t element = 0;  // run index of the last layout
     int32_t tagNumber = 0;
+    int16_t pointSize = 0;
     char16_t letter = 0;
     tFillMode justification = fmLJ;
     TfontFeatures features;
@@ -87,6 +89,7 @@ struct Tletter {
     bool isSpace() const { return letter == 32; }
     bool isLineBreak() const { return letter == 32 && width == lineBreakWidth; }
 };
+static_assert(sizeof(Tletter) == 64);
 
 struct TanimateCursor {
     double snaptoX = 0, snaptoY = 0, lineGap = 0;

@@ -337,7 +337,7 @@ static int lineStep(TcolumnLayout& lay, const TDIV& d, int P, int direction) {
     const int n = int(d.content.size());
     if (n == 0) return P;
     int L = caretLine(d, P);
-    const double x = P < n ? d.content[size_t(P)].hoffs : L < 0 ? 0 : d.content[size_t(n - 1)].hoffs + d.content[size_t(n - 1)].width;
+    const double x = P < n ? d.content[size_t(P)].hoffs : L < 0 ? 0 : double(d.content[size_t(n - 1)].hoffs) + d.content[size_t(n - 1)].width;
     if (L < 0) L = lay.lineCount() + 1;
     const int target = L + direction;
     if (target < 0) return 0;
@@ -348,7 +348,7 @@ static int lineStep(TcolumnLayout& lay, const TDIV& d, int P, int direction) {
     const auto unit = breakUnit(d, to - 1);
     const int last = unit.first != unit.second ? unit.first : to == n ? n : to - 1;
     if (isZeroWidth(d, from) && isBreak(d, from - 1)) ++from;
-    if (last == n && (n == from || x >= d.content[size_t(n - 1)].hoffs + d.content[size_t(n - 1)].width / 2)) return n;
+    if (last == n && (n == from || x >= d.content[size_t(n - 1)].hoffs + d.content[size_t(n - 1)].width / 2.0)) return n;
     return nearestLetter(d, from, std::max(from, std::min(last, n - 1)), x);
 }
 
@@ -827,7 +827,7 @@ void TForm1::cursorTimerTimer() {
         cursColor = hrAnimation % 2 ? Qt::white : Qt::blue;
         panels[2]->setText("Horizontal Rule");
         offerSizes(pointSizeBox, ruleSizes,
-                   QString::number(std::lround(d.content[size_t(d.divCursor.insPos)].height / 100)) + "px");
+                   QString::number(std::lround(d.content[size_t(d.divCursor.insPos)].height / 100.0)) + "px");
     } else {
         curs.setWidth(3);
         cursColor = Qt::blue;

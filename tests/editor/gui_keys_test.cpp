@@ -322,12 +322,12 @@ TEST_F(ColumnTest, CaretFollowsTypingAndClicks) {
     type("ab");
     const TDIV& d = col();
     const int X0 = d.grip.left + 10, Y0 = d.grip.top + 10;
-    const int right = X0 + int(std::nearbyint(96 * d.content[1].hoffs / 9600)) +
-                      int(std::nearbyint(96 * d.content[1].width / 9600));
+    const int right = X0 + int(std::nearbyint(96.0 * d.content[1].hoffs / 9600)) +
+                      int(std::nearbyint(96.0 * d.content[1].width / 9600));
     EXPECT_EQ(form->curs.left(), right);
     EXPECT_EQ(form->curs.top(), Y0);
     // A click just right of a's middle puts the caret after a.
-    const int mid = X0 + int(std::nearbyint(96 * d.content[1].hoffs / 9600));
+    const int mid = X0 + int(std::nearbyint(96.0 * d.content[1].hoffs / 9600));
     ASSERT_TRUE(form->locateInsertionPoint(form->doc.focusedDiv, mid + 1, Y0 + 5));
     EXPECT_EQ(insPos(), 1);
     EXPECT_EQ(col().divCursor.screenX, mid);

@@ -337,7 +337,7 @@ TEST_F(WindowTest, ShiftKeysExtendTheSelectionAndADoubleClickSelectsAWord) {
     EXPECT_EQ(insPos(), 13);
 
     const TDIV& d = col();
-    const int x = d.grip.left + 10 + int(d.content[5].hoffs * 96 / 9600) + 2;  // within "two"
+    const int x = d.grip.left + 10 + int(d.content[5].hoffs * 96.0 / 9600) + 2;  // within "two"
     QTest::mouseDClick(form->area, Qt::LeftButton, {}, {x, d.grip.top + 15});
     EXPECT_EQ(insPos(), 4);
     EXPECT_EQ(col().selectionRange, 3);

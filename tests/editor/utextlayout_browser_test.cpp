@@ -36,13 +36,13 @@ TEST_F(BrowserColumn, AdvancesAreChromiumsShapedAdvancesAtTheCutSize) {
     EXPECT_EQ(lay.lineCount(), 0);
     EXPECT_EQ(lay.line(0).usedWidth, 47440.625);
     const Tletter& last = letter(63);
-    EXPECT_NEAR(last.hoffs + last.width, 47440.625, 100.0 / 64);
+    EXPECT_NEAR(double(last.hoffs) + last.width, 47440.625, 100.0 / 64);
     // The GDI rules of the same document: whole pixels.
     doc.view().layoutProfile = TlayoutProfile::gdi;
     for (size_t k = 0; k < 64; ++k) setLetterFont(doc, 0, int(k), "Arial", 0, 10, {});
     relayout();
     lay.place();
-    EXPECT_EQ(letter(63).hoffs + letter(63).width, 64 * wA);
+    EXPECT_EQ(double(letter(63).hoffs) + letter(63).width, 64 * wA);
 }
 
 TEST_F(BrowserColumn, LineHeightsAndBaselinesAreChromiums) {
@@ -100,7 +100,7 @@ TEST_F(BrowserColumn, LineBreakLettersEndParagraphsAndRightAlignmentEndsAtThePad
     EXPECT_EQ(shownLines(), (std::vector<std::u16string>{u"one ", u"two"}));  // a line break is a space letter
     // The right edge of "two" is the content box's: 190 px.
     const Tletter& o = letter(6);
-    EXPECT_NEAR(o.hoffs + o.width, 19000, 100.0 / 64);
+    EXPECT_NEAR(double(o.hoffs) + o.width, 19000, 100.0 / 64);
 }
 
 // Edits reshape only part of the column; what they leave must be what a
@@ -184,6 +184,15 @@ TEST_F(BrowserColumn, RelayoutAfterAnyChangeIsALayoutFromScratch) {
          }},
         {"a letter becomes a no-break space", [&] { at(45).letter = noBreakSpace; }},
         {"a letter's width", [&] { at(50).width = 1; }},
+        {"a letter's screen font", [&] { at(10).font = letter(30).font; }},
+        {"a letter's point size", [&] { at(5).pointSize = 14; }},
+        {"a rule letter gets its mark", [&] {
+             // A rule's line is as high as the rule, not as its font's line.
+             at(48).letter = ruleLetter, letter(48).height = 500;
+             letter(49).letter = u' ', letter(49).width = lineBreakWidth;
+             relayout();
+             at(48).features.include(ffHR);
+         }},
         {"a letter's line and run", [&] { at(52).line = 0, letter(52).element = 0; }},
         {"font of the first letter", [&] { setLetterFont(doc, 0, 0, "Courier New", 0, 10, {}); }},
         {"font of a paragraph's first letter", [&] { setLetterFont(doc, 0, 23, "Arial", 0, 10, {}); }},

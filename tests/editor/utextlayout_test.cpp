@@ -98,8 +98,9 @@ TEST_F(Layout, TallestLetterSetsBaselineAndHeight) {
     type(u" a");
     relayout();
     THTMLmetric* m = letter(0).fontMetric;
-    EXPECT_EQ(lay.lines()[0].baseline, m->offsetBaseCSS(20));
-    EXPECT_EQ(lay.lines()[0].height, m->lineheightCSS(20));
+    // As the letter keeps them: in a float.
+    EXPECT_EQ(lay.lines()[0].baseline, float(m->offsetBaseCSS(20)));
+    EXPECT_EQ(lay.lines()[0].height, float(m->lineheightCSS(20)));
 }
 
 TEST_F(Layout, VerticalPositionsStartInsidePaddingAndBorder) {
