@@ -66,7 +66,7 @@ private:
 };
 
 // Members ordered by size: a document holds one of these per letter. Metrics are floats
-// (the browser's advances are 1/64 pixel, exact in a float). The layout copies and compares
+// (a float keeps a place in a column to far below the browser's 1/64 pixel). The layout copies and compares
 // fontMetric..font and width..features as bytes: keep each stretch together.
 struct Tletter {
     TfaceName face;
