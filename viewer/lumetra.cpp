@@ -6,6 +6,7 @@
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
 // script starts with the fixed command line. With a display the received documents
 // are shown in a window; with --pdf each is also written as a PDF.
+#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -223,6 +224,7 @@ struct TServing {
         if (!o.pdf.empty()) {
             makePrivateFolders(o.pdf);
             checkWritable(o.pdf);
+            owedAtStart = owedPdfs(o.pdf);
             removeTemporaries(o.pdf);
         }
         if (!o.onePdf.empty()) book = std::make_unique<TPdfBook>(bookPath(), 0600);
@@ -231,6 +233,19 @@ struct TServing {
     }
 
     std::string bookPath() const { return (fs::path(o.pdf) / o.onePdf).string(); }
+
+    // PDFs this folder was promised by a viewer that ended before it wrote them: other
+    // documents of a shared inbox belong to other jobs' folders.
+    std::vector<uint32_t> owedAtStart;
+    std::string owedMark(uint32_t n) const { return (fs::path(o.pdf) / ("." + numberedName(n, "pdf") + ".owed")).string(); }
+    void owe(uint32_t n) const {
+        if (o.pdf.empty() || book) return;
+        const int fd = ::open(owedMark(n).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    void paid(uint32_t n) const {
+        if (!o.pdf.empty() && !book) ::unlink(owedMark(n).c_str());
+    }
 
     // The document's pages into the book (--one-pdf) or its own PDF.
     TpdfResult writePdf(uint32_t n, const std::string& path, std::string& error) {
@@ -323,10 +338,12 @@ struct TServing {
     int exitCode() { return trouble.any() ? 1 : 0; }
 };
 
-// Filed documents without their PDF (numbered, or named as the document asks).
+// Documents owed to this PDF folder, filed and still without their PDF (numbered, or
+// named as the document asks).
 std::vector<uint32_t> missingPdfs(const TServing& s) {
     std::vector<uint32_t> missing;
-    for (uint32_t n : s.inbox.filedNumbers()) {
+    for (uint32_t n : s.owedAtStart) {
+        if (!fs::exists(fs::path(s.o.inbox) / numberedName(n, "html"))) continue;
         if (fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) continue;
         std::string asked = askedPdfName((fs::path(s.o.inbox) / numberedName(n, "html")).string());
         if (asked.empty() || !fs::exists(fs::path(s.o.pdf) / asked)) missing.push_back(n);
@@ -379,6 +396,7 @@ int serveWithQt(TServing& s, int argc, char** argv) {
             std::cerr << "lumetra: " << error << "\n";
         }
         if (r == pr_failed) s.trouble.note(&s.trouble.notWritten, 1, error);
+        else s.paid(n);
         if (window) window->received(n, QString::fromStdString(path));
         progress.step();
         --s.pending;
@@ -388,9 +406,11 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     const std::vector<uint32_t> missing = s.o.pdf.empty() || s.book ? std::vector<uint32_t>{} : missingPdfs(s);
     s.pending += static_cast<int>(missing.size());
     s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view) {
+        s.owe(n);
         ++s.pending;
         QMetaObject::invokeMethod(app.get(), [&handle, n, path] { handle(n, path); }, Qt::QueuedConnection);
     };
+    for (uint32_t n : missing) s.owe(n);  // a half-written PDF's temporary is gone now
     s.startReaders();
     for (uint32_t n : missing) handle(n, (fs::path(s.o.inbox) / numberedName(n, "html")).string());
     app->exec();

@@ -73,6 +73,24 @@ int removeTemporaries(const std::string& folder) {
     return removed;
 }
 
+std::vector<uint32_t> owedPdfs(const std::string& folder) {
+    std::vector<uint32_t> owed;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        // ".000007.pdf." and then "owed" or the six letters of a temporary.
+        const size_t at = name.find(".pdf.", 1);
+        if (name[0] != '.' || at == std::string::npos || at < 2 || at > 11) continue;
+        const std::string digits = name.substr(1, at - 1), rest = name.substr(at + 5);
+        if (rest != "owed" && rest.size() != 6) continue;
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        owed.push_back(uint32_t(std::stoul(digits)));
+    }
+    std::sort(owed.begin(), owed.end());
+    owed.erase(std::unique(owed.begin(), owed.end()), owed.end());
+    return owed;
+}
+
 std::string numberedName(uint32_t n, const char* extension) {
     char name[32];
     std::snprintf(name, sizeof name, "%06u.%s", n, extension);

@@ -20,6 +20,9 @@ void checkWritable(const std::string& folder);
 // Removes what a writer killed half-way left: ".NAME.XXXXXX" temporaries of numbered
 // files. Returns how many.
 int removeTemporaries(const std::string& folder);
+// The documents whose PDF a viewer promised this folder and did not finish: a mark
+// ".NNNNNN.pdf.owed" or a half-written ".NNNNNN.pdf.XXXXXX". In order, each once.
+std::vector<uint32_t> owedPdfs(const std::string& folder);
 // The file name of document n with `extension` ("html", "pdf"): 000001.html.
 std::string numberedName(uint32_t n, const char* extension);
 

@@ -303,6 +303,34 @@ TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
     EXPECT_EQ(readFile(jobs.folder("again") / numbered(2)), "<p>again:001</p>");
 }
 
+// A shared inbox holds other jobs' documents: a new PDF folder gets this job's PDFs and
+// those a viewer promised this folder and did not finish (its mark, or its half-written
+// temporary), never every filed document.
+TEST(tarvikJobs, APdfFolderGetsOnlyThePdfsOwedToIt) {
+    const struct {
+        const char* name;
+        const char* left;  // what the ended viewer left in the PDF folder
+        std::vector<std::string> pdfs;
+    } cases[] = {
+        {"another job's document", nullptr, {}},
+        {"a mark of a PDF owed", ".000001.pdf.owed", {"000001.pdf"}},
+        {"a half-written PDF", ".000001.pdf.Xy12Zz", {"000001.pdf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJobs jobs;
+        const fs::path pdfs = jobs.scratch.dir / "pdf";
+        fs::create_directories(jobs.folder("shared"));
+        fs::create_directories(pdfs);
+        fs::copy_file(EXAMPLES "/invoice.html", jobs.folder("shared") / numbered(1));
+        if (c.left) std::ofstream(pdfs / c.left) << "half";
+        TProc p = jobs.start(uniqueName("shared"), "shared", 1, "--pdf " + pdfs.string());
+        ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+        EXPECT_EQ(namesIn(pdfs), c.pdfs);  // 000002 is no page document
+        EXPECT_EQ(readFile(jobs.folder("shared") / numbered(2)), "<p>shared:001</p>");
+    }
+}
+
 // "pdf__" names a document's PDF and "title__" sets its title; a name that is not a
 // plain file name of the folder is not used, and a name already taken gets "-2".
 TEST(tarvikJobs, TheScriptNamesEachPdfAndItsTitle) {
