@@ -7,8 +7,10 @@
 #include <poppler-page.h>
 
 #include "ufile.h"
+#include "urenderlimits.h"
 #include "upng.h"
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -38,6 +40,16 @@ std::string renderPdfPage(const std::string& pdf, int page, double dpi, const st
                " page(s)";
     std::unique_ptr<poppler::page> p(doc->create_page(page - 1));
     if (!p) return "page " + std::to_string(page) + " of " + pdf + " cannot be read";
+    // poppler answers a page it cannot hold with a 1 x 1 picture (or runs out of memory).
+    const poppler::rectf box = p->page_rect();
+    const bool turned = p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
+    const double wide = std::ceil((turned ? box.height() : box.width()) / 72 * dpi),
+                 high = std::ceil((turned ? box.width() : box.height()) / 72 * dpi);
+    if (!(wide >= 1 && high >= 1 && wide <= maxRenderSide && high <= maxRenderSide && wide * high <= maxRenderPixels))
+        return "page " + std::to_string(page) + " of " + pdf + " is too large to render at " + std::to_string(int(dpi)) +
+               " dpi: " + std::to_string(int64_t(wide)) + " x " + std::to_string(int64_t(high)) + " pixels (at most " +
+               std::to_string(maxRenderSide) + " a side and " + std::to_string(maxRenderPixels / 1000000) +
+               " million in all)";
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -19,6 +21,7 @@
 
 #include "u4defs.h"
 #include "updf.h"
+#include "uurl.h"
 #include "ureceived.h"
 
 namespace {
@@ -194,7 +197,11 @@ void TviewerWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(paperLayout(*doc));
-    printer.setDocName(fshown);
+    const TprintNames names = printNames(doc->documentTitle, doc->filename);
+    printer.setDocName(QString::fromStdString(names.job));
+    // With no printer but the PDF one, the dialog offers the file beside the document.
+    if (!names.pdf.empty() && QPrinterInfo::availablePrinterNames().isEmpty())
+        printer.setOutputFileName(QFile::decodeName(names.pdf.c_str()));
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, doc->pages);
     if (dialog.exec() == QDialog::Accepted) printDocument(printer);

@@ -4,6 +4,8 @@
 // here; the window adds only its handles, caret and rubber band on top.
 #pragma once
 
+#include "urenderlimits.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -125,10 +127,6 @@ void paintMarginShape(QPainter& p);
 // The same with the window's smallDown picture on top.
 void paintMarginShape(QPainter& p, const QImage& smallDown);
 
-// Largest page renderPage paints: its pixels (a 1200 dpi A4 page fits, with room)
-// and either side, beyond which painting and PNG encoding fail.
-constexpr int64_t maxRenderPixels = int64_t(1) << 28;
-constexpr int64_t maxRenderSide = 32767;
 // The page's size in pixels at doc's screenDPI, and whether renderPage can paint it.
 QSizeF renderSize(const TDocument& doc);
 bool renderable(const TDocument& doc);

@@ -136,7 +136,8 @@ void borders(QPainter& p, const TDocument& doc, const TDIV& d, const QRect* imag
     p.restore();
 }
 
-bool hasBackground(const TDIV& d) { return d.dbackGround_Color != clNone && d.selectionRange == 0; }
+// A selection is drawn over the background: the column keeps its colour while text in it is selected.
+bool hasBackground(const TDIV& d) { return d.dbackGround_Color != clNone; }
 
 // A JPEG picture; any other came lossless (PNG, GIF, BMP).
 bool cameAsJpeg(const TDIV& d) {
@@ -162,6 +163,7 @@ void textColumn(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, boo
     if (hasBackground(d))
         p.fillRect(QRect(o.x(), o.y(), work.width(), doc.dimToPixels(d.dborder_Bottom.bWidth) + work.height()),
                    qcolor(d.dbackGround_Color));
+    if (i == doc.focusedDiv && d.selectionRange > 0) selection(p, doc, layouts, i);
     // Paper takes the column where it was read, to the browser's 1/64 pixel, as long as it was not moved.
     if (vectorText)
         layouts.at(doc, i).paintText(p, QPointF(o) + QPointF(d.gripAbsoluteX == d.paperGripX ? d.paperShiftX : 0, 0));
@@ -184,7 +186,6 @@ void drawdivWith(QPainter& p, TDocument& doc, TcolumnLayouts& layouts, int i, bo
         layouts.refreshLayout(doc, i);
     else if (!image)
         layouts.refresh(doc, i);
-    if (i == doc.focusedDiv && d.selectionRange > 0 && !image) selection(p, doc, layouts, i);
     if (image)
         imageColumn(p, doc, d);
     else

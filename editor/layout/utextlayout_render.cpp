@@ -79,7 +79,7 @@ const QRawFont& browserRawFont(const Tletter& l, int dpi, Ttarget target) {
 
 // The text's background where a field tag is drawn opaque.
 TColor columnBackground(const TDIV& div) {
-    return div.dbackGround_Color == clNone || div.selectionRange != 0 ? 0xFFFFFF : div.dbackGround_Color;
+    return div.dbackGround_Color == clNone ? 0xFFFFFF : div.dbackGround_Color;
 }
 
 // Lines [from, to] of a walk are drawn; all of them by default.

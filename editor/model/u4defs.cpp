@@ -9,6 +9,7 @@
 #include <map>
 
 #include "qwerror.h"
+#include "u4defs_moves.h"
 
 ToverlayDef::ToverlayDef(int32_t originalpage) : od_originalpage(originalpage), od_source("<!-- MT --></div>\r\n") {}
 
@@ -66,7 +67,8 @@ int32_t TDocument::newColumn(int32_t x, int32_t y) {
     const int32_t R = (10 - v.hScrollPos) + inchesToPixels(convertDimension(paper.width, ut_inch)) -
                       inchesToPixels(convertDimension(v.rightMargin, ut_inch));
     d.width = {double(std::abs(R - d.grip.left) / v.screenDPI), ut_inch};
-    d.sizer = {R < d.grip.left ? d.grip.left + 2 * v.screenDPI : R, d.grip.top, 10, 10, true, {}};
+    d.sizer = {0, d.grip.top, 10, 10, true, {}};
+    placeSizer(*this, d);  // at the column's edge: the width is whole inches, short of the margin
     d.gripAbsoluteX = x + v.hScrollPos;
     d.gripAbsoluteY = d.grip.top - v.clientTopMemo + v.vScrollPos;
     d.divCursor.insPos = 0;

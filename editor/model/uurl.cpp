@@ -18,6 +18,16 @@ std::string documentFolder(const std::string& fileName) {
     return folder;
 }
 
+TprintNames printNames(const std::string& title, const std::string& fileName) {
+    std::string stem = fileNamePart(fileName);
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    TprintNames n;
+    const bool titled = !title.empty() && title != ".";  // "." is a new document's title
+    n.job = titled ? title : !stem.empty() ? stem : "Document";
+    if (!stem.empty()) n.pdf = documentFolder(fileName) + stem + ".pdf";
+    return n;
+}
+
 std::string fileNamePart(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

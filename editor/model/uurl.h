@@ -13,6 +13,13 @@ std::string documentFolder(const std::string& fileName);
 std::string fileNamePart(const std::string& path);
 // An absolute path as a file URL, percent-encoded.
 std::string pathToFileURL(const std::string& path);
+// What printing a document is called: the job by the title (else the file's name without
+// folder and extension, else "Document"), and the PDF a print to file offers, beside the
+// file with its name and ".pdf" (empty for a document without a file).
+struct TprintNames {
+    std::string job, pdf;
+};
+TprintNames printNames(const std::string& title, const std::string& fileName);
 // A "file:" URL as a path; empty when it names no local file.
 std::string fileURLToPath(const std::string& url);
 // src resolved against the file URL of the folder; empty when that gives no local path.

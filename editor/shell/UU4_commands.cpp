@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStatusBar>
 
 #include "UU4.h"
+#include "uurl.h"
 #include "updf.h"
 
 namespace {
@@ -196,7 +198,11 @@ void TForm1::Print1Click() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(paperLayout(doc));
-    printer.setDocName(QString::fromStdString(doc.filename));
+    const TprintNames names = printNames(doc.documentTitle, doc.filename);
+    printer.setDocName(QString::fromStdString(names.job));
+    // With no printer but the PDF one, the dialog offers the file beside the document.
+    if (!names.pdf.empty() && QPrinterInfo::availablePrinterNames().isEmpty())
+        printer.setOutputFileName(QFile::decodeName(names.pdf.c_str()));
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, doc.pages);
     if (dialog.exec() == QDialog::Accepted) printDocument(printer);

@@ -18,10 +18,9 @@ std::string systemName(const QString& path) { return QFile::encodeName(path).toS
 
 void TForm1::New1Click() {
     if (doc.changed && !FormCloseQuery()) return;
-    const bool wasChanged = doc.changed;
     readPaperDefaults();
     doc.newDocument();
-    doc.changed = wasChanged;
+    doc.changed = false;  // nothing of the empty page needs saving
     saveNeedsName = false;
     diskStamp = {};
     setCaption();
@@ -68,10 +67,8 @@ void TForm1::Open1Click() {
     if (chosen.isEmpty()) return;
     if (doc.changed && !FormCloseQuery()) return;
     // A backup opened makes its main file the target of the next save.
-    const QFileInfo info(chosen);
-    const qsizetype tilde = info.fileName().indexOf('~');
-    const QString target = tilde < 0 ? chosen : info.absolutePath() + "/" + info.fileName().left(tilde);
-    openAs(systemName(target), systemName(chosen));
+    const std::string path = systemName(chosen);
+    openAs(documentOfBackup(path), path);
 }
 
 void TForm1::mruClick(int index) {
@@ -116,7 +113,8 @@ void TForm1::rememberSaved() {
     const QString saved = shownName(doc.filename);
     // A name the settings file cannot give back in its bytes is not offered again.
     if (systemName(saved) != doc.filename) return;
-    mru.removeIf([&saved](const QString& p) { return p.compare(saved, Qt::CaseInsensitive) == 0; });
+    // As the file system compares names: Notes.html and notes.html are two files here.
+    mru.removeIf([&saved](const QString& p) { return p == saved; });
     mru.prepend(saved);
     {
         auto ini = settings();

@@ -291,7 +291,14 @@ void Tvle::ValueListEditor1EditButtonClick(const QString& name) {
     if (name.contains("-")) return borderRowsFromDialog();
     if (name.contains("Z")) return zorderRow();
     (name == "Padding" ? expandPadding : expandBorder) = true;
+    // What was typed but not yet applied stays in the rows that are there again.
+    const TvleRows typed = ValueListEditor1->rows();
     xDisplay();
+    for (const TvleRow& row : typed) {
+        const QString rowName = q(row.name);
+        if (!row.readOnly && ValueListEditor1->has(rowName) && ValueListEditor1->value(rowName) != q(row.value))
+            ValueListEditor1->setValue(rowName, q(row.value));
+    }
 }
 
 void Tvle::idRow() {

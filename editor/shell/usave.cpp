@@ -78,6 +78,12 @@ TdiskStamp diskStampOf(const std::string& path) {
 
 std::string backupName(const std::string& file, int digit) { return file + "~" + char('0' + digit); }
 
+std::string documentOfBackup(const std::string& name) {
+    const size_t n = name.size();
+    const bool backup = n > 2 && name[n - 2] == '~' && name[n - 1] >= '0' && name[n - 1] <= '3' && name[n - 3] != '/';
+    return backup ? name.substr(0, n - 2) : name;
+}
+
 void saveWithBackups(const std::string& file, std::string_view bytes) {
     TAtomicFile next(file);
     if (!next.write(bytes) || !next.flush()) throw Exception("Could not write " + file + ": " + next.error());

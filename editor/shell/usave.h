@@ -20,6 +20,9 @@ TdiskStamp diskStampOf(const std::string& path);
 
 // Backup `digit` of a document: its full name, "~", the digit.
 std::string backupName(const std::string& file, int digit);
+// The document a backup name belongs to (FILE for FILE~0 … FILE~3); name itself when it is
+// no backup's: "notes~v2.html" is a document of its own.
+std::string documentOfBackup(const std::string& name);
 
 // Writes bytes as the new contents of file, with the ring of backups file~0 … file~3
 // in which the slot after the newest is kept empty (at most three backups). The new

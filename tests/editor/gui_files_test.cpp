@@ -10,6 +10,7 @@
 
 #include "UHTMLout.h"
 #include "gui_fixture.h"
+#include "uruntime.h"
 #include "qwfullfs.h"
 #include "qwtestproc.h"
 #include "ureader.h"
@@ -132,6 +133,67 @@ TEST_F(FilesTest, OpenChoosesTheFileFirst) {
     EXPECT_EQ(form->doc.divs.size(), columns);
     EXPECT_TRUE(form->doc.changed);
     EXPECT_EQ(form->windowTitle(), "Folant II - " + invoice);
+}
+
+// Only FILE~0 … FILE~3 are backups: opened, they make FILE the target of the next save. A
+// "~" elsewhere in a name is part of the document's own name.
+TEST_F(FilesTest, OnlyBackupNamesSaveToTheirMainFile) {
+    const struct {
+        const char* opened;
+        const char* savedTo;
+    } cases[] = {{"notes~v2.html", "notes~v2.html"}, {"~draft.html", "~draft.html"}, {"a.html~7", "a.html~7"},
+                 {"a.html~2", "a.html"}, {"b~1.html~0", "b~1.html"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        qwtest::TScratch folder;
+        const std::string opened = (folder.dir / c.opened).string(), target = (folder.dir / c.savedTo).string();
+        put(opened, writerBytes(invoice.toStdString(), "opened").toStdString());
+        auto form = start({invoice});
+        chooseFile(shownName(opened));
+        form->Open1Click();
+        EXPECT_EQ(form->doc.filename, target);
+        form->doc.documentTitle = "saved";
+        form->doc.changed = true;
+        ASSERT_TRUE(form->Save1click());
+        EXPECT_TRUE(titled(bytesOf(target), "saved"));
+        // Nothing else is written: only the document, and its backup when it was there before.
+        std::vector<std::string> expected = {c.opened, c.savedTo};
+        if (opened == target) expected.back() = std::string(c.savedTo) + "~0";
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesIn(folder.dir), expected);
+    }
+}
+
+// New after "No" to the save question gives an unchanged empty document: a later New, Open
+// or Exit asks nothing.
+TEST_F(FilesTest, ANewDocumentIsUnchanged) {
+    auto form = start({invoice});
+    form->doc.changed = true;
+    QString seen;
+    answerBox(QMessageBox::No, &seen);
+    form->New1Click();
+    EXPECT_TRUE(seen.contains("Save changes?")) << seen.toStdString();
+    EXPECT_FALSE(form->doc.changed);
+    EXPECT_FALSE(form->isWindowModified());
+    seen.clear();
+    answerBox(QMessageBox::Cancel, &seen);
+    form->New1Click();
+    EXPECT_TRUE(seen.isEmpty()) << seen.toStdString();
+}
+
+// Recent files (saved ones) are told apart as the file system tells them: two names that
+// differ in case are two files.
+TEST_F(FilesTest, RecentFilesKeepNamesThatDifferInCase) {
+    const std::string lower = at("notes.html"), upper = at("Notes.html");
+    put(lower, writerBytes(invoice.toStdString(), "lower").toStdString());
+    put(upper, writerBytes(invoice.toStdString(), "upper").toStdString());
+    auto form = start({shownName(lower)});
+    ASSERT_TRUE(form->Save1click());
+    chooseFile(shownName(upper));
+    form->Open1Click();
+    ASSERT_TRUE(form->Save1click());
+    EXPECT_TRUE(form->mru.contains(shownName(lower))) << form->mru.join("|").toStdString();
+    EXPECT_TRUE(form->mru.contains(shownName(upper))) << form->mru.join("|").toStdString();
 }
 
 // The save question answered Yes, then the save dialog cancelled: nothing is closed or emptied.
@@ -368,7 +430,7 @@ TEST_F(FilesTest, TheCommandLineKeepsNamesAsBytes) {
     put(file, writerBytes(invoice.toStdString()).toStdString());
     qwtest::TProc first(FOLANT, {file}, scratch.dir, "first");
     // Its handle published: it answers once its event loop runs.
-    const std::string handle = "folant-" + std::to_string(getuid()) + "-" + std::to_string(first.pid);
+    const std::string handle = privateFolder() + "/folant-" + std::to_string(first.pid);
     const std::string ini = (settingsFile()).toStdString();
     ASSERT_TRUE(qwtest::eventually([&] { return bytesOf(ini).find(handle) != std::string::npos; }, 20000));
     qwtest::TProc second(FOLANT, {file}, scratch.dir, "second");
@@ -379,6 +441,27 @@ TEST_F(FilesTest, TheCommandLineKeepsNamesAsBytes) {
     EXPECT_EQ(qwtest::waitExit(first.pid, 10000), 0);
     EXPECT_TRUE(raised) << said;
     EXPECT_EQ(first.err().find("does not exist"), std::string::npos) << first.err();
+}
+
+// A handle that cannot be published (the private folder is open to others) is said, and the
+// window still opens the file.
+TEST_F(FilesTest, AHandleThatCannotBePublishedIsSaid) {
+    const std::string file = at("plain.html");
+    put(file, writerBytes(invoice.toStdString()).toStdString());
+    const std::string runtime = at("run");
+    std::filesystem::create_directories(runtime + "/quenwick");
+    chmod(runtime.c_str(), 0700);
+    chmod((runtime + "/quenwick").c_str(), 0755);
+    const char* was = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = was ? was : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    qwtest::TProc window(FOLANT, {file}, scratch.dir, "window");
+    was ? setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+    const bool said = qwtest::eventually([&] { return window.err().find("handle cannot be published") != std::string::npos; }, 20000);
+    kill(window.pid, SIGTERM);
+    EXPECT_EQ(qwtest::waitExit(window.pid, 10000), 0);
+    EXPECT_TRUE(said) << window.err();
+    EXPECT_NE(window.err().find(runtime + "/quenwick is not a private folder"), std::string::npos) << window.err();
 }
 
 // A document opened through a link stays a link: its file is replaced, made when the link dangles.

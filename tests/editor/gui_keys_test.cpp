@@ -256,11 +256,12 @@ TEST_F(ColumnTest, NewColumnAtAGrip250PixelsLeftOfTheRightMarginIs2InchesWide) {
     EXPECT_EQ(col().width.u, ut_inch);
     EXPECT_EQ(col().grip.left, 530);
     EXPECT_EQ(col().grip.top, 210);
-    EXPECT_EQ(col().sizer.left, 780);
+    // The sizer at the column's edge (grip, 10, 2 inches), not at the margin.
+    EXPECT_EQ(col().sizer.left, 530 + 10 + 192);
     const int i = form->doc.focusedDiv;
     ASSERT_GT(form->grips.size(), size_t(i));
     EXPECT_EQ(form->grips[size_t(i)]->geometry(), QRect(530, 210, 10, 10));
-    EXPECT_EQ(form->sizers[size_t(i)]->geometry(), QRect(780, 210, 10, 10));
+    EXPECT_EQ(form->sizers[size_t(i)]->geometry(), QRect(732, 210, 10, 10));
     EXPECT_EQ(form->curs.topLeft(), QPoint(540, 220));  // the empty column's content corner
     EXPECT_TRUE(form->cursorTimer->isActive());
 }

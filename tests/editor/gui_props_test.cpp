@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -103,6 +104,26 @@ TEST_F(PropsTest, ColumnChangedAndUndoneInOneStep) {
     EXPECT_EQ(back.dbackGround_Color, clNone);
     EXPECT_EQ(back.dborder_Bottom.bStyle, bsNone);
     EXPECT_EQ(form->history_index, steps);
+}
+
+// Values typed into rows survive another row's "…", which shows the rows again.
+TEST_F(PropsTest, TypedValuesSurviveAnotherRowsEllipsis) {
+    const int i = column(100, 150);
+    rightClickGrip(i);
+    ASSERT_TRUE(vle().isVisible());
+    for (const char* name : {"ID", "Width"}) {
+        QLineEdit* edit = rows().editorOf(name);
+        ASSERT_TRUE(edit) << name;
+        edit->selectAll();
+        QTest::keyClicks(edit, name == std::string("ID") ? "_total" : "3in");
+    }
+    ellipsis("Border");
+    ASSERT_TRUE(rows().has("Border-left"));
+    EXPECT_EQ(row("ID"), "_total");
+    EXPECT_EQ(row("Width"), "3in");
+    ellipsis("Padding");
+    EXPECT_EQ(row("ID"), "_total");
+    EXPECT_EQ(row("Width"), "3in");
 }
 
 TEST_F(PropsTest, CancelAndUnchangedApplyLeaveNothing) {

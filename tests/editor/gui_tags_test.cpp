@@ -122,6 +122,30 @@ TEST_F(TagTest, DeleteMarkupClearsTheWholeTouchingRunAndKeepsTheEntries) {
     EXPECT_EQ(form->history.size(), steps + 1);
 }
 
+// A letter typed at the very start of a field marker, or between two markers that touch,
+// stands outside them: the markers keep their letters and are written whole.
+TEST_F(TagTest, TypingAtAMarkersStartOrBetweenTwoStaysOutsideThem) {
+    type("AABB");
+    for (auto [from, to, field] : {std::tuple(0, 2, "a"), std::tuple(2, 4, "b")}) {
+        select(from, to);
+        answerTagger(nullptr, field);
+        run("&Tag selected text");
+    }
+    form->moveCaret(0, false);
+    type("x");
+    form->moveCaret(3, false);
+    type("y");
+    EXPECT_EQ(tags(), std::vector<int>({0, 1, 1, 0, 2, 2}));
+    // Runs in this order, each marker whole in its own run.
+    const std::string saved = savetomemory(form->doc);
+    size_t at = 0;
+    for (const char* part : {"class=\"TEXT\" id=\"TEXT1\">x</span>", "<a href=\"..\" data-lmfield=\"a\" >AA</a></span>",
+                             "class=\"TEXT\" id=\"TEXT3\">y</span>", "<a href=\"..\" data-lmfield=\"b\" >BB</a></span>"}) {
+        at = saved.find(part, at);
+        ASSERT_NE(at, std::string::npos) << part << "\n" << saved;
+    }
+}
+
 TEST_F(TagTest, EditMarkupAddsAnEmptyFieldRowAndStoresTheRows) {
     type("xy");
     form->doc.tagTexts = {"href=http://a.example/\n"};

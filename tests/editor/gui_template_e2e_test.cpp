@@ -206,7 +206,8 @@ TEST_F(TemplateDesignerTest, NewTemplateOnLetterPaperIsFilledByTarvikAndShownByC
 
     // 7. Chromium shows the letter: two pages, the name, page 1's background; and prints it
     // on two Letter sheets (8.5 x 11 in = 612 x 792 pt).
-    if (!fs::path(CHROMIUM).is_absolute()) GTEST_SKIP() << "Chromium is not installed";
+    // A browser is the judge here: without it the test has not shown what it is for.
+    ASSERT_TRUE(fs::path(CHROMIUM).is_absolute()) << "Chromium is not installed (scripts/install-deps installs it)";
     const std::vector<std::string> headless = {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                                                "--disable-extensions", "--user-data-dir=" + at("profile")};
     std::vector<std::string> args = headless;

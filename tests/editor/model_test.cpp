@@ -63,7 +63,8 @@ TEST_F(Model, NewColumnTakesGripPositionAndWidthToTheMargin) {
     EXPECT_EQ(doc.divs[0].gripAbsoluteY, 96);
     // Right margin at 10 + 794 - 24 = 780: (780 - 96) div 96 = 7 inches.
     EXPECT_EQ(doc.divs[0].width.v, 7);
-    EXPECT_EQ(doc.divs[0].sizer.left, 780);
+    // The sizer at the column's right edge (grip, 10, 7 inches), where every later edit puts it.
+    EXPECT_EQ(doc.divs[0].sizer.left, 96 + 10 + 672);
     EXPECT_EQ(doc.divs[0].zo, 1);
     EXPECT_EQ(doc.divs[0].identification, "PAGE1COLUMN1");
     // A grip 250 pixels left of the right margin makes a column 2 inches wide.

@@ -120,7 +120,8 @@ TEST_F(Paint, HiddenAndDraggedColumnsAreNotDrawn) {
     EXPECT_EQ(count(paint(), area, dark), 0);
 }
 
-TEST_F(Paint, SelectionShowsALineBreakAsABarAndDropsTheBackground) {
+// The selection is drawn over the column's background, which stays where nothing is selected.
+TEST_F(Paint, SelectionShowsALineBreakAsABarOverTheBackground) {
     const int i = column(100, 100, u"ab\rab");
     TDIV& d = doc.divAt(i);
     d.dbackGround_Color = 0x00FF00;
@@ -131,12 +132,12 @@ TEST_F(Paint, SelectionShowsALineBreakAsABarAndDropsTheBackground) {
     // The desktop's selection colour.
     const QRgb grey = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight).rgb();
     ASSERT_NE(grey, white);
-    EXPECT_EQ(count(img, QRect(100, 90, 200, 50), green), 0);
+    EXPECT_GT(count(img, QRect(100, 100, 200, 30), green), 3500);
     // Letters 7 px wide: the break starts at 14 and is 3 px wide, not a 50-inch band.
     const int row = 100 + 5;
     EXPECT_EQ(img.pixel(100 + 14, row), grey);
     EXPECT_EQ(img.pixel(100 + 16, row), grey);
-    EXPECT_EQ(img.pixel(100 + 17, row), white);
+    EXPECT_EQ(img.pixel(100 + 17, row), green);
     EXPECT_EQ(count(img, QRect(100 + 17, 98, 180, 16), grey), 0);
     EXPECT_GT(count(img, QRect(100, 98, 14, 16), grey), 100);  // behind "ab"
     EXPECT_EQ(count(img, QRect(100, 116, 200, 14), grey), 0);  // second line not selected

@@ -142,9 +142,10 @@ TEST_F(Render, TaggedRunHasTheColumnBackground) {
     type(u"ab", 0, 10, 1);
     relayout();
     EXPECT_GT(countPixels(col().xbmp, rgb(255, 255, 0), QRect(0, 0, 14, 16)), 20);
+    // Also while text of the column is selected: the selection is drawn over it.
     col().selectionRange = 1;
     relayout();
-    EXPECT_EQ(countPixels(col().xbmp, rgb(255, 255, 0), QRect(0, 0, 14, 16)), 0);
+    EXPECT_GT(countPixels(col().xbmp, rgb(255, 255, 0), QRect(0, 0, 14, 16)), 20);
 }
 
 TEST_F(Render, LettersGetLinesAndOffsetsAtAnyDpi) {

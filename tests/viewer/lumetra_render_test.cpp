@@ -10,13 +10,13 @@ using namespace qwtest;
 
 namespace {
 
-// A two-page PDF, 2 in by 1 in; page 2 is black on its left half.
-std::string twoPagePdf() {
+// A two-page PDF, 2 in by 1 in (or `box` in points); page 2 is black on its left half.
+std::string twoPagePdf(const std::string& box = "0 0 144 72") {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] /Contents 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 6 0 R >>",
         "<< /Length 0 >>\nstream\n\nendstream",
         "<< /Length 24 >>\nstream\n0 0 0 rg 0 0 72 72 re f\nendstream",
     };
@@ -101,6 +101,18 @@ TEST(lumetraRender, FailuresEndNonZeroWithOneLine) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.back(), '\n');
     }
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// A page too large for a picture at the resolution asked is refused before rendering, with
+// its size: not a 1 x 1 picture, not a crash. 200 in at 96 dpi is 19,200 pixels a side.
+TEST(lumetraRender, APageTooLargeIsRefusedWithItsSize) {
+    TScratch s;
+    const std::string pdf = (s.dir / "huge.pdf").string(), png = (s.dir / "page.png").string();
+    std::ofstream(pdf, std::ios::binary) << twoPagePdf("0 0 14400 14400");
+    TRun r = lumetra(renderArgs(pdf, "1", png));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("too large to render at 96 dpi: 19200 x 19200 pixels"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(png));
 }
 
