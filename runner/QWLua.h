@@ -118,6 +118,8 @@ public:
     // job's viewer lost documents or ended in failure (the reason is then shown).
     bool finishViewer();
 
+    // Says on standard error how many records of each reader had fewer fields than its header.
+    void reportShortRecords();
     int csvopen(lua_State* L);
     int csvrecord(lua_State* L);
     int QWshard(lua_State* L);
@@ -161,6 +163,7 @@ protected:
 private:
     void escape(std::exception_ptr e);
     static void reraise(lua_State* L, lua_Debug*);
+    void reportShortRecords(TCSV& csv);
     tufill& fillArg(lua_State* L, int index);
     TMemoryStream& streamArg(lua_State* L, int index);
     TMemoryStream* streamInTable(lua_State* L, int index);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ucss.h"
+#include "ufieldmarker.h"
 #include "ustr.h"
 #include "uxml.h"
 
@@ -76,12 +77,13 @@ public:
 
     std::vector<std::string> run() {
         checkStyleElement();
+        const std::vector<int> markers = fieldMarkerElements(xml);
         for (int i = 0; i < xml.count(); ++i) {
             const TElement& e = xml.elements[size_t(i)];
             if (!isTag(e)) continue;
             checkClass(i, e);
             if (const auto style = asWritten(xml, e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
-            if (e.tag == "a" && asWritten(xml, e, "data-lmfield")) checkMarker(i, e);
+            if (std::binary_search(markers.begin(), markers.end(), i)) checkMarker(i, e);
             if (e.tag == "img") checkPicture(i, e);
         }
         return std::move(notes);
@@ -203,12 +205,4 @@ private:
 
 std::vector<std::string> templateWarnings(const TqwkXML& xml) { return Tchecker(xml).run(); }
 
-std::vector<std::string> fieldNames(const TqwkXML& xml) {
-    std::vector<std::string> names;
-    for (const TElement& e : xml.elements) {
-        if (!isTag(e) || e.tag != "a") continue;
-        const auto name = asWritten(xml, e, "data-lmfield");
-        if (name && std::find(names.begin(), names.end(), *name) == names.end()) names.emplace_back(*name);
-    }
-    return names;
-}
+std::vector<std::string> fieldNames(const TqwkXML& xml) { return fieldMarkerNames(xml); }

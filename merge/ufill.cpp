@@ -2,6 +2,7 @@
 #include "ufill.h"
 
 #include "ucss.h"
+#include "ufieldmarker.h"
 #include "ufile.h"
 #include "ustr.h"
 
@@ -172,30 +173,29 @@ void TfillType::addRun(int32_t start, int32_t end, std::string fieldName) {
     layout.push_back({start, std::max<int32_t>(0, end - start), std::move(fieldName)});
 }
 
+// Only field markers and pages are fields; every other element, links included, is copied.
 void TfillType::fillIndex() {
     layout.clear();
     const int32_t size = int32_t(ms.size());
-    // Where an element ends, so that a marker's end never points back into the template.
-    auto endOf = [&](int k) -> int32_t {
-        if (k >= count()) return size;
-        const TElement& e = elements[k];
-        if (e.elementType == tt_eof) return size;
+    // Where the elements before k end, so that a marker's end never points back into the template.
+    auto endBefore = [&](int k) -> int32_t {
+        const TElement& e = elements[size_t(k - 1)];
         if (e.elementType == tt_text) return e.firstByte + int32_t(e.elementContent.size());
-        return e.closeBracket + 1;
+        return e.elementType == tt_eof || e.elementType == tt_start ? e.firstByte : e.closeBracket + 1;
     };
-    int32_t a = 0;
-    for (int i = 0; i < count(); ++i) {
-        const TElement& e = elements[i];
-        if (e.elementType == tt_text || e.elementType == tt_start || e.elementType == tt_eof) continue;
+    int32_t a = 0, skipTo = 0;
+    eachTag(*this, [&](int i) {
+        const TElement& e = elements[size_t(i)];
+        if (i < skipTo) return;  // inside a marker
         if (isPageElement(*this, e)) {
             addRun(a, e.closeBracket + 1, std::string(attributeAsWritten(i, "id").value_or("")) + "__");
             a = std::max(a, e.closeBracket + 1);
-        } else if (startsWithNoCase(e.elementContent, "<a")) {
-            addRun(a, e.firstByte, std::string(attributeAsWritten(i, "data-lmfield").value_or("")));
-            a = std::max(a, endOf(i + 2));
-            i += 2;
+        } else if (isFieldMarkerTag(*this, e)) {
+            addRun(a, e.firstByte, std::string(*attributeAsWritten(i, "data-lmfield")));
+            skipTo = markerEnd(*this, i);
+            a = std::max(a, std::min(size, endBefore(skipTo)));
         }
-    }
+    });
     addRun(a, size, {});
 }
 
