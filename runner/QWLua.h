@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -152,6 +153,7 @@ public:
     int QWbarCode(lua_State* L);
     int QWbcEncode(lua_State* L);
     int QWescape(lua_State* L);
+    int QWmarkup(lua_State* L);
 
     // The Lua C function of script function M.
     template <int (TQWLua::*M)(lua_State*)>
@@ -215,5 +217,7 @@ extern const luaL_Reg barcodeFunctions[];
 // Arguments as the script functions read them.
 std::string argText(lua_State* L, int index);
 lua_Integer argInteger(lua_State* L, int index);
+// The text of a value made by QWmarkup; none for any other value.
+std::optional<std::string> markupArg(lua_State* L, int index);
 // The string value of `key` in the table at `index`, or none.
 bool tableText(lua_State* L, int index, const char* key, std::string& out);

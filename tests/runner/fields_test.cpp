@@ -88,3 +88,34 @@ TEST(FieldMarkers, HtmlFillsExactlyWhatCheckFieldsLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value given to html() is text unless the script made it markup with QWmarkup: data
+// that looks like markup stays text, a barcode from QWbcEncode arrives as a picture.
+TEST(FieldMarkers, HtmlTakesMarkupOnlyFromQWmarkup) {
+    TempDir dir;
+    dir.write("t.html", templateWith("", "<a data-lmfield=\"name\">N</a> <a data-lmfield=\"note\">X</a> <a data-lmfield=\"code\">C</a>", ""));
+    dir.write("data.csv", "name\n\"<img src=x onerror=alert(1)>\"\n");
+    dir.write("fill.lua",
+              "local viewer = QWPipe{Name = 'MARKUP'}\nQWwait(viewer)\n"
+              "local qr = QWbarCode{fontLibrary = cmd.str0 .. 'barcodes.zip', barCode = 'QRCD'}\n"
+              "local img = QWbcEncode(qr, 'Ann', {35})\n"
+              "local r = csvrecord(csvopen('data.csv'))\n"
+              "assert(html('t.html', {name = r.name, note = QWmarkup('<b>bold</b>'), code = QWmarkup(img),"
+              " title__ = QWmarkup('<i>T</i>')}))\n"
+              "html('', nil)\n"
+              "print(tostring(QWmarkup('<b>x</b>')), type(QWmarkup('x')), tostring(QWmarkup(QWmarkup('y'))), pcall(QWmarkup, {}))\n"
+              "print(QWsend(viewer, 'EXIT'))\n");
+    fs::create_directory(dir.file("run"));
+    TarvikRun r = runTarvik({"fill.lua"}, dir.path(), {"XDG_RUNTIME_DIR=" + dir.file("run"), "LUMETRA_OPTIONS=--inbox " + dir.file("inbox")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "<b>x</b>\tuserdata\ty\tfalse\tQWmarkup: argument 1 is not a text\nOK\n");
+    const std::string doc = dir.read("inbox/000001.html");
+    for (const char* text : {">&lt;img src=x onerror=alert(1)&gt; <b>bold</b> <img src=\"data:image/png;base64,",
+                             "<title>&lt;i&gt;T&lt;/i&gt;</title>"})
+        EXPECT_NE(doc.find(text), std::string::npos) << text << "\n" << doc;
+    EXPECT_EQ(doc.find("<img src=x"), std::string::npos);
+}
+
+}  // namespace
