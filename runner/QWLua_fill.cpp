@@ -158,7 +158,7 @@ int TQWLua::QWsaveToStream(lua_State* L) {
     TMemoryStream& s = streamArg(L, 1);
     std::string name = argText(L, 2);
     lua_settop(L, 0);
-    writeFileBytes(name, s.data);
+    writeStream(name, s);
     return 0;
 }
 

@@ -212,7 +212,10 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
     std::unique_ptr<TfillType> owned;
     const TfillType* t = templateFor(text, owned);
     if (!t) return false;
-    t->mailmerge(dictionary, merged);
+    TMemoryStream out;
+    t->mailmerge(dictionary, out);
+    // The viewer files the document elsewhere: the template's pictures by their file URLs.
+    merged = out.urls.empty() ? std::move(out.data) : rebasedBytes(out, "");
     applyDocumentFields(dictionary, merged);
     if (merged.size() <= static_cast<size_t>(mmMaxPayload)) return true;
     messageBox(caption(), "?The merged document has " + std::to_string(merged.size()) +
@@ -253,6 +256,7 @@ bool TQWLua::prepared(TfillType& t, const std::string& file) {
         return false;
     }
     t.fillIndex();
+    t.links.index(t, file);
     return true;
 }
 
