@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "uxml.h"
@@ -10,13 +11,18 @@
 // Script, style, title and textarea hold text, never elements: a browser shows no marker there.
 bool holdsRawText(const TElement& e);
 
-// f(i) for each open or empty tag a browser reads as an element, in document order.
+// f(i) for each open or empty tag a browser reads as an element, in document order; an f
+// that returns bool ends the walk by returning true.
 template <class F>
 void eachTag(const TqwkXML& xml, const F& f) {
     for (int i = 0; i < xml.count(); ++i) {
         const TElement& e = xml.elements[size_t(i)];
         if (e.elementType != tt_opennode && e.elementType != tt_emptynode) continue;
-        f(i);
+        if constexpr (std::is_same_v<std::invoke_result_t<F, int>, bool>) {
+            if (f(i)) return;
+        } else {
+            f(i);
+        }
         if (holdsRawText(e) && e.elementNext > i) i = e.elementNext;
     }
 }

@@ -80,14 +80,15 @@ int tufill::findTAG(std::string_view tag) const {
     return -1;
 }
 
+// Script and style text holds no elements: an attribute written there is not found.
 int tufill::findAttribute(std::string_view attribute, std::string_view value) const {
     std::string name = lowerAscii(attribute);
-    for (int i = 0; i < qwk->count(); ++i) {
-        const TElement& e = qwk->elements[i];
-        if (e.replacement) continue;
-        if (qwk->attributeAsWritten(i, name) == value) return i;
-    }
-    return -1;
+    int found = -1;
+    eachTag(*qwk, [&](int i) {
+        if (!qwk->elements[size_t(i)].replacement && qwk->attributeAsWritten(i, name) == value) found = i;
+        return found >= 0;
+    });
+    return found;
 }
 
 void tufill::replaceElement(int id, std::string s) {

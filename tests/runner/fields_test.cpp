@@ -119,3 +119,25 @@ TEST(FieldMarkers, HtmlTakesMarkupOnlyFromQWmarkup) {
 }
 
 }  // namespace
+
+namespace {
+
+// The step-by-step route finds markers where html() does: not in a script's text.
+TEST(FieldMarkers, QWfindAttributeSkipsScriptText) {
+    TempDir dir;
+    dir.write("t.html", templateWith("  <script>var s = '<a data-lmfield=\"f\">x</a>';</script>\r\n", "<a data-lmfield=\"f\">F</a>", ""));
+    dir.write("fill.lua",
+              "local fill = QWHTML{filename = 't.html'}\n"
+              "local i = QWfindAttribute(fill, 'data-lmfield', 'f')\n"
+              "while i >= 0 do QWreplaceElement(fill, i, '[f]') i = QWfindAttribute(fill, 'data-lmfield', 'f') end\n"
+              "local s = QWmemoryStream{}\n"
+              "QWsavePrologue(fill, {s}) QWsaveBody(fill, {s}) QWsaveEpilogue(fill, {s})\n"
+              "QWsaveToStream(s, 'out.html')\n");
+    TarvikRun r = runTarvik({"fill.lua"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string out = dir.read("out.html");
+    EXPECT_NE(out.find("<script>var s = '<a data-lmfield=\"f\">x</a>';</script>"), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"T1\">[f]</span>"), std::string::npos) << out;
+}
+
+}  // namespace
