@@ -22,6 +22,8 @@ local function fillField(name, markup)
   end
 end
 
+local missing = 0  -- badges without their QR code
+
 -- Data values are escaped, so "Stark & Sons <R&D>" arrives whole; an empty slot
 -- (the last sheet's) loses its markers and shows nothing.
 local function fillSlot(slot, person)
@@ -34,7 +36,10 @@ local function fillSlot(slot, person)
     local why
     -- Module size 3 pixels (option 35): about an inch wide on the badge.
     img, _, why = QWbcEncode(qr, person.name .. "\n" .. person.company .. "\n" .. person.email, {35})
-    if why then print("no QR code for " .. person.name .. ": " .. why) end
+    if why then
+      io.stderr:write("no QR code for " .. person.name .. ": " .. why .. "\n")
+      missing = missing + 1
+    end
   end
   fillField("qr" .. slot, img)
 end
@@ -53,8 +58,14 @@ end
 
 local sheets, count, people = 0, 0, {}
 while true do
-  local person = csvrecord(csv)
-  if person then people[#people + 1] = person end
+  -- A record that does not fit the header is named and skipped.
+  local ok, person = pcall(csvrecord, csv)
+  if not ok then
+    io.stderr:write("skipped " .. person .. "\n")
+    missing = missing + 1
+    person = {}
+  end
+  if person and person.name then people[#people + 1] = person end
   if #people == perSheet or (not person and #people > 0) then
     sheets = sheets + 1
     count = count + #people
@@ -65,3 +76,4 @@ while true do
 end
 QWmemoryStreamFree(stream)
 print(count .. " badges on " .. sheets .. " sheets written to " .. outdir)
+if missing > 0 then error(missing .. " badges are missing or lack their QR code (see above)", 0) end

@@ -1,5 +1,8 @@
 -- Writes one filled invoice per customer of customers.csv.
 -- Usage: tarvik examples/invoice.lua [OUTPUT-FOLDER]   (default: out)
+-- A record that cannot be invoiced (a quantity or price that is no number, a QR code the
+-- plug-in refuses, a line with more fields than the header) is named on standard error
+-- and skipped; the others are written, and the run ends with exit code 1.
 local here = cmd.str1:match("^(.*/)") or ""
 local outdir = cmd.str2 or "out"
 
@@ -16,6 +19,13 @@ local function fillField(fill, name, value)
   end
 end
 
+-- A number, or an error naming the field: currency() would print "abc" as 0.00.
+local function number(r, field)
+  local v = tonumber(r[field] or "")
+  if not v then error(field .. " \"" .. tostring(r[field] or "") .. "\" is not a number", 0) end
+  return v
+end
+
 local csv = csvopen(here .. "customers.csv")
 if csv == -1 then error("no customer data") end
 local fill = QWHTML{filename = here .. "invoice.html"}
@@ -27,17 +37,16 @@ local qr = QWbarCode{fontLibrary = cmd.str0 .. "barcodes.zip", barCode = "QRCD"}
 -- A QR code of the invoice data (module size 4 pixels: option 36) in place of the qrcode field.
 local function fillQrCode(fill, r)
   local data = "Invoice " .. r.invoice .. "\n" .. r.customer .. "\nDate " .. r.date .. "\nTotal EUR " .. r.total
-  local img = QWbcEncode(qr, data, {36})
+  local img, _, why = QWbcEncode(qr, data, {36})
+  if why then error("no QR code: " .. why, 0) end
   local i = QWfindAttribute(fill, "data-lmfield", "qrcode")
   if i >= 0 then QWreplaceElement(fill, i, img) end
 end
 
-local written = 0
-while true do
-  local r = csvrecord(csv)
-  if not r then break end
-  local net = (tonumber(r.quantity) or 0) * (tonumber(r.price) or 0)
+local function writeInvoice(r)
+  local net = number(r, "quantity") * number(r, "price")
   r.price, r.net, r.vat, r.total = currency(r.price), currency(net), currency(net * 0.19), currency(net * 1.19)
+  QWReset(fill)
   for name, value in pairs(r) do fillField(fill, name, value) end
   fillQrCode(fill, r)
   QWsetTitle(fill, "Invoice " .. markup(r.invoice))
@@ -47,9 +56,28 @@ while true do
   -- The invoice number names the file: only letters, digits and dashes of it.
   local file = outdir .. "/invoice-" .. r.invoice:gsub("[^%w%-]", "_") .. ".html"
   QWsaveToStream(stream, file)
-  QWReset(fill)
-  written = written + 1
   print(file, (r.customer:gsub("%s+", " ")), r.total)
+end
+
+local written, skipped = 0, 0
+while true do
+  -- A record that does not fit the header is an error too: caught, named, skipped.
+  local ok, r, n = pcall(csvrecord, csv)
+  if ok and not r then break end
+  local why
+  if not ok then
+    why = r
+  else
+    local done, err = pcall(writeInvoice, r)
+    if not done then why = "record " .. n .. " (invoice " .. tostring(r.invoice) .. "): " .. tostring(err) end
+  end
+  if why then
+    skipped = skipped + 1
+    io.stderr:write("skipped " .. why .. "\n")
+  else
+    written = written + 1
+  end
 end
 QWmemoryStreamFree(stream)
 print(written .. " invoices written to " .. outdir)
+if skipped > 0 then error(skipped .. " records were not invoiced (see above)", 0) end

@@ -25,6 +25,12 @@ void merge(const std::string& templ, const TStringList& dictionary) {
     t.fillIndex();
     std::string out;
     t.mailmerge(dictionary, out);
+    // As if read from a folder: its relative URLs rebased for another folder and for the viewer.
+    t.links.index(t, "/tmp/template.html");
+    TMemoryStream noted;
+    t.mailmerge(dictionary, noted);
+    (void)rebasedBytes(noted, "/");
+    (void)rebasedBytes(noted, "");
 }
 
 void fill(const std::string& templ, const TStringList& dictionary) {

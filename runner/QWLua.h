@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -118,6 +119,8 @@ public:
     // job's viewer lost documents or ended in failure (the reason is then shown).
     bool finishViewer();
 
+    // Says on standard error how many records of each reader had fewer fields than its header.
+    void reportShortRecords();
     int csvopen(lua_State* L);
     int csvrecord(lua_State* L);
     int QWshard(lua_State* L);
@@ -150,6 +153,7 @@ public:
     int QWbarCode(lua_State* L);
     int QWbcEncode(lua_State* L);
     int QWescape(lua_State* L);
+    int QWmarkup(lua_State* L);
 
     // The Lua C function of script function M.
     template <int (TQWLua::*M)(lua_State*)>
@@ -161,6 +165,7 @@ protected:
 private:
     void escape(std::exception_ptr e);
     static void reraise(lua_State* L, lua_Debug*);
+    void reportShortRecords(TCSV& csv);
     tufill& fillArg(lua_State* L, int index);
     TMemoryStream& streamArg(lua_State* L, int index);
     TMemoryStream* streamInTable(lua_State* L, int index);
@@ -212,5 +217,7 @@ extern const luaL_Reg barcodeFunctions[];
 // Arguments as the script functions read them.
 std::string argText(lua_State* L, int index);
 lua_Integer argInteger(lua_State* L, int index);
+// The text of a value made by QWmarkup; none for any other value.
+std::optional<std::string> markupArg(lua_State* L, int index);
 // The string value of `key` in the table at `index`, or none.
 bool tableText(lua_State* L, int index, const char* key, std::string& out);

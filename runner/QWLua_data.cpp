@@ -74,7 +74,10 @@ int TQWLua::csvrecord(lua_State* L) {
     TCSV& csv = *csvs[size_t(handle - 1)];
     lastRecord = {};
     try {
-        if (!csv.nextRecord()) return 0;
+        if (!csv.nextRecord()) {
+            reportShortRecords(csv);
+            return 0;
+        }
     } catch (const ECSVError& e) {
         throw TScriptError(e.what());
     }
@@ -88,6 +91,19 @@ int TQWLua::csvrecord(lua_State* L) {
     }
     lua_pushinteger(L, csv.recordNumber);
     return 2;
+}
+
+// Once per reader: at its end, or at the end of the run for a reader not read to the end.
+void TQWLua::reportShortRecords(TCSV& csv) {
+    std::string text = csv.shortRecordsText();
+    if (text.empty() || csv.shortReported) return;
+    csv.shortReported = true;
+    fprintf(stderr, "tarvik: %s\n", text.c_str());
+    fflush(stderr);
+}
+
+void TQWLua::reportShortRecords() {
+    for (auto& csv : csvs) reportShortRecords(*csv);
 }
 
 int TQWLua::QWshard(lua_State* L) {

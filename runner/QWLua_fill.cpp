@@ -70,7 +70,7 @@ int TQWLua::QWgetAttribute(lua_State* L) {
 int TQWLua::QWreplaceElement(lua_State* L) {
     tufill& fill = fillArg(L, 1);
     lua_Integer index = argInteger(L, 2);
-    std::string markup = argText(L, 3);
+    std::string markup = markupArg(L, 3).value_or(argText(L, 3));
     lua_settop(L, 0);
     if (index >= 0 && index <= INT32_MAX) fill.replaceElement(int(index), std::move(markup));
     return 0;
@@ -158,8 +158,47 @@ int TQWLua::QWsaveToStream(lua_State* L) {
     TMemoryStream& s = streamArg(L, 1);
     std::string name = argText(L, 2);
     lua_settop(L, 0);
-    writeFileBytes(name, s.data);
+    writeStream(name, s);
     return 0;
+}
+
+namespace {
+
+constexpr const char* markupType = "quenwick.markup";
+
+}  // namespace
+
+// A userdata of its own type: no text a CSV file or other data holds can pass for one.
+int TQWLua::QWmarkup(lua_State* L) {
+    if (markupArg(L, 1)) {  // already markup
+        lua_settop(L, 1);
+        return 1;
+    }
+    if (lua_type(L, 1) != LUA_TSTRING) throw TScriptError("argument 1 is not a text");
+    lua_settop(L, 1);
+    lua_newuserdata(L, 0);
+    lua_pushvalue(L, 1);
+    lua_setuservalue(L, -2);
+    if (luaL_newmetatable(L, markupType)) {
+        lua_pushcfunction(L, [](lua_State* S) {
+            lua_getuservalue(S, 1);
+            return 1;
+        });
+        lua_setfield(L, -2, "__tostring");
+        lua_pushstring(L, "markup");
+        lua_setfield(L, -2, "__name");
+    }
+    lua_setmetatable(L, -2);
+    lua_remove(L, 1);
+    return 1;
+}
+
+std::optional<std::string> markupArg(lua_State* L, int index) {
+    if (!luaL_testudata(L, index, markupType)) return std::nullopt;
+    lua_getuservalue(L, index);
+    std::string text = argText(L, -1);
+    lua_pop(L, 1);
+    return text;
 }
 
 int TQWLua::QWescape(lua_State* L) {
@@ -189,5 +228,6 @@ const luaL_Reg fillFunctions[] = {
     {"QWsaveString", TQWLua::call<&TQWLua::QWsaveString>},
     {"QWsaveToStream", TQWLua::call<&TQWLua::QWsaveToStream>},
     {"QWescape", TQWLua::call<&TQWLua::QWescape>},
+    {"QWmarkup", TQWLua::call<&TQWLua::QWmarkup>},
     {nullptr, nullptr},
 };

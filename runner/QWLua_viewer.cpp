@@ -45,6 +45,12 @@ bool isPageKey(std::string_view key) {
     return key.size() >= 6 && key.substr(0, 4) == "PAGE" && key.substr(key.size() - 2) == "__";
 }
 
+// The title and the PDF's name are text even when given as markup.
+bool isDocumentKey(const std::string& key) {
+    const std::string k = lowerAscii(key);
+    return k == "title__" || k == "pdf__";
+}
+
 std::string hexOf(std::string_view value) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
@@ -81,8 +87,11 @@ TStringList fieldDictionary(lua_State* L, int index) {
     while (lua_next(L, index)) {
         lua_pushvalue(L, -2);
         std::string key = argText(L, -1).substr(0, 255);
-        std::string value = argText(L, -2);
-        lines.push_back(key + "=" + (isPageKey(key) ? hexOf(value) : escapedMarkup(value)));
+        std::optional<std::string> markup = markupArg(L, -2);
+        std::string value = markup ? *markup : argText(L, -2);
+        if (isPageKey(key)) value = hexOf(value);
+        else if (!markup || isDocumentKey(key)) value = escapedMarkup(value);
+        lines.push_back(key + "=" + value);
         lua_pop(L, 2);
     }
     return lines;
@@ -203,7 +212,10 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
     std::unique_ptr<TfillType> owned;
     const TfillType* t = templateFor(text, owned);
     if (!t) return false;
-    t->mailmerge(dictionary, merged);
+    TMemoryStream out;
+    t->mailmerge(dictionary, out);
+    // The viewer files the document elsewhere: the template's pictures by their file URLs.
+    merged = out.urls.empty() ? std::move(out.data) : rebasedBytes(out, "");
     applyDocumentFields(dictionary, merged);
     if (merged.size() <= static_cast<size_t>(mmMaxPayload)) return true;
     messageBox(caption(), "?The merged document has " + std::to_string(merged.size()) +
@@ -244,6 +256,7 @@ bool TQWLua::prepared(TfillType& t, const std::string& file) {
         return false;
     }
     t.fillIndex();
+    t.links.index(t, file);
     return true;
 }
 

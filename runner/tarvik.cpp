@@ -156,6 +156,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 2), argv + argc);
     std::erase(arguments, "/silent");
     int status = host.doFile(script, arguments);
+    host.reportShortRecords();
     host.rethrowEscaped();
     bool delivered = host.finishViewer();
     if (status == LUA_OK) return delivered ? 0 : 1;

@@ -1,23 +1,17 @@
 #include "utemplatecheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <optional>
 
 #include "ucss.h"
+#include "utemplatecheck_css.h"
+#include "ufieldmarker.h"
 #include "ustr.h"
 #include "uxml.h"
 
 namespace {
-
-// "Line: L Column: C" of a byte, counted as the tokenizer counts an element's place
-// (from the line feed before it, so a line's first byte is column 2 after line 1).
-std::string placeOf(std::string_view ms, size_t at) {
-    const size_t line = size_t(std::count(ms.begin(), ms.begin() + long(std::min(at, ms.size())), '\n')) + 1;
-    const size_t start = at == 0 ? std::string_view::npos : ms.rfind('\n', at - 1);
-    const size_t column = (start == std::string_view::npos ? at : at - start) + 1;
-    return "Line: " + std::to_string(line) + " Column: " + std::to_string(column);
-}
 
 // An attribute's value as written.
 std::optional<std::string_view> asWritten(const TqwkXML& xml, const TElement& e, std::string_view name) {
@@ -57,7 +51,8 @@ std::vector<std::string> unreadUnits(std::string_view value) {
     return found;
 }
 
-// f(name in lower case, value as written) for each declaration of a style.
+// f(name in lower case, value as written, where the declaration's name begins) for each
+// declaration of a style.
 template <class F>
 void eachDeclaration(std::string_view declarations, const F& f) {
     for (size_t from = 0; from < declarations.size();) {
@@ -65,10 +60,15 @@ void eachDeclaration(std::string_view declarations, const F& f) {
         if (semi == std::string_view::npos) semi = declarations.size();
         const std::string_view decl = declarations.substr(from, semi - from);
         const size_t colon = decl.find(':');
-        if (colon != std::string_view::npos) f(lowerAscii(trimView(decl.substr(0, colon))), decl.substr(colon + 1));
+        const size_t name = decl.find_first_not_of(" \t\r\n");
+        if (colon != std::string_view::npos)
+            f(lowerAscii(trimView(decl.substr(0, colon))), decl.substr(colon + 1), from + std::min(name, colon));
         from = semi + 1;
     }
 }
+
+// Where a view into the document begins.
+size_t offsetIn(std::string_view ms, std::string_view part) { return size_t(part.data() - ms.data()); }
 
 class Tchecker {
 public:
@@ -76,12 +76,14 @@ public:
 
     std::vector<std::string> run() {
         checkStyleElement();
+        const std::vector<int> markers = fieldMarkerElements(xml);
         for (int i = 0; i < xml.count(); ++i) {
             const TElement& e = xml.elements[size_t(i)];
             if (!isTag(e)) continue;
             checkClass(i, e);
-            if (const auto style = asWritten(xml, e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
-            if (e.tag == "a" && asWritten(xml, e, "data-lmfield")) checkMarker(i, e);
+            if (const auto style = asWritten(xml, e, "style")) checkStyle(e, *style);
+            checkAttributeNames(i, e);
+            if (std::binary_search(markers.begin(), markers.end(), i)) checkMarker(i, e);
             if (e.tag == "img") checkPicture(i, e);
         }
         return std::move(notes);
@@ -92,13 +94,15 @@ private:
 
     // The tokenizer's "Line: L Column: C" of element i, from an index of the file's line feeds
     // made once: a template with thousands of notes must not walk the file for each.
-    std::string locus(int i) {
+    std::string locus(int i) { return placeAt(size_t(xml.elements.at(size_t(i)).closeBracket)); }
+
+    // The same of any byte of the document.
+    std::string placeAt(size_t c) {
         if (feeds.empty()) {
             feeds.push_back(0);  // position 0 never counts as a line feed
             for (size_t k = 1; k < ms.size(); ++k)
                 if (ms[k] == '\n') feeds.push_back(k);
         }
-        const size_t c = size_t(xml.elements.at(size_t(i)).closeBracket);
         const size_t below = size_t(std::upper_bound(feeds.begin() + 1, feeds.end(), c) - feeds.begin()) - 1;
         return "Line: " + std::to_string(below + 1) + " Column: " + std::to_string(c - feeds[below] + 1);
     }
@@ -123,35 +127,102 @@ private:
                  locus(s));
         } else {
             const std::string_view body = css.substr(rule->open + 1, rule->close - rule->open - 1);
+            checkPageSelector(rule->prelude);
             const TCStyle st = checkPageRule(body, from + rule->open);
-            if (st.width.u != ut_unknown && st.height.u != ut_unknown)
+            if (st.width.u != ut_unknown && st.height.u != ut_unknown) {
                 size = dimensionToText(st.width) + " " + dimensionToText(st.height);
+                checkAtPageSize(css, from, st);
+            }
         }
         if (!hasAtPageRule(css))
             note("no @page rule: a browser prints on its default paper (Letter) and a larger page spills onto two "
                  "sheets; add \"@page { size: " + size + "; margin: 0 }\" to the style at " + locus(s));
     }
 
-    // The rule's style, its sizes and units checked.
+    // The rule's style, its sizes and units checked; `at` is its "{".
     TCStyle checkPageRule(std::string_view body, size_t at) {
         const TCStyle st = TCStyle::createfromString(body);
         for (const auto& [side, d] : {std::pair{"width", st.width}, std::pair{"height", st.height}}) {
             if (d.u != ut_unknown && d.v > 0) continue;
+            size_t where = at;  // the declaration when there is one
+            eachDeclaration(body, [&](const std::string& name, std::string_view, size_t k) {
+                if (name == side) where = at + 1 + k;
+            });
             note(std::string("the .PAGE rule gives no ") + side + " that can be read (a number and one of in, cm, mm, q, "
-                 "pt, pc, px) at " + placeOf(ms, at));
+                 "pt, pc, px) at " + placeAt(where));
         }
-        checkUnits(body, [&] { return "in the .PAGE rule at " + placeOf(ms, at); });
+        checkUnits(body, at + 1, "in the .PAGE rule ");
         return st;
     }
 
-    // where: the place, worked out only for a note (finding a line is a walk through the file).
-    template <class Where>
-    void checkUnits(std::string_view declarations, const Where& where) {
-        eachDeclaration(declarations, [&](const std::string& name, std::string_view value) {
+    // A browser matches class names as written: ".page" is no rule for class="PAGE".
+    void checkPageSelector(std::string_view prelude) {
+        if (prelude.find(".PAGE") != std::string_view::npos) return;
+        note("the page rule is written \"" + std::string(trimView(prelude)) + "\": a browser matches class names as "
+             "written and ignores it (write \".PAGE\") at " + placeAt(offsetIn(ms, trimView(prelude))));
+    }
+
+    // A browser prints on the @page size: another .PAGE size is cut or lost on the sheet.
+    void checkAtPageSize(std::string_view css, size_t from, const TCStyle& page) {
+        const auto paper = atPageSize(css);
+        if (!paper || (!differentLength(paper->width, page.width) && !differentLength(paper->height, page.height))) return;
+        note("the @page size \"" + dimensionToText(paper->width) + " " + dimensionToText(paper->height) +
+             "\" differs from the .PAGE size \"" + dimensionToText(page.width) + " " + dimensionToText(page.height) +
+             "\": a browser prints on paper of the @page size (give both the same size) at " + placeAt(from + paper->at));
+    }
+
+    // `at`: where the declarations begin in the document.
+    void checkUnits(std::string_view declarations, size_t at, const std::string& within = "") {
+        eachDeclaration(declarations, [&](const std::string& name, std::string_view value, size_t k) {
             if (!isLengthProperty(name)) return;
+            const auto where = [&] { return within + "at " + placeAt(at + k); };
             for (const std::string& word : unreadUnits(value))
                 note("unit of \"" + word + "\" is not read (in, cm, mm, q, pt, pc, px, em or %) " + where());
+            for (const std::string& word : spacedUnits(value))
+                note("\"" + word + "\" has a space before its unit: a browser ignores the declaration and folant reads "
+                     "pixels (write it without the space) " + where());
+            for (const std::string& number : bareNumbers(name, value))
+                note("\"" + number + "\" in \"" + name + "\" has no unit: a browser ignores the declaration (write a "
+                     "unit, as \"" + number + (name.rfind("font", 0) == 0 ? "pt" : "px") + "\") " + where());
         });
+    }
+
+    void checkStyle(const TElement& e, std::string_view style) {
+        const size_t at = offsetIn(ms, style);
+        checkUnits(style, at);
+        if (asWritten(xml, e, "class") == "TEXT") checkRunFont(style, at);
+    }
+
+    // The reader takes a run's font from "font" alone.
+    void checkRunFont(std::string_view style, size_t at) {
+        bool shorthand = false;
+        std::optional<size_t> longhand;
+        eachDeclaration(style, [&](const std::string& name, std::string_view, size_t k) {
+            if (name == "font") shorthand = true;
+            else if (!longhand && (name == "font-size" || name == "font-family" || name == "font-weight" || name == "font-style"))
+                longhand = k;
+        });
+        if (longhand && !shorthand)
+            note("the run's font is given by font-size, font-family, font-weight or font-style, which folant does not "
+                 "read: write \"font: normal|italic normal|bold SIZEpt 'FACE'\" at " + placeAt(at + *longhand));
+        if (!shorthand) return;
+        const double points = std::nearbyint(convertDimension(TCStyle::createfromString(style).fontSize, ut_pt));
+        if (!(points >= 4 && points <= 144))
+            note("the run's font gives no size folant reads (4 to 144 points): write \"font: normal|italic "
+                 "normal|bold SIZEpt 'FACE'\" at " + placeAt(at));
+    }
+
+    // Only data-lmfield on an a element is a field marker.
+    void checkAttributeNames(int i, const TElement& e) {
+        for (int32_t k = 0; k < e.attributeCount; ++k) {
+            const std::string name = xml.attributeName(xml.attributeStore[size_t(e.firstAttribute + k)]);
+            if (looksLikeMarkerAttribute(name))
+                note("attribute \"" + name + "\" looks like a misspelt field marker: tarvik fills only \"data-lmfield\" at " +
+                     locus(i));
+            else if (name == "data-lmfield" && e.tag != "a")
+                note("data-lmfield on a \"" + std::string(e.tag) + "\" element is no field marker: tarvik fills only an "
+                     "a element carrying it (write <a data-lmfield=…>) at " + locus(i));
+        }
     }
 
     void checkClass(int i, const TElement& e) {
@@ -187,7 +258,7 @@ private:
 
     static bool fillsWidth(std::string_view declarations) {
         bool fills = false;
-        eachDeclaration(declarations, [&](const std::string& name, std::string_view value) {
+        eachDeclaration(declarations, [&](const std::string& name, std::string_view value, size_t) {
             if (name == "width") fills = trimView(value) == "100%";  // the last one counts
         });
         return fills;
@@ -203,12 +274,4 @@ private:
 
 std::vector<std::string> templateWarnings(const TqwkXML& xml) { return Tchecker(xml).run(); }
 
-std::vector<std::string> fieldNames(const TqwkXML& xml) {
-    std::vector<std::string> names;
-    for (const TElement& e : xml.elements) {
-        if (!isTag(e) || e.tag != "a") continue;
-        const auto name = asWritten(xml, e, "data-lmfield");
-        if (name && std::find(names.begin(), names.end(), *name) == names.end()) names.emplace_back(*name);
-    }
-    return names;
-}
+std::vector<std::string> fieldNames(const TqwkXML& xml) { return fieldMarkerNames(xml); }

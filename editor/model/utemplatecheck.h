@@ -9,5 +9,5 @@ class TqwkXML;
 
 // Each warning ends in the place it is about ("at Line: L Column: C").
 std::vector<std::string> templateWarnings(const TqwkXML& xml);
-// The data-lmfield names of the anchors, each once, in the order they first appear.
+// The names the filler fills (merge/ufieldmarker.h), each once without regard to case.
 std::vector<std::string> fieldNames(const TqwkXML& xml);

@@ -9,7 +9,7 @@ const char* const emptyDocument =
     "\xEF\xBB\xBF<!DOCTYPE html>\r\n<!-- Quenwick Technology HTML5/CSS3 Folant -->\r\n<html>\r\n <head>\r\n  <title>\r\n.\r\n"
     "  </title>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>\r\n  <style>\r\n"
     "   @page { size: 8.267in 11.690in; margin: 0 }\r\n"
-    "   @media print\r\n    {\r\n     .PAGE {\r\n      page-break-after:always;\r\n     }\r\n   }\r\n"
+    "   @media print\r\n    {\r\n     body {\r\n      margin: 0;\r\n     }\r\n     .PAGE {\r\n      page-break-after:always;\r\n     }\r\n   }\r\n"
     "   @media screen\r\n    {\r\n     .PAGE {\r\n      border: 1px solid silver;\r\n      margin: 14px;\r\n"
     "      box-shadow: 10px 10px 5px #888888;\r\n      line-height: 1.0;\r\n     }\r\n    }\r\n"
     "   line,path\r\n   {stroke-linecap:round}\r\n   @media screen,print\r\n    {\r\n     .PAGE {\r\n"

@@ -51,8 +51,8 @@ TEST_F(BadInput, RefusalsNameWhatAndWhere) {
     const std::pair<std::string, std::string> cases[] = {
         {base.substr(0, html) + "<@x>\r\n" + base.substr(html), "?Bad tag name\nAT Line: 3 Column: 5\n\"<@x>\""},
         {base.substr(0, base.find(" <body>")) + "<@x>\r\n" + base.substr(base.find(" <body>")),
-         "?Attributes are badly formed\nAT Line: 46 Column: 5\n\"<@x>\""},
-        {base + "<1a></1a>", "?Bad tag name\nAT Line: 57 Column: 5\n\"<1a>\""},
+         "?Attributes are badly formed\nAT Line: 49 Column: 5\n\"<@x>\""},
+        {base + "<1a></1a>", "?Bad tag name\nAT Line: 60 Column: 5\n\"<1a>\""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(message(text), expected);
 }

@@ -103,9 +103,32 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
         {"width:210mm; ", "", "warning: the .PAGE rule gives no width that can be read (a number and one of in, cm, mm, q, pt, pc, px) at Line: 7 Column: 9\n"},
         {"height:297mm;", "height:29.7vh;",
          "warning: the .PAGE rule gives no height that can be read (a number and one of in, cm, mm, q, pt, pc, px) at "
-         "Line: 7 Column: 9\nfolant: DIR/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
-         "pc, px, em or %) in the .PAGE rule at Line: 7 Column: 9\n"},
-        {"width: 2in", "width: 20ex", "warning: unit of \"20ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 63\n"},
+         "Line: 7 Column: 24\nfolant: DIR/t.html: warning: unit of \"29.7vh\" is not read (in, cm, mm, q, pt, "
+         "pc, px, em or %) in the .PAGE rule at Line: 7 Column: 24\n"},
+        {"width: 2in", "width: 20ex", "warning: unit of \"20ex\" is not read (in, cm, mm, q, pt, pc, px, em or %) at Line: 11 Column: 51\n"},
+        {"width:210mm;", "width:210 mm;",
+         "warning: \"210 mm\" has a space before its unit: a browser ignores the declaration and folant reads pixels "
+         "(write it without the space) in the .PAGE rule at Line: 7 Column: 11\nfolant: DIR/t.html: warning: the @page "
+         "size \"210.000mm 297.000mm\" differs from the .PAGE size \"210.000px 297.000mm\": a browser prints on paper of "
+         "the @page size (give both the same size) at Line: 5 Column: 16\n"},
+        {"width: 2in", "width: 2 in",
+         "warning: \"2 in\" has a space before its unit: a browser ignores the declaration and folant reads pixels "
+         "(write it without the space) at Line: 11 Column: 51\n"},
+        {".PAGE {", ".page {",
+         "warning: the page rule is written \".page\": a browser matches class names as written and ignores it (write "
+         "\".PAGE\") at Line: 7 Column: 3\n"},
+        {"size: 210mm 297mm", "size: 297mm 210mm",
+         "warning: the @page size \"297.000mm 210.000mm\" differs from the .PAGE size \"210.000mm 297.000mm\": a browser "
+         "prints on paper of the @page size (give both the same size) at Line: 5 Column: 16\n"},
+        {"font: 12pt 'Arial'", "font: 12 'Arial'",
+         "warning: \"12\" in \"font\" has no unit: a browser ignores the declaration (write a unit, as \"12pt\") at "
+         "Line: 12 Column: 76\n"},
+        {"data-lmfield=\"city\"", "data-lmfeld=\"city\"",
+         "warning: attribute \"data-lmfeld\" looks like a misspelt field marker: tarvik fills only \"data-lmfield\" at "
+         "Line: 12 Column: 149\n"},
+        {"<a data-lmfield=\"city\">City</a>", "<b data-lmfield=\"city\">City</b>",
+         "warning: data-lmfield on a \"b\" element is no field marker: tarvik fills only an a element carrying it (write "
+         "<a data-lmfield=…>) at Line: 12 Column: 150\n"},
         {"class=\"COLUMN\" style=\"top: 10mm", "class=\"Column\" style=\"top: 10mm",
          "warning: class \"Column\" differs from \"COLUMN\" only in letter case: a browser and tarvik tell them apart "
          "(write \"COLUMN\") at Line: 11 Column: 62\n"},
@@ -138,6 +161,32 @@ TEST(FolantCli, CheckNamesAPictureThatCannotBeRead) {
     EXPECT_NE(r.err.toStdString().find("Picture cannot be read ("), std::string::npos) << r.err.toStdString();
     EXPECT_NE(r.err.toStdString().find(") at Line: 13 Column: 234 '<img src=\"data:...'"), std::string::npos)
         << r.err.toStdString();
+}
+
+// A run's font in a form the reader refuses: the warning before the refusal says which
+// form it reads.
+TEST(FolantCli, CheckSaysWhichFontFormARunNeeds) {
+    const struct {
+        const char* font;
+        const char* warning;
+    } cases[] = {
+        {"font-size: 12pt; font-family: Arial",
+         "warning: the run's font is given by font-size, font-family, font-weight or font-style, which folant does not "
+         "read: write \"font: normal|italic normal|bold SIZEpt 'FACE'\" at Line: 12 Column: 76\n"},
+        {"font: normal 700 12pt 'Arial'",
+         "warning: the run's font gives no size folant reads (4 to 144 points): write \"font: normal|italic normal|bold "
+         "SIZEpt 'FACE'\" at Line: 12 Column: 76\n"},
+    };
+    for (const auto& c : cases) {
+        QByteArray t = goodTemplate;
+        t.replace("font: 12pt 'Arial'", c.font);
+        const QString path = write("t.html", t);
+        const Result r = folant({"--check", path});
+        EXPECT_EQ(r.code, 1) << c.font;
+        const std::string err = r.err.toStdString(), warning = "folant: " + path.toStdString() + ": " + c.warning;
+        EXPECT_EQ(err.substr(0, warning.size()), warning) << c.font;
+        EXPECT_NE(err.find("Point size range error"), std::string::npos) << err;
+    }
 }
 
 TEST(FolantCli, ExampleTemplatesCheckWithoutWarnings) {

@@ -36,6 +36,15 @@ fs::path chromiumPdf(const fs::path& doc, const fs::path& dir) {
     return pdf;
 }
 
+// Chromium printing the file as it stands: paper and margins from its own style.
+fs::path chromiumPdfAsItStands(const fs::path& doc, const fs::path& dir) {
+    const fs::path pdf = dir / "chromium-as-is.pdf";
+    runProgram(CHROMIUM, {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+                          "--no-pdf-header-footer", "--user-data-dir=" + (dir / "profile").string(),
+                          "--print-to-pdf=" + pdf.string(), "file://" + doc.string()});
+    return pdf;
+}
+
 // The document as folant saves it, into dir, with the overlay pictures it shows.
 fs::path resavedCopy(const fs::path& doc, const fs::path& dir) {
     const fs::path overlays = doc.parent_path() / "FolantOverlays";
@@ -233,6 +242,31 @@ INSTANTIATE_TEST_SUITE_P(Documents, PdfAgainstChromium,
                              return info.param.document.stem().string() + std::to_string(info.param.page) +
                                     (info.param.resaved ? "Resaved" : "");
                          });
+
+// A file folant saves, and the hand-made template of docs/templates.md, print from a browser
+// where folant and the viewer print them: the style itself sets the paper, no margin and no
+// body margin (which would move the page 8 px right and down).
+TEST(PdfAgainstChromium, SavedFilesPrintInPlaceAsTheyStand) {
+    TScratch s;
+    const std::string markdown = readFile(examples / "../docs/templates.md");
+    const size_t open = markdown.find("```html\n") + 8, close = markdown.find("\n```\n", open);
+    const fs::path cert = s.dir / "cert.html";
+    // The barcode's placeholder stands outside any run: folant does not show it, a browser does.
+    std::ofstream(cert, std::ios::binary) << std::regex_replace(markdown.substr(open, close + 1 - open), std::regex(">QR code<"), "><");
+    // Floors: the invoice as in InkAgrees; the certificate's lines of mixed sizes sit a pixel
+    // apart here and there (3.8 %). A page moved by the body margin differs far more.
+    const std::pair<fs::path, double> docs[] = {{resavedCopy(examples / "invoice.html", s.dir), 0.5}, {cert, 5}};
+    for (const auto& [doc, floor] : docs) {
+        const TRaster ours = pdfRaster(folantPdf(doc, s.dir), 1), theirs = pdfRaster(chromiumPdfAsItStands(doc, s.dir), 1);
+        ASSERT_GT(ours.width, 0) << doc;
+        EXPECT_EQ(ours.width, theirs.width) << doc;
+        const double percent = 100 * inkDifferingShare(ours, theirs), moved = 100 * inkDifferingShare(shifted(ours, 8), theirs);
+        std::printf("%s as it stands: %.2f%% of the ink differs, moved by the body margin %.2f%%\n", doc.filename().c_str(),
+                    percent, moved);
+        EXPECT_LE(percent, floor) << doc;
+        EXPECT_GT(moved, floor) << doc;
+    }
+}
 
 // The page's overlay, a PNG picture, stays lossless, at no larger a file than Chromium's.
 TEST(PdfPictures, OverlayLosslessNoLarger) {

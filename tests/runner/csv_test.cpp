@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 #include "tarvik_run.h"
@@ -42,9 +43,17 @@ const CsvCase csvCases[] = {
     {"zero byte separates", std::string("a,b\n1\0" "2\n", 8), "", "", "a=<1> b=<2>\n"},
     {"empty line gives an empty record", "a\r\n\r\n2\r\n", "", "", "\na=<2>\n"},
     {"LF LF ends one record", "a\n1\n\n2\n", "", "", "a=<1>\na=<2>\n"},
-    {"trailing separator drops the empty field", "a,b\n1,\n", "", "", "a=<1>\n"},
+    {"empty last field is empty text", "a,b\n1,\n", "", "", "a=<1> b=<>\n"},
+    {"empty fields wherever they stand", "a,b,c\n,,\n1,,\n,2,\n", "", "", "a=<> b=<> c=<>\na=<1> b=<> c=<>\na=<> b=<2> c=<>\n"},
+    {"empty last field at the end of the file", "a,b\n1,", "", "", "a=<1> b=<>\n"},
+    {"quoted empty field", "a,b\n\"\",\"\"\n", "", "", "a=<> b=<>\n"},
+    {"header ending in a separator names a column \"\"", "a,b,\n1,2,3\n", "", "", "=<3> a=<1> b=<2>\n"},
     {"CR, LF CR and CR CR end records", "a\r1\n\r2\r\r3\r", "", "", "a=<1>\na=<2>\na=<3>\n"},
-    {"quote in the middle of a field", "a,b\nx\"y,z\"w,v\n", "", "", "a=<x\"y,z\"w> b=<v>\n"},
+    {"quote in the middle of a field is a letter", "a,b,c\nx\"y,z\"w,v\n", "", "", "a=<x\"y> b=<z\"w> c=<v>\n"},
+    {"stray quote loses no record", "n,c\nPat O\"Brien,Cork\nAnn,Dublin\n", "", "", "c=<Cork> n=<Pat O\"Brien>\nc=<Dublin> n=<Ann>\n"},
+    {"quote after a space is a letter", "a,b\n \"x\",y\n", "", "", "a=< \"x\"> b=<y>\n"},
+    {"text after a closing quote joins the field", "a,b\n\"x\"yz,\"p\" q\n", "", "", "a=<xyz> b=<p q>\n"},
+    {"quote after a closing quote's text is a letter", "a\n\"x\"y\"z\n", "", "", "a=<xy\"z>\n"},
     {"later equal name wins", "a,a\n1,2\n", "", "", "a=<2>\n"},
     {"header without line break", "a,b", "", "", ""},
     {"empty file", "", "", "", ""},
@@ -76,9 +85,11 @@ struct BadShape {
 
 const BadShape badShapes[] = {
     {"more fields than the header", "a,b\n1,2,3\nx,y\n", "data.csv:2: record 1 has 3 fields where the header has 2"},
-    {"fewer fields", "a,b,c\n1,2\nx,y,z\n", "data.csv:2: record 1 has 2 fields where the header has 3"},
-    {"lines counted inside quotes", "a,b\n\"x\r\ny\",1\n2\nx,y\n", "data.csv:4: record 2 has 1 field where the header has 2"},
-    {"quote left open", "a,b\n1,2\n\"x,y\nz\n", "data.csv:3: record 2: a quote opened in it is not closed by the end of the file"},
+    {"an empty last field counts", "a,b\n1,2,\nx,y\n", "data.csv:2: record 1 has 3 fields where the header has 2"},
+    {"lines counted inside quotes", "a,b\n\"x\r\ny\",1\n2,3,4\nx,y\n", "data.csv:4: record 2 has 3 fields where the header has 2"},
+    {"quote left open", "a,b\n1,2\n\"x,y\nz\n", "data.csv:3: record 2: the quote opened here is not closed by the end of the file"},
+    {"quote left open names its own line", "a,b\n\"p\nq\",\"y\nz\n",
+     "data.csv:3: record 1: the quote opened here is not closed by the end of the file"},
 };
 
 class CsvShape : public testing::TestWithParam<BadShape> {};
@@ -103,6 +114,68 @@ TEST_P(CsvShape, IsACatchableErrorWithFileLineAndRecord) {
 void PrintTo(const BadShape& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Records, CsvShape, testing::ValuesIn(badShapes), caseName<testing::TestParamInfo<BadShape>>);
+
+// Exporters leave trailing empty fields out: such records are read, and said once.
+TEST(CsvRecord, ShortRecordsAreReadWithTheirFieldsAbsentAndSaidOnce) {
+    TempDir dir;
+    dir.write("data.csv", "a,b,c\n1,2,3\n4,5\n\"x\ny\"\n7,8,9\n");
+    dir.write("early.csv", "a,b\n1\n2\n3,4\n");
+    dir.write("t.lua",
+              "local h = csvopen('data.csv')\n"
+              "while true do\n"
+              "  local r = csvrecord(h)\n"
+              "  if not r then break end\n"
+              "  print(r.a, r.b, r.c)\n"
+              "end\n"
+              "print(csvrecord(h))\n"
+              "local e = csvopen('early.csv')\n"
+              "print(csvrecord(e).a)\n");
+    TarvikRun r = runTarvik({"t.lua"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t2\t3\n4\t5\tnil\nx\ny\tnil\tnil\n7\t8\t9\n\n1\n");
+    EXPECT_EQ(r.err,
+              "tarvik: data.csv: 2 records have fewer fields than the header; the missing fields are absent (the first "
+              "at data.csv:3)\n"
+              "tarvik: early.csv: 1 record has fewer fields than the header; the missing fields are absent (the first "
+              "at early.csv:2)\n");
+}
+
+// Generated files read by tarvik and by Python's csv module (default dialect) give the
+// same records; a quote left open is an error exactly where Python's strict mode finds
+// the data ending inside quotes.
+TEST(CsvRead, AgreesWithPythonsCsvModuleOnGeneratedFiles) {
+    const char* pieces[] = {"a", "b", "c", " ", "\xE9", ",", ",", "\"", "\"", "\"\"", "\n", "\r\n", "\r", "x\"y"};
+    std::mt19937 random(20261214);
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int n = 0; n < 400; ++n) {
+        std::string bytes;
+        for (int k = std::uniform_int_distribution<int>(0, 30)(random); k > 0; --k)
+            bytes += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+        names.push_back("g" + std::to_string(n) + ".csv");
+        dir.write(names.back(), bytes);
+    }
+    std::vector<std::string> args{scriptPath("csvrows.lua")};
+    args.insert(args.end(), names.begin(), names.end());
+    TarvikRun ours = runTarvik(args, dir.path());
+    ASSERT_EQ(ours.exitCode, 0) << ours.err;
+    // A line "END" after the data stays a record of its own unless a quote is left open.
+    std::vector<std::string> pyArgs{"-c",
+        "import csv, io, sys\n"
+        "for name in sys.argv[1:]:\n"
+        "    print('file ' + name)\n"
+        "    with open(name, newline='', encoding='latin-1') as f: text = f.read()\n"
+        "    rows = list(csv.reader(io.StringIO(text + '\\nEND\\n', newline='')))\n"
+        "    closed = rows[-1] == ['END']\n"
+        "    for row in rows[:-1]:\n"
+        "        if row: print('[' + ' '.join(v.encode('latin-1').hex() for v in row[:30]) + ']')\n"
+        "    if not closed: print('open quote')\n"};
+    pyArgs.insert(pyArgs.end(), names.begin(), names.end());
+    TarvikRun python = runTarvik(pyArgs, dir.path(), {}, "/usr/bin/python3");
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    EXPECT_EQ(ours.out, python.out);
+    EXPECT_GT(std::count(python.out.begin(), python.out.end(), '['), 400);
+}
 
 TEST(CsvRecord, AScriptErrorNamesTheRecordAndLineItWasHandling) {
     TempDir dir;

@@ -26,8 +26,16 @@ const MergeCase mergeCases[] = {
     {"bad hex pair is a space, odd digit dropped", page, {"PAGE1__=41zz4"},
      "<body><div class=\"PAGE\" id=\"PAGE1\">A <p>!</p></div></body>\r\n"},
     {"page class compared as written", "<div class=\"page\" id=\"P\">x</div>", {"P__=41"}, "<div class=\"page\" id=\"P\">x</div>"},
-    {"anchor without field vanishes", "<p><a href=\"x\">link</a>.</p>", {"=v"}, "<p>.</p>"},
-    {"empty anchor does not repeat the template", "<p><a data-lmfield=\"f\"></a>tail</p>", {"f=1"}, "<p>1</p>"},
+    {"a link stays as it is", "<p><a href=\"x\">link</a>.</p>", {"=v"}, "<p><a href=\"x\">link</a>.</p>"},
+    {"elements whose tag begins with a stay", "<p><abbr>A</abbr><aside>B</aside><a data-lmfield=\"f\">F</a>!</p>", {"f=1"},
+     "<p><abbr>A</abbr><aside>B</aside>1!</p>"},
+    {"link beside a marker", "<p><a href=\"x\">L</a><a data-lmfield=\"f\">F</a><a href=\"y\">M</a></p>", {"f=1"},
+     "<p><a href=\"x\">L</a>1<a href=\"y\">M</a></p>"},
+    {"marker written in capitals", "<p><A DATA-LMFIELD=\"f\">F</A>.</p>", {"F=1"}, "<p>1.</p>"},
+    {"marker holding markup goes whole", "<p><a data-lmfield=\"f\"><b>F</b> x</a>.</p>", {"f=1"}, "<p>1.</p>"},
+    {"script text holds no marker", "<script>s='<a data-lmfield=\"f\">F</a>'</script><p><a data-lmfield=\"f\">F</a></p>", {"f=1"},
+     "<script>s='<a data-lmfield=\"f\">F</a>'</script><p>1</p>"},
+    {"empty anchor keeps what follows", "<p><a data-lmfield=\"f\"></a>tail</p>", {"f=1"}, "<p>1tail</p>"},
     {"marker at the very end", "<p>x</p><a data-lmfield=\"f\">", {"f=1"}, "<p>x</p>1"},
 };
 

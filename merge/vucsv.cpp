@@ -35,7 +35,7 @@ void TCSV::start(bool csv1) {
     if (csv1) {
         readline();
         fieldnames = fields;
-        headerColumns = columns;
+        headerColumns = fields.size();
         return;
     }
     for (int i = 1; i <= 30; ++i) fieldnames.push_back("field" + std::to_string(i));
@@ -66,51 +66,55 @@ int TCSV::get() {
     return c;
 }
 
-// A field of at least two characters in quotes loses them; doubled quotes inside were
-// already made single while reading.
+// Python's csv module (default dialect) and spreadsheet programs read fields so: a quote
+// opens a quoted field only at the field's start; a quote elsewhere is a letter.
+enum class TCSV::State { fieldStart, inField, inQuotes, afterQuote };
+
 void TCSV::endField(std::string& buffer) {
-    if (buffer.size() >= 2 && buffer.front() == '"' && buffer.back() == '"')
-        fields.push_back(buffer.substr(1, buffer.size() - 2));
-    else
-        fields.push_back(buffer);
+    fields.push_back(std::move(buffer));
     buffer.clear();
 }
 
 bool TCSV::readline() {
     fields.clear();
     recordLine = line;
-    columns = 0;
     std::string buffer;
-    bool inQuote = false, any = false;
+    buffer.reserve(64);
+    State state = State::fieldStart;
+    bool any = false;
     for (;;) {
         int b = get();
         if (b == EOF) {
             close();
             // A last record without a line break is still a record.
-            if (!buffer.empty()) endField(buffer);
-            quoteOpen = inQuote;
+            quoteOpen = state == State::inQuotes;
+            if (any) endField(buffer);
             return any;
         }
-        if (!any) columns = 1;
         any = true;
-        if (inQuote) {
-            buffer.push_back(char(b));
-            if (b == '"') {
-                if (peek() == '"') get();
-                else inQuote = false;
-            }
+        if (state == State::inQuotes) {
+            if (b == '"') state = State::afterQuote;
+            else buffer.push_back(char(b));
+            continue;
+        }
+        if (b == '"' && state == State::afterQuote) {  // a doubled quote is one quote
+            buffer.push_back('"');
+            state = State::inQuotes;
         } else if (b == (unsigned char)comma || b == 0) {
             endField(buffer);
-            ++columns;
+            state = State::fieldStart;
         } else if (b == '\r' || b == '\n') {
-            if (columns == 1 && buffer.empty() && fields.empty()) columns = 0;  // an empty line
             int n = peek();
             if (n == '\r' || n == '\n') get();
-            if (!buffer.empty()) endField(buffer);
+            // An empty line is a record without fields.
+            if (!(fields.empty() && buffer.empty() && state == State::fieldStart)) endField(buffer);
             return true;
+        } else if (b == '"' && state == State::fieldStart) {
+            quoteLine = line;
+            state = State::inQuotes;
         } else {
             buffer.push_back(char(b));
-            if (b == '"') inQuote = true;
+            state = State::inField;
         }
     }
 }
@@ -126,14 +130,28 @@ bool TCSV::nextRecord() {
 
 std::string TCSV::place() const { return filename + ":" + std::to_string(recordLine); }
 
-// An empty line is a record without fields, as it always was.
-void TCSV::check() const {
+// An empty line is a record without fields, as it always was. A record with fewer fields
+// than the header is read with the missing ones absent (many exporters leave trailing empty
+// fields out) and counted; one with more would put values under the wrong names.
+void TCSV::check() {
     if (quoteOpen)
-        throw ECSVError(place() + ": record " + std::to_string(recordNumber) +
-                        ": a quote opened in it is not closed by the end of the file");
+        throw ECSVError(filename + ":" + std::to_string(quoteLine) + ": record " + std::to_string(recordNumber) +
+                        ": the quote opened here is not closed by the end of the file");
+    const size_t columns = fields.size();
     if (headerColumns == 0 || columns == 0 || columns == headerColumns) return;
+    if (columns < headerColumns) {
+        if (shortRecords++ == 0) firstShortLine = recordLine;
+        return;
+    }
     throw ECSVError(place() + ": record " + std::to_string(recordNumber) + " has " + std::to_string(columns) +
-                    (columns == 1 ? " field" : " fields") + " where the header has " + std::to_string(headerColumns));
+                    " fields where the header has " + std::to_string(headerColumns));
+}
+
+std::string TCSV::shortRecordsText() const {
+    if (shortRecords == 0) return {};
+    return filename + ": " + std::to_string(shortRecords) + (shortRecords == 1 ? " record has" : " records have") +
+           " fewer fields than the header; the missing fields are absent (the first at " + filename + ":" +
+           std::to_string(firstShortLine) + ")";
 }
 
 std::string currencyText(double amount) {

@@ -8,17 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ulinks.h"
 #include "uxml.h"
-
-// A memory stream as the script functions pass it around.
-struct TMemoryStream {
-    std::string data;
-};
 
 class tufill {
 public:
     std::unique_ptr<TqwkXML> qwk;
     int32_t errorState = 0;  // 0 parsed, 1 not loaded, 2 did not parse
+    TTemplateLinks links;
 
     static std::unique_ptr<tufill> create(const std::string& filename);
     static std::unique_ptr<tufill> fromBytes(std::string bytes);
@@ -39,7 +36,7 @@ public:
 private:
     void adopt(std::unique_ptr<TqwkXML> x);
     enum class StopAt { nothing, afterBodyOpen, beforeBodyClose };
-    void walk(int from, StopAt stop, std::string& out) const;
+    void walk(int from, StopAt stop, TMemoryStream& out) const;
     int firstPage() const;
 };
 
@@ -52,11 +49,14 @@ struct Tfill {
 class TfillType : public TqwkXML {
 public:
     std::vector<Tfill> layout;
+    TTemplateLinks links;
 
     explicit TfillType(std::string bytes) : TqwkXML(std::move(bytes)) {}
     void fillIndex();
     // dictionary: "name=value" lines; names match without regard to case.
     void mailmerge(const TStringList& dictionary, std::string& memstream) const;
+    // The same, noting the template's relative URLs in `out`.
+    void mailmerge(const TStringList& dictionary, TMemoryStream& out) const;
 
 private:
     void addRun(int32_t start, int32_t end, std::string fieldName);
@@ -68,6 +68,8 @@ void applyDocumentFields(const TStringList& dictionary, std::string& doc);
 
 // Writes bytes to a file, replacing it; raises EFCreateError when that fails.
 void writeFileBytes(const std::string& filename, std::string_view bytes);
+// Writes a stream to a file, its template URLs rebased to the file's folder.
+void writeStream(const std::string& filename, const TMemoryStream& ms);
 
 class EFCreateError : public Exception {
 public:

@@ -2,6 +2,7 @@
 #include "ufill.h"
 
 #include "ucss.h"
+#include "ufieldmarker.h"
 #include "ufile.h"
 #include "ustr.h"
 
@@ -53,6 +54,7 @@ std::unique_ptr<tufill> tufill::create(const std::string& filename) {
         f->qwk.reset();
         f->errorState = 1;
     }
+    if (f->errorState == 0) f->links.index(*f->qwk, filename);
     return f;
 }
 
@@ -78,14 +80,15 @@ int tufill::findTAG(std::string_view tag) const {
     return -1;
 }
 
+// Script and style text holds no elements: an attribute written there is not found.
 int tufill::findAttribute(std::string_view attribute, std::string_view value) const {
     std::string name = lowerAscii(attribute);
-    for (int i = 0; i < qwk->count(); ++i) {
-        const TElement& e = qwk->elements[i];
-        if (e.replacement) continue;
-        if (qwk->attributeAsWritten(i, name) == value) return i;
-    }
-    return -1;
+    int found = -1;
+    eachTag(*qwk, [&](int i) {
+        if (!qwk->elements[size_t(i)].replacement && qwk->attributeAsWritten(i, name) == value) found = i;
+        return found >= 0;
+    });
+    return found;
 }
 
 void tufill::replaceElement(int id, std::string s) {
@@ -116,7 +119,7 @@ void tufill::setPageSize(std::string_view w, std::string_view h) {
 
 // Walks elements from `from`, writing replacements or element bytes. An element's bytes
 // run to the next element; a tag always keeps its own ">" (also at the very end).
-void tufill::walk(int from, StopAt stop, std::string& out) const {
+void tufill::walk(int from, StopAt stop, TMemoryStream& out) const {
     const auto& els = qwk->elements;
     const int n = qwk->count();
     for (int i = from; i >= 0 && i < n; ++i) {
@@ -124,12 +127,12 @@ void tufill::walk(int from, StopAt stop, std::string& out) const {
         bool isBody = e.tag == "body";
         if (stop == StopAt::beforeBodyClose && isBody && !e.replacement) return;
         if (e.replacement) {
-            out += *e.replacement;
+            out.data += *e.replacement;
             if (e.elementType == tt_opennode && e.elementNext > i) i = e.elementNext;
         } else if (i + 1 < n) {
             int32_t end = els[i + 1].firstByte;
             if (e.elementType != tt_text && e.elementType != tt_start) end = std::max(end, e.closeBracket + 1);
-            if (end > e.firstByte) out.append(qwk->ms, size_t(e.firstByte), size_t(end - e.firstByte));
+            if (end > e.firstByte) links.copy(qwk->ms, size_t(e.firstByte), size_t(end - e.firstByte), out);
         }
         if (stop == StopAt::afterBodyOpen && isBody) return;
     }
@@ -142,24 +145,24 @@ int tufill::firstPage() const {
 }
 
 void tufill::savePrologue(TMemoryStream& ms) const {
-    ms.data.clear();
-    walk(0, StopAt::afterBodyOpen, ms.data);
+    ms.clear();
+    walk(0, StopAt::afterBodyOpen, ms);
 }
 
 // Starts at the first page even when it was replaced, so a replaced first page is written.
 void tufill::saveBody(TMemoryStream& ms) const {
     int p = firstPage();
-    if (p >= 0) walk(p, StopAt::beforeBodyClose, ms.data);
+    if (p >= 0) walk(p, StopAt::beforeBodyClose, ms);
 }
 
 void tufill::saveEpilogue(TMemoryStream& ms) const { ms.data += "</body>\r\n</html>\r\n"; }
 
-void tufill::savetoStream(TMemoryStream& ms) const { walk(0, StopAt::nothing, ms.data); }
+void tufill::savetoStream(TMemoryStream& ms) const { walk(0, StopAt::nothing, ms); }
 
 void tufill::savetofile(const std::string& filename) const {
     TMemoryStream ms;
     savetoStream(ms);
-    writeFileBytes(filename, ms.data);
+    writeStream(filename, ms);
 }
 
 void tufill::Reset() {
@@ -172,34 +175,40 @@ void TfillType::addRun(int32_t start, int32_t end, std::string fieldName) {
     layout.push_back({start, std::max<int32_t>(0, end - start), std::move(fieldName)});
 }
 
+// Only field markers and pages are fields; every other element, links included, is copied.
 void TfillType::fillIndex() {
     layout.clear();
     const int32_t size = int32_t(ms.size());
-    // Where an element ends, so that a marker's end never points back into the template.
-    auto endOf = [&](int k) -> int32_t {
-        if (k >= count()) return size;
-        const TElement& e = elements[k];
-        if (e.elementType == tt_eof) return size;
+    // Where the elements before k end, so that a marker's end never points back into the template.
+    auto endBefore = [&](int k) -> int32_t {
+        const TElement& e = elements[size_t(k - 1)];
         if (e.elementType == tt_text) return e.firstByte + int32_t(e.elementContent.size());
-        return e.closeBracket + 1;
+        return e.elementType == tt_eof || e.elementType == tt_start ? e.firstByte : e.closeBracket + 1;
     };
-    int32_t a = 0;
-    for (int i = 0; i < count(); ++i) {
-        const TElement& e = elements[i];
-        if (e.elementType == tt_text || e.elementType == tt_start || e.elementType == tt_eof) continue;
+    int32_t a = 0, skipTo = 0;
+    eachTag(*this, [&](int i) {
+        const TElement& e = elements[size_t(i)];
+        if (i < skipTo) return;  // inside a marker
         if (isPageElement(*this, e)) {
             addRun(a, e.closeBracket + 1, std::string(attributeAsWritten(i, "id").value_or("")) + "__");
             a = std::max(a, e.closeBracket + 1);
-        } else if (startsWithNoCase(e.elementContent, "<a")) {
-            addRun(a, e.firstByte, std::string(attributeAsWritten(i, "data-lmfield").value_or("")));
-            a = std::max(a, endOf(i + 2));
-            i += 2;
+        } else if (isFieldMarkerTag(*this, e)) {
+            addRun(a, e.firstByte, std::string(*attributeAsWritten(i, "data-lmfield")));
+            skipTo = markerEnd(*this, i);
+            a = std::max(a, std::min(size, endBefore(skipTo)));
         }
-    }
+    });
     addRun(a, size, {});
 }
 
 void TfillType::mailmerge(const TStringList& dictionary, std::string& memstream) const {
+    TMemoryStream out;
+    out.data.swap(memstream);
+    mailmerge(dictionary, out);
+    memstream.swap(out.data);
+}
+
+void TfillType::mailmerge(const TStringList& dictionary, TMemoryStream& out) const {
     std::unordered_map<std::string, std::string_view> values;
     for (const std::string& line : dictionary) {
         size_t eq = line.find('=');
@@ -207,12 +216,12 @@ void TfillType::mailmerge(const TStringList& dictionary, std::string& memstream)
         values.emplace(lowerAscii(std::string_view(line).substr(0, eq)), std::string_view(line).substr(eq + 1));
     }
     for (const Tfill& f : layout) {
-        if (f.length > 0) memstream.append(ms, size_t(f.start), size_t(f.length));
+        if (f.length > 0) links.copy(ms, size_t(f.start), size_t(f.length), out);
         if (f.fieldName.empty()) continue;
         auto it = values.find(lowerAscii(f.fieldName));
         if (it == values.end()) continue;
-        if (isPageField(f.fieldName)) appendHexDecoded(it->second, memstream);
-        else memstream += it->second;
+        if (isPageField(f.fieldName)) appendHexDecoded(it->second, out.data);
+        else out.data += it->second;
     }
 }
 
@@ -259,4 +268,11 @@ void writeFileBytes(const std::string& filename, std::string_view bytes) {
     TAtomicFile f(filename);
     if (!f.ok()) throw EFCreateError("Cannot create file \"" + filename + "\". " + f.error());
     if (!f.write(bytes) || !f.commit()) throw EFCreateError("Cannot write file \"" + filename + "\". " + f.error());
+}
+
+void writeStream(const std::string& filename, const TMemoryStream& ms) {
+    if (ms.urls.empty()) return writeFileBytes(filename, ms.data);
+    const std::string folder = realFolderOf(filename);
+    // A folder that does not exist fails the write; until then the URLs stay absolute.
+    writeFileBytes(filename, rebasedBytes(ms, folder));
 }

@@ -32,6 +32,7 @@ public:
     TShard shard;
     long recordNumber = 0;  // of the record read last, from 1, as in the whole file
     long recordLine = 0;    // the line it began on
+    bool shortReported = false;  // the reader's user has said shortRecordsText()
 
     // Raises Exception when the file does not exist or cannot be opened.
     static std::unique_ptr<TCSV> create1(const std::string& filename, char separator, bool csv1);
@@ -44,9 +45,12 @@ public:
     // The next record into `fields`; false once the data has ended.
     bool readline();
     // The next record of this reader's shard into `fields`; false once the data has ended.
-    // With a header, raises ECSVError for a record with other than the header's number of
-    // fields or a quote left open at the end.
+    // With a header, raises ECSVError for a record with more fields than the header; any
+    // record, for a quote left open at the end.
     bool nextRecord();
+    // What the records with fewer fields than the header were: how many and where the first
+    // began; "" when there were none.
+    std::string shortRecordsText() const;
 
 private:
     TCSV(FILE* stream, char separator);
@@ -54,17 +58,19 @@ private:
     int get();
     int peek();
     void close();
+    enum class State;
     void endField(std::string& buffer);
-    void check() const;
+    void check();
     std::string place() const;
 
     FILE* fs = nullptr;
     std::vector<char> buf;
     size_t pos = 0, len = 0;
     long line = 1;             // of the next byte
-    size_t columns = 0;        // of the record read last, an empty last field counted
     size_t headerColumns = 0;  // 0: no header
     bool quoteOpen = false;    // the record read last ended inside quotes
+    long quoteLine = 0;        // where the quote opened last
+    long shortRecords = 0, firstShortLine = 0;
 };
 
 // `amount` rounded to 1/10000 in the money format of the user's locale with two
