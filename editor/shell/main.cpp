@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "uruntime.h"
 #include "UU4.h"
 #include "uheap.h"
 #include "ustr.h"
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
     if (args.size() > 1 || (!args.empty() && startsWith(args[0], "--"))) {
         std::fputs(folantUsage, stderr);
         return 2;
+    }
+    // Without one, Qt would take /tmp/runtime-root, a name another user can make first.
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r) {
+        try {
+            setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
+        } catch (const std::exception&) {
+            // Qt says what it does instead; the handle says why it cannot be published.
+        }
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(FOLANT_VERSION);
