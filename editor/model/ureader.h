@@ -1,6 +1,7 @@
 // The interchange reader: a document in the interchange format into the model.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,10 @@
 
 class TDocument;
 class TWeb;
+
+// A page rule whose width or height is zero or below: the headless commands and the viewer
+// refuse the file; the window opens it with A4 and says so.
+enum class TpageSizeBelowZero : uint8_t { refuse, useA4 };
 
 // What a read may tell and fetch; each empty member has the default given.
 struct TreadOptions {
@@ -19,6 +24,7 @@ struct TreadOptions {
     // Whether each text column is laid out as it ends, so that its letters carry their lines
     // and offsets; a caller that lays every page out again (printing) leaves it to that.
     bool settle = true;
+    TpageSizeBelowZero pageSizeBelowZero = TpageSizeBelowZero::refuse;
 };
 
 // Reads fileName, or stream when given (fileName then still names the

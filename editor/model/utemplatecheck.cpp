@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include "ucss.h"
 #include "ustr.h"
@@ -80,6 +81,7 @@ public:
             const TElement& e = xml.elements[size_t(i)];
             if (!isTag(e)) continue;
             checkClass(i, e);
+            if (const auto id = asWritten(xml, e, "id")) checkId(i, *id);
             if (const auto style = asWritten(xml, e, "style")) checkUnits(*style, [&] { return "at " + locus(i); });
             if (e.tag == "a" && asWritten(xml, e, "data-lmfield")) checkMarker(i, e);
             if (e.tag == "img") checkPicture(i, e);
@@ -136,7 +138,7 @@ private:
     TCStyle checkPageRule(std::string_view body, size_t at) {
         const TCStyle st = TCStyle::createfromString(body);
         for (const auto& [side, d] : {std::pair{"width", st.width}, std::pair{"height", st.height}}) {
-            if (d.u != ut_unknown && d.v > 0) continue;
+            if (d.u != ut_unknown) continue;  // one of zero or below: the reader refuses it, with its place
             note(std::string("the .PAGE rule gives no ") + side + " that can be read (a number and one of in, cm, mm, q, "
                  "pt, pc, px) at " + placeOf(ms, at));
         }
@@ -163,6 +165,13 @@ private:
                 note("class \"" + std::string(*cls) + "\" differs from \"" + wanted +
                      "\" only in letter case: a browser and tarvik tell them apart (write \"" + wanted + "\") at " +
                      locus(i));
+    }
+
+    // A column's own id ("_name") is kept in lower case, as the properties editor writes it.
+    void checkId(int i, std::string_view id) {
+        if (!startsWith(id, "_") || lowerAscii(id) == id) return;
+        note("id \"" + std::string(id) + "\" has capitals: a resave writes it as \"" + lowerAscii(id) +
+             "\" and a script looking for \"" + std::string(id) + "\" will not find it at " + locus(i));
     }
 
     // A marker holds one text node: tarvik replaces the anchor, that node and the close tag.
@@ -205,10 +214,11 @@ std::vector<std::string> templateWarnings(const TqwkXML& xml) { return Tchecker(
 
 std::vector<std::string> fieldNames(const TqwkXML& xml) {
     std::vector<std::string> names;
+    std::unordered_set<std::string_view> seen;  // views into the document's bytes
     for (const TElement& e : xml.elements) {
         if (!isTag(e) || e.tag != "a") continue;
         const auto name = asWritten(xml, e, "data-lmfield");
-        if (name && std::find(names.begin(), names.end(), *name) == names.end()) names.emplace_back(*name);
+        if (name && seen.insert(*name).second) names.emplace_back(*name);
     }
     return names;
 }
