@@ -1,0 +1,34 @@
+// The round-trip property (tests/support/qwroundtrip.h) with the generator's seed taken
+// from the input: libFuzzer walks through many more documents than the tests' fixed seeds.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "qwroundtrip.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6Gui.so\nleak:libQt6Core.so\nleak:libfontconfig.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir folder(QDir::tempPath() + "/quenwick-roundtrip-XXXXXX");
+    uint64_t seed = 0;
+    std::memcpy(&seed, data, std::min(size, sizeof seed));
+    const std::string fault = qwroundtrip::fault(seed, folder.path().toStdString() + "/rt");
+    if (!fault.empty()) {
+        std::fprintf(stderr, "round trip broken for seed %llu: %s\n", static_cast<unsigned long long>(seed), fault.c_str());
+        std::abort();
+    }
+    return 0;
+}
