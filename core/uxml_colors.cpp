@@ -116,6 +116,20 @@ std::vector<Tcomponent> components(std::string_view args) {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// Transparency in the high byte (0: opaque, as every colour without alpha), so that a
+// colour with alpha keeps it through the model and is written back with it.
+TColor withAlpha(TColor c, double alpha) {
+    const uint32_t t = 255 - uint32_t(std::floor(clamp01(alpha) * 255 + 0.5));
+    const TColor r = c | t << 24;
+    return r == clNone ? c | 0x20u << 24 : r;  // the one value that would read as no colour
+}
+
+// The alpha of a functional colour's fourth component: a number 0..1 or a percentage.
+double alphaOf(const std::vector<Tcomponent>& c) {
+    if (c.size() < 4) return 1;
+    return c[3].unit == "%" ? c[3].v / 100 : c[3].v;
+}
+
 // Channels 0..1 (outside the sRGB gamut clipped) as a TColor.
 TColor fromUnit(double r, double g, double b) {
     auto byte = [](double v) { return uint32_t(std::floor(clamp01(v) * 255 + 0.5)); };
@@ -227,9 +241,18 @@ std::optional<TColor> fromSpace(std::string_view space, const double c[3]) {
     return std::nullopt;
 }
 
-std::optional<TColor> functional(std::string_view name, std::vector<Tcomponent> c) {
+// The older comma syntax of rgb() and hsl(): all channels numbers or all percentages,
+// saturation and lightness percentages; a browser ignores anything else.
+bool legacyValid(std::string_view name, const std::vector<Tcomponent>& c) {
+    if (name == "rgb" || name == "rgba") return c[0].unit == c[1].unit && c[1].unit == c[2].unit && (c[0].unit.empty() || c[0].unit == "%");
+    if (name == "hsl" || name == "hsla") return c[1].unit == "%" && c[2].unit == "%";
+    return false;
+}
+
+std::optional<TColor> functional(std::string_view name, std::vector<Tcomponent> c, bool commas) {
     if (name == "color") return std::nullopt;  // read with its space, below
     if (c.size() < 3 || c.size() > 4) return std::nullopt;
+    if (commas && !legacyValid(name, c)) return std::nullopt;
     const double pi = M_PI;
     if (name == "rgb" || name == "rgba") return fromUnit(rgbChannel(c[0]), rgbChannel(c[1]), rgbChannel(c[2]));
     if (name == "hsl" || name == "hsla" || name == "hwb") {
@@ -265,20 +288,20 @@ std::optional<TColor> functional(std::string_view name, std::vector<Tcomponent> 
 // #rgb, #rgba, #rrggbb and #rrggbbaa.
 std::optional<TColor> hexColor(std::string_view h) {
     if (h.size() != 3 && h.size() != 4 && h.size() != 6 && h.size() != 8) return std::nullopt;
-    uint32_t v[4] = {};
+    uint32_t v[4] = {0, 0, 0, 255};
     const bool shortForm = h.size() <= 4;
-    for (size_t i = 0; i < 3; ++i) {
+    const size_t channels = h.size() == 4 || h.size() == 8 ? 4 : 3;
+    for (size_t i = 0; i < channels; ++i) {
         const std::string_view digits = shortForm ? h.substr(i, 1) : h.substr(2 * i, 2);
         const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v[i], 16);
         if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
         if (shortForm) v[i] *= 17;
     }
-    return v[0] | v[1] << 8 | v[2] << 16;
+    return withAlpha(v[0] | v[1] << 8 | v[2] << 16, v[3] / 255.0);
 }
 
 }  // namespace
 
-// Alpha is read and dropped: a colour of the model is opaque.
 std::optional<TColor> readColor(std::string_view text) {
     const std::string s = lowerAscii(trimView(text));
     if (s == "transparent") return clNone;
@@ -299,7 +322,10 @@ std::optional<TColor> readColor(std::string_view text) {
         if (c.size() < 3 || c.size() > 4) return std::nullopt;
         const double v[3] = {c[0].unit == "%" ? c[0].v / 100 : c[0].v, c[1].unit == "%" ? c[1].v / 100 : c[1].v,
                              c[2].unit == "%" ? c[2].v / 100 : c[2].v};
-        return fromSpace(args.substr(0, sp), v);
+        const std::optional<TColor> opaque = fromSpace(args.substr(0, sp), v);
+        return opaque ? std::optional<TColor>(withAlpha(*opaque, alphaOf(c))) : std::nullopt;
     }
-    return functional(name, components(args));
+    const std::vector<Tcomponent> c = components(args);
+    const std::optional<TColor> opaque = functional(name, c, args.find(',') != std::string_view::npos);
+    return opaque ? std::optional<TColor>(withAlpha(*opaque, alphaOf(c))) : std::nullopt;
 }

@@ -8,5 +8,6 @@
 
 bool isColorName(std::string_view keyword);
 // Every CSS colour form (names, #rgb to #rrggbbaa, rgb(), hsl(), hwb(), lab(), lch(), oklab(),
-// oklch(), color()) as a browser reads it; alpha is dropped. None when the text is no colour.
+// oklch(), color()) as a browser reads it; an alpha below 1 is kept as the colour's transparency
+// (its high byte, 255 - alpha). None when the text is no colour.
 std::optional<TColor> readColor(std::string_view text);

@@ -127,6 +127,11 @@ TColor colorFromText(std::string_view s) {
 
 std::string colorToText(TColor col) {
     if (col == clNone) return "none";
+    if (col >> 24) {  // with alpha: the form a browser reads with it
+        char buf[10];
+        snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", col & 0xFF, (col >> 8) & 0xFF, (col >> 16) & 0xFF, 255 - (col >> 24));
+        return buf;
+    }
     uint32_t rgb = swapRedBlue(col);
     for (const TNamedColor& c : namedColors)
         if (c.rgb == rgb) return c.name;

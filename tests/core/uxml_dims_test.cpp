@@ -88,16 +88,19 @@ TEST(Borders, StylesAndText) {
 }
 
 TEST(Colors, FromText) {
-    // As a browser reads them (Chromium's computed colours); alpha is dropped.
+    // As Chromium reads them (its computed colours, or the pixel it paints); an alpha is kept as
+    // transparency in the high byte (255 - alpha);
+    // what it ignores (the comma syntax mixing numbers and percentages) is no colour.
     const std::pair<const char*, TColor> cases[] = {
         {"#FF0000", 0x000000FF}, {"#123456", 0x00563412}, {"#ff8000", 0x000080FF}, {"#FFF", 0x00FFFFFF},
-        {"#abc", 0x00CCBBAA}, {"#abcd", 0x00CCBBAA}, {"#11223380", 0x00332211}, {"#12345", 0}, {"#zz00ff", 0},
+        {"#abc", 0x00CCBBAA}, {"#abcd", 0x22CCBBAA}, {"#11223380", 0x7F332211}, {"#FFFFFFE0", 0x20FFFFFF}, {"#12345", 0}, {"#zz00ff", 0},
         {"#", 0}, {"Red", 0x000000FF}, {"red", 0x000000FF}, {"nonesuch", clNone}, {"none", clNone},
-        {"transparent", clNone}, {"rgb(255, 128, 0)", 0x000080FF}, {"rgba(1,2,3,0.5)", 0x00030201},
-        {"rgb(50%,0,0)", 0x00000080}, {"rgb(10%,20%,30%)", 0x004D331A}, {"rgb(10% 20% 30% / 50%)", 0x004D331A},
+        {"transparent", clNone}, {"rgb(255, 128, 0)", 0x000080FF}, {"rgba(1,2,3,0.5)", 0x7F030201},
+        {"rgb(50%,0,0)", 0}, {"rgb(10, 20%, 30)", 0}, {"rgb(10 20% 30)", 0x001E330A}, {"hsl(120, 100, 25)", 0},
+        {"hsl(120 100 25)", 0x00008000}, {"rgb(10%,20%,30%)", 0x004D331A}, {"rgb(10% 20% 30% / 50%)", 0x7F4D331A},
         {"RGB(1 2 3)", 0x00030201}, {"rgb(1.5, 2.4, 254.6)", 0x00FF0202}, {"rgb()", 0}, {"rgb(1)", 0},
         {"rgb(300,0,-5)", 0x000000FF}, {"hsl(120, 100%, 25%)", 0x00008000}, {"hsl(0 100% 50%)", 0x000000FF},
-        {"hsla(240deg,100%,50%,0.3)", 0x00FF0000}, {"hsl(0.5turn 100% 50%)", 0x00FFFF00}, {"hsl(-120, 100%, 50%)", 0x00FF0000},
+        {"hsla(240deg,100%,50%,0.3)", 0xB2FF0000}, {"hsl(0.5turn 100% 50%)", 0x00FFFF00}, {"hsl(-120, 100%, 50%)", 0x00FF0000},
         {"hwb(0 0% 0%)", 0x000000FF}, {"hwb(120 20% 20%)", 0x0033CC33}, {"hwb(0 60% 60%)", 0x00808080},
         {"lab(50% 0 0)", 0x00777777}, {"lch(50 0 0)", 0x00777777}, {"oklab(1 0 0)", 0x00FFFFFF},
         {"oklch(0.627955 0.257683 29.2339)", 0x000000FF}, {"color(srgb 1 0.5 0)", 0x000080FF},
@@ -110,7 +113,7 @@ TEST(Colors, FromText) {
 TEST(Colors, ToText) {
     const std::pair<TColor, const char*> cases[] = {
         {0x000000FF, "red"}, {0x00563412, "#123456"}, {0x00FFFF00, "aqua"}, {0x00FF00FF, "fuchsia"},
-        {clNone, "none"}, {0, "black"}, {0x00FFFFFF, "white"}, {0xFF0000FF, "red"}, {0x000A0B0C, "#0C0B0A"},
+        {clNone, "none"}, {0, "black"}, {0x00FFFFFF, "white"}, {0xFF0000FF, "#FF000000"}, {0x7F332211, "#11223380"}, {0xE0FFFFFF, "#FFFFFF1F"}, {0x000A0B0C, "#0C0B0A"},
     };
     for (auto [col, text] : cases) EXPECT_EQ(colorToText(col), text) << std::hex << col;
 }

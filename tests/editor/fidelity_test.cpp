@@ -163,6 +163,11 @@ TEST_F(Fidelity, PageBackgroundsAreFoundAgain) {
 TEST_F(Fidelity, PicturesInAFolderNamedInAnotherEncodingAreFound) {
     const std::string folder = testFolder() + "/caf\xE9";
     ASSERT_EQ(std::filesystem::create_directories(folder) || std::filesystem::is_directory(folder), true);
+    // Qt's temporary folder cannot remove a name that is not UTF-8: removed here, by its bytes.
+    struct Tremove {
+        std::string path;
+        ~Tremove() { std::filesystem::remove_all(path); }
+    } remove{folder};
     const QByteArray red = pngOf(3, 3, Qt::red);
     for (const char* name : {"/pic.png", "/bg.png"}) {
         std::ofstream out(folder + name, std::ios::binary);
@@ -248,6 +253,25 @@ TEST_F(Fidelity, GraphicsNotReadAreNamed) {
         ASSERT_EQ(message(document(page(svg(c)))), "");
         EXPECT_EQ(doc.notKept.rfind("Graphic not kept at Line: ", 0), 0u) << doc.notKept;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A colour with alpha keeps it: written back in the form a browser reads with it.
+TEST_F(Fidelity, ColoursKeepTheirAlpha) {
+    const std::string source = document(page(
+        column(run("x", "font: normal normal 12pt 'Arial';color:#11223380;"),
+               "width: 3.000in; position:absolute; top: 1.00in; left: 1.00in; background-color: rgba(255, 0, 0, 0.5)") +
+        "    <svg><g style=\"stroke:hsla(120, 100%, 25%, 0.25); stroke-width:2px;\"><circle cx=\"1in\" cy=\"1in\" r=\"1in\" "
+        "fill=\"#0000FF80\"/></g></svg>\r\n"));
+    ASSERT_EQ(message(source), "");
+    const std::string saved = savetomemory(doc);
+    for (const char* kept : {"color:#11223380;", "Background-color: #FF000080;", "stroke:#00800040;", "fill=\"#0000FF80\""})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+    ASSERT_EQ(message(saved), "");
+    EXPECT_EQ(savetomemory(doc), saved);
 }
 
 }  // namespace
