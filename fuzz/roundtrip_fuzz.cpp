@@ -1,6 +1,5 @@
 // The round-trip property (tests/support/qwroundtrip.h) with the generator's seed taken
 // from the input: libFuzzer walks through many more documents than the tests' fixed seeds.
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
@@ -10,16 +9,7 @@
 #include <memory>
 
 #include "qwroundtrip.h"
-
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6Gui.so\nleak:libQt6Core.so\nleak:libfontconfig.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
-    return 0;
-}
+#include "fuzz_qt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir folder(QDir::tempPath() + "/quenwick-roundtrip-XXXXXX");

@@ -162,7 +162,6 @@ void Treader::readOverlays(const TelementCollection& body) {
         if (t != tt_opennode && t != tt_emptynode) continue;
         const int id = body.nodeID(i);
         ToverlayDef o(i + 1);
-        const TCStyle& st = styleOf(id);
         o.od_url = backgroundURL(attribute(id, "style"));
         if (hasAttribute(id, "data-background-source")) {
             o.od_backgroundSource = attribute(id, "data-background-source");

@@ -217,13 +217,14 @@ void Treader::lonePoint(const std::string& description) {
 }
 
 // The numbers of a caption's rotate(): separated by commas or spaces, decimals allowed.
-std::vector<double> rotateArguments(std::string_view transform, bool& other) {
+// other: whether the transform holds more than the rotation.
+static std::vector<double> rotateArguments(std::string_view transform, bool& other) {
     const std::string lower = lowerAscii(transform);
     const size_t at = lower.find("rotate(");
     const size_t close = at == std::string::npos ? std::string::npos : lower.find(')', at);
-    other = !trimView(at == std::string::npos ? std::string_view(lower)
-                                             : std::string_view(lower.substr(0, at) + (close == std::string::npos ? "" : lower.substr(close + 1))))
-                 .empty();
+    const std::string rest =
+        at == std::string::npos ? lower : lower.substr(0, at) + (close == std::string::npos ? "" : lower.substr(close + 1));
+    other = !trimView(rest).empty();
     std::vector<double> numbers;
     if (at == std::string::npos) return numbers;
     std::string_view args = std::string_view(lower).substr(at + 7, close == std::string::npos ? std::string::npos : close - at - 7);
