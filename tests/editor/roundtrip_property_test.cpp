@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "format_fixture.h"
 #include "qwroundtrip.h"
@@ -21,6 +23,18 @@ TEST(RoundTripProperty, GeneratedDocumentsKeepEveryValue) {
         const std::string fault = qwroundtrip::fault(seed, testFolder() + "/rt");
         EXPECT_EQ(fault, "") << "seed " << seed;
         if (!fault.empty()) break;  // one document shows it; the rest would repeat it
+    }
+}
+
+// The hand-written documents of the examples and the output tests hold the property too.
+TEST(RoundTripProperty, HandWrittenDocumentsKeepEveryValue) {
+    for (const char* file : {EXAMPLES "/invoice.html", EXAMPLES "/badges.html", PDF_FIXTURES "/everything.html",
+                             PDF_FIXTURES "/graphics-pages.html", PDF_FIXTURES "/softhyphens.html",
+                             GRAPHICS_FIXTURES "/all-kinds.html"}) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << file;
+        EXPECT_EQ(qwroundtrip::faultOf(text, file), "") << file;
     }
 }
 

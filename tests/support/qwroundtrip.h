@@ -202,7 +202,7 @@ private:
         case 2: return chance(50) ? "Pic%20A.png" : "Pic A.png";
         case 3: return "pics%20dir/b%3B1.png";
         case 4: return pathToFileURL(outside() + "/far #1.png");
-        case 5: return "Missing " + std::to_string(pick(1, 9)) + ".png";
+        case 5: return chance(50) ? "Missing " + std::to_string(pick(1, 9)) + ".png" : "http://127.0.0.1:1/Logo.png";
         default: return "file://" + percentEncodePath(folder + "/Pic A.png");
         }
     }
@@ -378,12 +378,8 @@ inline std::string firstDifference(const std::string& a, const std::string& b) {
     }
 }
 
-// The property for one seed; empty when it holds, else what broke it.
-inline std::string fault(uint64_t seed, const std::string& folder) {
-    Tgenerator g(seed, folder);
-    g.makeFiles();
-    const std::string source = g.document();
-    const std::string name = folder + "/doc.html";
+// The property for one document named name; empty when it holds, else what broke it.
+inline std::string faultOf(const std::string& source, const std::string& name) {
     TDocument first, second;
     first.view().screenDPI = second.view().screenDPI = 96;
     if (std::string m = readInto(first, name, source); !m.empty()) return "generated document refused: " + m + "\n" + source;
@@ -393,6 +389,13 @@ inline std::string fault(uint64_t seed, const std::string& folder) {
         return "a value changed on the round trip, " + d + "\n" + source + "\nsaved as:\n" + saved;
     if (std::string d = firstDifference(saved, savetomemory(second)); !d.empty()) return "the second save differs, " + d;
     return {};
+}
+
+// The property for one seed's generated document.
+inline std::string fault(uint64_t seed, const std::string& folder) {
+    Tgenerator g(seed, folder);
+    g.makeFiles();
+    return faultOf(g.document(), folder + "/doc.html");
 }
 
 }  // namespace qwroundtrip
