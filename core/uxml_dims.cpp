@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "uxml.h"
+#include "uxml_colors.h"
 
 std::string formatFixed(double v, int decimals, int minWidth) {
     char buf[400];
@@ -119,44 +120,18 @@ std::string borderToText(const TBorder& b) {
 
 uint32_t swapRedBlue(uint32_t x) { return ((x >> 16) & 0xFF) | (x & 0xFF00) | ((x & 0xFF) << 16); }
 
-TColor namedColor(std::string_view keyword) {
-    for (const TNamedColor& c : namedColors)
-        if (keyword == c.name) return swapRedBlue(c.rgb);
-    return 0;
-}
-
-// A short hexadecimal or decimal field; 0 when missing or not a number.
-static uint32_t readField(std::string_view s, int base) {
-    uint32_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : 0;
-}
-
 TColor colorFromText(std::string_view s) {
-    if (s.find("none") != std::string_view::npos) return clNone;
-    if (!s.empty() && s[0] == '#') {
-        auto group = [&](size_t at) { return at < s.size() ? readField(s.substr(at, 2), 16) : 0u; };
-        return group(1) + group(3) * 256 + group(5) * 65536;
-    }
-    if (s.substr(0, 3) == "rgb") {
-        std::string kept;
-        for (char c : s)
-            if (c == ',' || (c >= '0' && c <= '9')) kept += c;
-        kept += ",,,";
-        uint32_t f[3];
-        size_t from = 0;
-        for (uint32_t& v : f) {
-            size_t comma = kept.find(',', from);
-            v = readField(std::string_view(kept).substr(from, comma - from), 10) & 0xFF;
-            from = comma + 1;
-        }
-        return f[0] | (f[1] << 8) | (f[2] << 16);
-    }
-    return namedColor(s);
+    if (const std::optional<TColor> c = readColor(s)) return *c;
+    return s.find("none") != std::string_view::npos ? clNone : 0;
 }
 
 std::string colorToText(TColor col) {
     if (col == clNone) return "none";
+    if (col >> 24) {  // with alpha: the form a browser reads with it
+        char buf[10];
+        snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", col & 0xFF, (col >> 8) & 0xFF, (col >> 16) & 0xFF, 255 - (col >> 24));
+        return buf;
+    }
     uint32_t rgb = swapRedBlue(col);
     for (const TNamedColor& c : namedColors)
         if (c.rgb == rgb) return c.name;

@@ -201,22 +201,43 @@ static uint32_t referenceValue(std::u16string_view body) {
     return uint32_t(v);
 }
 
-// Named references other than "&amp;" (which goes last), left to right; unknown ones stay.
+// The character a numeric reference names, whole (a surrogate pair above U+FFFF); what is
+// no character (NUL, a surrogate, past U+10FFFF) becomes U+FFFD as invalid UTF-8 does.
+static void appendReferenced(std::u16string& out, uint32_t code) {
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    if (code == u'&') {
+        out.append(u"&amp;");
+    } else if (code >= 0x10000) {
+        code -= 0x10000;
+        out.push_back(char16_t(0xD800 + (code >> 10)));
+        out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+    } else {
+        out.push_back(char16_t(code));
+    }
+}
+
+// Named references, left to right; unknown ones stay. An "&" they name is written "&amp;",
+// which goes last, so that it cannot start another reference.
 static void replaceNamed(std::u16string& s) {
-    constexpr size_t longest = 16;  // no name is longer
     std::u16string out;
     size_t i = 0;
     for (size_t a = s.find(u'&'); a != std::u16string::npos; a = s.find(u'&', a + 1)) {
         size_t semi = a + 1;
         std::string name;
-        for (; semi < s.size() && semi - a <= longest + 1 && s[semi] < 0x80 && std::isalnum(s[semi]); ++semi)
+        for (; semi < s.size() && semi - a <= longestReferenceName + 1 && s[semi] < 0x80 && std::isalnum(s[semi]); ++semi)
             name += char(s[semi]);
-        if (semi >= s.size() || s[semi] != u';') continue;
-        const int code = namedReference(name);
-        if (code < 0) continue;
-        out.append(s, i, a - i).push_back(char16_t(code));
-        i = semi + 1;
-        a = semi;
+        std::u16string_view text = semi < s.size() && s[semi] == u';' ? namedReference(name) : std::u16string_view();
+        size_t end = semi + 1;
+        // Else the longest name a browser takes without ";" ("&copy2026", "&notit;" is "¬it;").
+        for (size_t n = name.size(); text.empty() && n >= 2; --n)
+            if (legacyReference(std::string_view(name).substr(0, n))) {
+                text = namedReference(name.substr(0, n));
+                end = a + 1 + n;
+            }
+        if (text.empty()) continue;
+        out.append(s, i, a - i).append(text == u"&" ? u"&amp;" : text);
+        i = end;
+        a = end - 1;
     }
     if (i == 0) return;
     out.append(s, i);
@@ -242,9 +263,7 @@ std::u16string decodeContent(std::string_view bytes) {
             if (semi == std::u16string::npos) break;
             if (junction) out.resize(out.size() - 2);
             else out.append(s, i, a - i);
-            char16_t ch = char16_t(referenceValue(std::u16string_view(s).substr(bodyStart, semi - bodyStart)) & 0xFFFF);
-            if (ch == u'&') out.append(u"&amp;");
-            else out.push_back(ch);
+            appendReferenced(out, referenceValue(std::u16string_view(s).substr(bodyStart, semi - bodyStart)));
             i = semi + 1;
         }
         out.append(s, i);

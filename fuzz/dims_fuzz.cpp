@@ -14,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int u = ut_reserved; u <= ut_pc; ++u) (void)convertDimension(d, TUnitType(u));
     (void)unitFromText(text);
 
-    // Every colour read from text is written so that it reads back the same.
+    // Every colour read from text, its alpha too, is written so that it reads back the same.
     TColor c = colorFromText(text);
-    if (c != clNone && c > 0xFFFFFF) abort();
     if (colorFromText(colorToText(c)) != c) abort();
 
     TBorder b = TCStyle::encodeBorder(text);

@@ -1,6 +1,5 @@
 // The interchange reader on any bytes, then the writer on what it built.
 // Web pictures are not fetched: every http(s) source answers 404.
-#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,17 +10,7 @@
 #include "qwerror.h"
 #include "u4defs.h"
 #include "ureader.h"
-
-// Qt's font and glyph caches, fontconfig and HarfBuzz keep what they load for the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6Gui.so\nleak:libQt6Core.so\nleak:libfontconfig.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
-    return 0;
-}
+#include "fuzz_qt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -115,6 +115,8 @@ public:
 
 private:
     void page(const ToverlayDef& overlay);
+    void openSvg(bool& svgOpen);
+    void lonePoint(int32_t index);
     void column(const TDIV& d);
     void imageColumn(const TDIV& d, const std::string& styleParts);
     void textColumn(const TDIV& d, const std::string& styleParts);
@@ -132,6 +134,7 @@ private:
     TDIV& point(int32_t index) const;
 
     int32_t n = 0, k = 0, m = 0, p = 0, r = 0;
+    std::vector<bool> pointUsed;  // by a graphic that is written, per divs index
 };
 
 std::string backgroundPart(const TDIV& d) {
@@ -179,6 +182,11 @@ void Twriter::document() {
         }
     }
     line(" <body>");
+    pointUsed.assign(doc.divs.size(), false);
+    for (const TSVG& g : doc.svgs)
+        if (g.visibility != visibility_deleted && graphicPointsLive(doc, g))
+            for (const int32_t q : graphicPoints(g))
+                if (q >= 0 && size_t(q) < pointUsed.size()) pointUsed[size_t(q)] = true;
     for (const ToverlayDef& o : doc.overlays) page(o);
     line(" </body>");
     line("</html>");
@@ -197,18 +205,19 @@ void Twriter::page(const ToverlayDef& overlay) {
             if (g.page != n || g.visibility == visibility_deleted || !graphicPointsLive(doc, g)) continue;
             // The reader would refuse the file: nothing is saved instead.
             if (tooManyPoints(g)) throw Exception(tooManyPointsMessage(g));
-            if (!svgOpen) {
-                piece("    <svg xmlns=\"");
-                piece(svgNamespace);
-                line("\" version=\"1.1\" height=\"" + dimensionToText(doc.paper.height) + "\" width=\"" +
-                     dimensionToText(doc.paper.width) + "\"  style=\"position:absolute; top: 0; left: 0;\">");
-                svgOpen = true;
-            }
+            openSvg(svgOpen);
             graphic(g);
         } else {
             const TDIV& d = doc.divAt(z.entry);
             if (d.xhomePage != n || d.visibility == visibility_deleted) continue;
-            if (svgOpen && !isPoint(d)) {
+            if (isPoint(d)) {
+                if (!pointUsed[size_t(z.entry)]) {
+                    openSvg(svgOpen);
+                    lonePoint(z.entry);
+                }
+                continue;
+            }
+            if (svgOpen) {
                 line("    </svg>");
                 svgOpen = false;
             }
@@ -218,6 +227,20 @@ void Twriter::page(const ToverlayDef& overlay) {
     if (svgOpen) line("    </svg>");
     line("  </div><!-- PAGE" + num(n) + " -->");
     line("");
+}
+
+void Twriter::openSvg(bool& svgOpen) {
+    if (svgOpen) return;
+    piece("    <svg xmlns=\"");
+    piece(svgNamespace);
+    line("\" version=\"1.1\" height=\"" + dimensionToText(doc.paper.height) + "\" width=\"" +
+         dimensionToText(doc.paper.width) + "\"  style=\"position:absolute; top: 0; left: 0;\">");
+    svgOpen = true;
+}
+
+// A point no written graphic hangs on would otherwise not come back; a browser shows nothing.
+void Twriter::lonePoint(int32_t index) {
+    line("      <desc>Point at " + num(pxX(index)) + " " + num(pxY(index)) + "</desc>");
 }
 
 std::string Twriter::columnId(const TDIV& d) const {
@@ -244,11 +267,10 @@ std::string pictureSource(const TDIV& d) {
     return startsWith(d.url, notFound) ? d.url.substr(notFound.size()) : d.url;
 }
 
-std::string secondPiece(const std::string& s) {
+// The alt text kept after an inline picture's header, commas and all.
+std::string altOfInline(const std::string& s) {
     const size_t a = s.find(',');
-    if (a == std::string::npos) return {};
-    const size_t b = s.find(',', a + 1);
-    return s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    return a == std::string::npos ? std::string() : s.substr(a + 1);
 }
 
 void Twriter::imageColumn(const TDIV& d, const std::string& styleParts) {
@@ -260,7 +282,7 @@ void Twriter::imageColumn(const TDIV& d, const std::string& styleParts) {
     const bool inline_ = startsWith(d.url, "data:");
     const std::string path = pictureSource(d);
     const std::string src = inline_ ? d.mime : FilePathTorelativeURL(path, doc.filename);
-    const std::string alt = inline_ ? secondPiece(d.url) : fileNamePart(path);
+    const std::string alt = inline_ ? altOfInline(d.url) : fileNamePart(path);
     line("      <img src=\"" + attr(src) + "\" style=\"width:100%;height:auto;\" id=\"PAGE" + num(n) + "IMAGE" + num(m) +
          "\" class=\"IMAGE\" alt=\"" + attr(alt) + "\"/>");
     line("    </div>");
@@ -319,6 +341,15 @@ struct TrunKey {
 
 bool isRule(const Tletter& l) { return l.letter == ruleLetter && l.features.has(ffHR); }
 
+// The rule with the colour and font features of the letter two before it.
+Tletter ruleInRun(const Tletter& rule, const Tletter& before) {
+    Tletter keyed = rule;
+    keyed.fontcolor = before.fontcolor;
+    keyed.features.bits = uint8_t((before.features.bits & ((1 << ffItalic) | (1 << ffBold) | (1 << ffUnderline))) |
+                                  (rule.features.bits & (1 << ffHR)));
+    return keyed;
+}
+
 void Twriter::anchor(int32_t tagNumber) {
     piece("<a ");
     if (tagNumber >= 1 && size_t(tagNumber) <= doc.tagTexts.size()) {
@@ -351,8 +382,11 @@ void Twriter::letters(const TDIV& d) {
         anchorOpen = false;
     };
     for (size_t i = 0; i < L.size(); ++i) {
-        const Tletter& l = L[i];
-        const TrunKey k(l, isRule(l) && i >= 2 ? L[i - 2].fontcolor : l.fontcolor);
+        // A rule stays in the run of the text before it (its colour and font): read back, the
+        // breaks around it take that run's font.
+        Tletter keyed;
+        const Tletter& l = isRule(L[i]) && i >= 2 ? (keyed = ruleInRun(L[i], L[i - 2])) : L[i];
+        const TrunKey k(l, l.fontcolor);
         if (!inRun || !k.sameRun(key)) {
             if (inRun) closeRun();
             ++r;
@@ -385,7 +419,7 @@ void Twriter::letters(const TDIV& d) {
         } else if (c == ' ') piece(" ");
         else if (isRule(l)) {
             piece("<hr style=\"height: " + num(toPixels(l.descent / 100.0)) + "px; background-color:" +
-                  colorToText(l.fontcolor) + "\"/>");
+                  colorToText(L[i].fontcolor) + "\"/>");
             ++i;
         } else if (isHigh(c) && i + 1 < L.size() && isLow(L[i + 1].letter)) {
             const char16_t pair[2] = {c, L[i + 1].letter};
@@ -419,9 +453,10 @@ void Twriter::graphic(const TSVG& g) {
     const int32_t w = toPixels(convertDimension(g.stroke_width, ut_px));
     // Hidden stays hidden: read back so, and not shown by a browser either.
     const std::string close = g.visibility == visibility_hidden ? " visibility:hidden;\">" : "\">";
-    if (g.element == TSOT_LINE && g.dashStyle == 1)
+    // Any shape keeps its dashes: a browser and the page painter draw them on every kind.
+    if (g.dashStyle == 1)
         line(stroke + " stroke-dasharray:" + num(w) + ",0," + num(w) + ";" + close);
-    else if (g.element == TSOT_LINE && g.dashStyle == 2)
+    else if (g.dashStyle == 2)
         line(stroke + "stroke-dasharray:" + num((int64_t(w) + 1) / 2) + "," + num(2 * int64_t(w)) + ";" + close);
     else
         line(stroke + close);

@@ -108,7 +108,7 @@ TmergeSource::TmergeSource(TView& view, const std::string& file, const std::stri
     // Pictures are written relative to the target's folder from here on.
     for (ToverlayDef& o : other.overlays)
         if (o.hasOverlay() && !o.od_url.empty() && !startsWithNoCase(o.od_url, "file:"))
-            o.od_url = FilePathTorelativeURL(documentFolder(file) + o.od_url, target);
+            o.od_url = FilePathTorelativeURL(resolveAgainstFolder(documentFolder(file), o.od_url), target);
     other.filename = target;
     const TBulk bulk(savetomemory(other));
     pages = cut(other, bulk, TrowKind::merged, file);

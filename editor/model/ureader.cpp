@@ -76,6 +76,25 @@ Treader::Treader(TDocument& d, TqwkXML& x, std::string fn, const TreadOptions& o
         if (isPoint(doc.divs[i])) points[gripKey(doc.divs[i].grip.left, doc.divs[i].grip.top)] = int32_t(i);
 }
 
+// The URL of a style's background-image, read as CSS reads it: a quoted string is whole
+// (a ";" or ")" in a file name stays), backslash escapes undone.
+std::string backgroundURL(std::string_view style) {
+    const std::string lower = lowerAscii(style);
+    const size_t property = lower.find("background-image");
+    if (property == std::string::npos) return {};
+    const size_t open = lower.find("url(", property);
+    if (open == std::string::npos) return {};
+    size_t i = open + 4;
+    while (i < style.size() && (unsigned char)style[i] <= ' ') ++i;
+    const char quote = i < style.size() && (style[i] == '\'' || style[i] == '"') ? style[i++] : ')';
+    std::string url;
+    for (; i < style.size() && style[i] != quote; ++i) {
+        if (style[i] == '\\' && i + 1 < style.size()) ++i;
+        url += style[i];
+    }
+    return quote == ')' ? trim(url) : url;
+}
+
 std::string Treader::located(const std::string& message, int element) const {
     return message + " at " + xml.locusAsText(element) + " " + quotation(el(element).elementContent);
 }
@@ -96,7 +115,12 @@ void Treader::notKept(int element) {
     }
 }
 
-std::string Treader::attribute(int id, std::string_view name) const { return TattributeCollection(xml, id).value(name); }
+// As written: paths, alt texts and sources keep their case; keywords are compared without it.
+std::string Treader::attribute(int id, std::string_view name) const {
+    const TattributeCollection attrs(xml, id);
+    const int k = attrs.indexOfname(name);
+    return k < 0 ? std::string() : attrs.value(k);
+}
 
 bool Treader::hasAttribute(int id, std::string_view name) const {
     return TattributeCollection(xml, id).indexOfname(name) >= 0;
@@ -138,22 +162,7 @@ void Treader::readOverlays(const TelementCollection& body) {
         if (t != tt_opennode && t != tt_emptynode) continue;
         const int id = body.nodeID(i);
         ToverlayDef o(i + 1);
-        const TCStyle& st = styleOf(id);
-        const int bg = st.styles.indexOfName("background-image");
-        if (bg >= 0) {
-            std::vector<std::string> pieces;
-            std::string cur;
-            for (char c : TStyleList::valueOf(st.styles.lines[size_t(bg)])) {
-                if (c == '(' || c == ')') {
-                    if (!cur.empty()) pieces.push_back(std::move(cur));
-                    cur.clear();
-                } else if (c != '\'') {
-                    cur += c;
-                }
-            }
-            if (!cur.empty()) pieces.push_back(std::move(cur));
-            o.od_url = pieces.size() >= 2 ? pieces[1] : std::string();
-        }
+        o.od_url = backgroundURL(attribute(id, "style"));
         if (hasAttribute(id, "data-background-source")) {
             o.od_backgroundSource = attribute(id, "data-background-source");
             const std::string page = attribute(id, "data-background-page");
@@ -164,10 +173,15 @@ void Treader::readOverlays(const TelementCollection& body) {
             o.od_status = od_hasOverlay;
         }
         o.od_originalpage = int32_t(doc.overlays.size());
-        if (o.hasOverlay() && !o.od_url.empty() && mayRead(folder + o.od_url)) {
-            const QString path = QString::fromStdString(folder + o.od_url);
+        if (o.hasOverlay() && !o.od_url.empty()) {
+            // As a browser resolves it; a name written before URLs were encoded is tried as it stands.
+            std::string path = resolveAgainstFolder(folder, o.od_url);
+            if (!isFile(path)) path = folder + o.od_url;
+            if (!mayRead(path)) path.clear();
+            std::string bytes;
             QImage picture;
-            if (picture.load(path, "PNG")) o.od_BMP = std::move(picture);
+            if (fileBytes(path, bytes) && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG"))
+                o.od_BMP = std::move(picture);
         }
         doc.overlays.push_back(std::move(o));
     }
@@ -177,7 +191,8 @@ void Treader::createColumn(const TCStyle& st, int element, int32_t topPx, int32_
     const int32_t index =
         doc.newColumn(leftPx, toPixels(double(k) * doc.pageStride() + doc.view().clientTopMemo + topPx - 10));
     TDIV& d = doc.divs[size_t(index)];
-    const std::string id = attribute(element, "id");
+    // Ids are kept in lower case, as the properties editor writes them.
+    const std::string id = lowerAscii(attribute(element, "id"));
     if (!id.empty() && id[0] == '_') d.userId = id;
     if (st.visibility == visibility_hidden) {
         d.grip.visible = d.sizer.visible = false;
@@ -301,19 +316,32 @@ int Treader::read() {
     readOverlays(*bodyNodes);
     const int style = elementAt(*top, {"html", "head", "style"});
     if (style < 0) throw Exception("\"<style>\" element missing");
-    pageSize(inner(style));
+    pageSize(inner(style), style);
     doc.view().hScrollPos = doc.view().vScrollPos = 0;
     readPages(*bodyNodes);
     return k == 0 ? 0 : k + 1;
 }
 
 // The size of the page rule; a text without one, or a side it does not give, keeps the size as it was.
-void Treader::pageSize(std::string_view styleText) {
+// A size of zero or below prints nothing: refused, or replaced by A4 where the options say so.
+void Treader::pageSize(std::string_view styleText, int element) {
     const std::optional<TcssBlock> rule = pageRule(styleText);
     if (!rule) return;
     const TCStyle st = TCStyle::createfromString(styleText.substr(rule->open + 1, rule->close - rule->open - 1));
-    if (st.width.u != ut_unknown) doc.paper.width = st.width;
-    if (st.height.u != ut_unknown) doc.paper.height = st.height;
+    const TDimension width = st.width.u != ut_unknown ? st.width : doc.paper.width;
+    const TDimension height = st.height.u != ut_unknown ? st.height : doc.paper.height;
+    if (convertDimension(width, ut_inch) > 0 && convertDimension(height, ut_inch) > 0) {
+        doc.paper.width = width;
+        doc.paper.height = height;
+        return;
+    }
+    const std::string message =
+        "Page size " + dimensionToText(width) + " " + dimensionToText(height) + " is not above zero";
+    if (options.pageSizeBelowZero == TpageSizeBelowZero::refuse) fail(message, element);
+    doc.paper = TPAPER("A4", ptPortrait);
+    options.notice(located(message, element) + ": the document is opened with A4 (" + dimensionToText(doc.paper.width) +
+                       " " + dimensionToText(doc.paper.height) + ")",
+                   "Page size");
 }
 
 // Letters get their lines and offsets; no work image is drawn (painting does that).

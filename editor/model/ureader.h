@@ -1,6 +1,7 @@
 // The interchange reader: a document in the interchange format into the model.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,10 @@
 
 class TDocument;
 class TWeb;
+
+// A page rule whose width or height is zero or below: the headless commands and the viewer
+// refuse the file; the window opens it with A4 and says so.
+enum class TpageSizeBelowZero : uint8_t { refuse, useA4 };
 
 // What a read may tell and fetch; each empty member has the default given.
 // QUENWICK_CONFINE_PICTURES=1 in the environment.
@@ -26,6 +31,7 @@ struct TreadOptions {
     // from the document's own folder (a link out of it counts as outside). On by default
     // where QUENWICK_CONFINE_PICTURES is set to 1.
     bool confinePictures = picturesConfinedByEnvironment();
+    TpageSizeBelowZero pageSizeBelowZero = TpageSizeBelowZero::refuse;
 };
 
 // Reads fileName, or stream when given (fileName then still names the

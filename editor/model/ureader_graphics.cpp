@@ -22,12 +22,6 @@ const char* kindWord(TSvgObjectType t) {
     }
 }
 
-int toInt(std::string_view s) {
-    int v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : 0;
-}
-
 TDimension dimension(const std::string& text) {
     TDimension d{0, ut_px};
     textToDimension(text, d);
@@ -73,7 +67,8 @@ namespace {
 
 class TsvgReader {
 public:
-    TsvgReader(Treader& r, TSVG base) : r(r), base(std::move(base)) {}
+    explicit TsvgReader(Treader& r) : r(r) {}
+    TSVG base;  // the stroke of the shape being read
 
     void add(TSVG g) {
         g.page = r.k + 1;
@@ -91,7 +86,7 @@ public:
         std::string d = r.attribute(id, "d");
         const bool arrow = description.find("Arrow") != std::string::npos;
         if (arrow) d = description.substr(0, description.find(';'));
-        g.element = arrow ? TSOT_ARROW : d.find('c') != std::string::npos ? TSOT_POLYLINE : TSOT_SHAPE;
+        g.element = arrow ? TSOT_ARROW : d.find_first_of("cC") != std::string::npos ? TSOT_POLYLINE : TSOT_SHAPE;
         const auto pairs = pairsOf(d);
         if (pairs.size() > size_t(maxPathPairs)) r.fail("Path with more than " + std::to_string(maxPathPairs) + " points", id);
         std::vector<int32_t> points;
@@ -150,22 +145,106 @@ public:
 
 private:
     Treader& r;
-    const TSVG base;
 };
 
 }  // namespace
 
-void Treader::svgBlock(int element) {
+// Children of an svg block, a group or a link: a browser draws shapes at any depth, in
+// groups with or without a style; what is still not read is named in doc.notKept.
+void Treader::svgChildren(int element, const std::string& inherited) {
+    TsvgReader reader(*this);
+    std::string description;
     const TElement& open = el(element);
     for (int i = element + 1; i < open.elementNext; i = xml.nextSibling(i)) {
         const TElement& e = el(i);
-        if (e.elementType == tt_opennode && e.tag == "text" && styleOf(i).hasStyles) caption(i);
-        if (e.elementType == tt_opennode && e.tag == "g" && styleOf(i).hasStyles) group(i);
+        if (e.elementType != tt_opennode && e.elementType != tt_emptynode) continue;
+        const std::string_view tag = e.tag;
+        if (tag == "desc") {
+            description.clear();
+            if (e.elementType == tt_opennode && e.elementNext > i + 1 && el(i + 1).elementType == tt_text)
+                description = trim(utf16ToUtf8(decodeContent(el(i + 1).elementContent)));
+            if (startsWith(description, "Point at ")) lonePoint(description);
+            continue;
+        }
+        if (hasAttribute(i, "transform") && tag != "text") {
+            droppedGraphic(i);
+            continue;
+        }
+        if (tag == "text") {
+            caption(i, inherited);
+        } else if (tag == "g" || tag == "a") {
+            if (e.elementType == tt_opennode) svgChildren(i, strokeStyle(i) + ";" + inherited);
+        } else if (tag == "path" || tag == "line" || tag == "circle" || tag == "rect") {
+            reader.base = strokeOf(TCStyle::createfromString(strokeStyle(i) + ";" + inherited));
+            if (tag == "path") reader.path(i, description);
+            else if (tag == "line") reader.line(i);
+            else if (tag == "circle") reader.circle(i);
+            else reader.rect(i);
+            if (tag == "path") description.clear();
+        } else if (tag != "title" && tag != "metadata" && tag != "defs" && tag != "style") {
+            droppedGraphic(i);
+        }
     }
 }
 
-void Treader::caption(int id) {
-    const TCStyle& st = styleOf(id);
+void Treader::svgBlock(int element) { svgChildren(element, ""); }
+
+// An element's own stroke: its style, then its presentation attributes (CSS puts the style first).
+std::string Treader::strokeStyle(int id) const {
+    std::string text = attribute(id, "style");
+    for (const char* name : {"stroke", "stroke-width", "stroke-dasharray", "visibility"})
+        if (hasAttribute(id, name)) text += std::string(";") + name + ":" + attribute(id, name);
+    return text;
+}
+
+TSVG Treader::strokeOf(const TCStyle& st) {
+    TSVG base;
+    base.stroke = st.stroke;
+    base.stroke_width = st.stroke_width;
+    base.visibility = st.visibility;
+    base.dashStyle = st.stroke_dasharray == 0 ? 0 : st.stroke_dasharray == 2 ? 2 : 1;
+    return base;
+}
+
+void Treader::droppedGraphic(int element) {
+    if (doc.notKept.empty()) doc.notKept = located("Graphic not kept", element);
+}
+
+// "Point at X Y" (whole pixels): a reference point that no graphic uses yet.
+void Treader::lonePoint(const std::string& description) {
+    const auto pairs = pairsOf(description);
+    if (pairs.size() == 1) pointAt({double(pairs[0].first), ut_px}, {double(pairs[0].second), ut_px});
+}
+
+// The numbers of a caption's rotate(): separated by commas or spaces, decimals allowed.
+// other: whether the transform holds more than the rotation.
+static std::vector<double> rotateArguments(std::string_view transform, bool& other) {
+    const std::string lower = lowerAscii(transform);
+    const size_t at = lower.find("rotate(");
+    const size_t close = at == std::string::npos ? std::string::npos : lower.find(')', at);
+    const std::string rest =
+        at == std::string::npos ? lower : lower.substr(0, at) + (close == std::string::npos ? "" : lower.substr(close + 1));
+    other = !trimView(rest).empty();
+    std::vector<double> numbers;
+    if (at == std::string::npos) return numbers;
+    std::string_view args = std::string_view(lower).substr(at + 7, close == std::string::npos ? std::string::npos : close - at - 7);
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == ',' || (unsigned char)args[i] <= ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = args.find_first_of(", \t\r\n", i);
+        if (end == std::string_view::npos) end = args.size();
+        double v = 0;
+        if (!parseDecimal(args.substr(i, end - i), v)) v = 0;
+        numbers.push_back(v);
+        i = end;
+    }
+    return numbers;
+}
+
+void Treader::caption(int id, const std::string& inherited) {
+    const TCStyle st = TCStyle::createfromString(attribute(id, "style") + ";" + inherited);
     std::string font;
     if (st.fontStyle.has(ffBold)) font += "bold ";
     if (st.fontStyle.has(ffItalic)) font += "italic ";
@@ -178,59 +257,27 @@ void Treader::caption(int id) {
     g.Anchor = st.anchor;
     g.visibility = st.visibility;
     if (!hasAttribute(id, "transform")) fail("TRANSFORM attribute missing on TEXT CAPTION element", id);
-    std::vector<std::string> pieces;
-    std::string cur;
-    for (char c : attribute(id, "transform") + ")))") {
-        if (c == '(' || c == ',' || c == ')') {
-            if (!cur.empty()) pieces.push_back(std::move(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    const int angle = pieces.size() > 1 ? toInt(pieces[1]) : 0;
-    g.rotation = angle == INT32_MIN ? 0 : -angle;
-    const int x = pieces.size() > 2 ? toInt(pieces[2]) : 0, y = pieces.size() > 3 ? toInt(pieces[3]) : 0;
-    g.textorigin = pointAt({double(x), ut_px}, {double(y), ut_px});
+    bool other = false;
+    const std::vector<double> rotate = rotateArguments(attribute(id, "transform"), other);
+    if (other) droppedGraphic(id);  // a translation or scale the caption cannot hold
+    const double angle = rotate.empty() ? 0 : std::nearbyint(rotate[0]);
+    g.rotation = std::abs(angle) > 1e6 ? 0 : -int(angle);
+    // The rotation's centre is the caption's origin; without one, the text's own place.
+    if (rotate.size() >= 3)
+        g.textorigin = pointAt({std::nearbyint(rotate[1]), ut_px}, {std::nearbyint(rotate[2]), ut_px});
+    else
+        g.textorigin = pointAt(dimension(attribute(id, "x")), dimension(attribute(id, "y")));
     TattributeCollection attrs(xml, id);
     const int idAt = attrs.indexOfname("id");
     // Entities decoded, as the browser reads the id, so that one the writer escaped reads back.
     g.idss = idAt >= 0 ? utf16ToUtf8(decodeContent(attrs.valueView(idAt))) : std::string();
+    // All its text, markup inside or not, as a browser shows it.
+    std::string text;
     const TElement& open = el(id);
-    for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
-        if (el(i).elementType == tt_text) g.labelText = trim(utf16ToUtf8(decodeContent(el(i).elementContent)));
-    }
+    for (int i = id + 1; i < open.elementNext; ++i)
+        if (el(i).elementType == tt_text) text += utf16ToUtf8(decodeContent(el(i).elementContent));
+    g.labelText = trim(text);
     g.page = k + 1;
     g.name = "Page" + std::to_string(k + 1) + kindWord(TSOT_TEXT) + std::to_string(doc.svgs.size());
     doc.addGraphic(std::move(g));
-}
-
-void Treader::group(int id) {
-    const TCStyle& st = styleOf(id);
-    TSVG base;
-    base.stroke = st.stroke;
-    base.stroke_width = st.stroke_width;
-    base.visibility = st.visibility;
-    base.dashStyle = st.stroke_dasharray == 0 ? 0 : st.stroke_dasharray == 2 ? 2 : 1;
-    TsvgReader reader(*this, base);
-    std::string description;
-    const TElement& open = el(id);
-    for (int i = id + 1; i < open.elementNext; i = xml.nextSibling(i)) {
-        const TElement& e = el(i);
-        const bool element = e.elementType == tt_opennode || e.elementType == tt_emptynode;
-        if (element && e.tag == "desc") {
-            description.clear();
-            if (e.elementType == tt_opennode && e.elementNext > i + 1 && el(i + 1).elementType == tt_text)
-                description = trim(utf16ToUtf8(decodeContent(el(i + 1).elementContent)));
-        } else if (element && e.tag == "path") {
-            reader.path(i, description);
-            description.clear();
-        } else if (element && e.tag == "line") {
-            reader.line(i);
-        } else if (element && e.tag == "circle") {
-            reader.circle(i);
-        } else if (element && e.tag == "rect") {
-            reader.rect(i);
-        }
-    }
 }

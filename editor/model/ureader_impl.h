@@ -60,7 +60,7 @@ public:
     const TElement& el(int id) const { return xml.elements[size_t(id)]; }
     std::string attribute(int id, std::string_view name) const;
     bool hasAttribute(int id, std::string_view name) const;
-    std::string className(int id) const { return attribute(id, "class"); }
+    std::string className(int id) const { return lowerAscii(attribute(id, "class")); }
     const TCStyle& styleOf(int id) const;
     // Raw bytes between an open tag and its closing tag.
     std::string_view inner(int id) const;
@@ -69,7 +69,7 @@ public:
     void frame(const TelementCollection& top);
     void readOverlays(const TelementCollection& body);
     void readPages(const TelementCollection& body);
-    void pageSize(std::string_view styleText);
+    void pageSize(std::string_view styleText, int element);
     void pageNode(const TelementCollection& page, int i);
     void createColumn(const TCStyle& st, int element, int32_t topPx, int32_t leftPx);
     void keepPaperLeft(TDIV& d, const TDimension& left) const;
@@ -107,14 +107,24 @@ public:
 
     // ureader_graphics.cpp
     void svgBlock(int element);
-    void caption(int id);
-    void group(int id);
+    void svgChildren(int element, const std::string& inherited);
+    std::string strokeStyle(int id) const;
+    static TSVG strokeOf(const TCStyle& st);
+    void droppedGraphic(int element);
+    void caption(int id, const std::string& inherited);
+    void lonePoint(const std::string& description);
     int32_t pointAt(const TDimension& x, const TDimension& y);
 
     // ureader_tables.cpp
     void classTable(int element);
     void tableElement(int element);
 };
+
+// Files by their bytes' names (a folder name need not be UTF-8).
+bool isFile(const std::string& path);
+bool fileBytes(const std::string& path, std::string& bytes);
+// The URL of a style's background-image, as CSS reads it.
+std::string backgroundURL(std::string_view style);
 
 // The key of a grip position in Treader::points.
 uint64_t gripKey(int32_t left, int32_t top);

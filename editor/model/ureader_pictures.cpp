@@ -35,16 +35,9 @@ std::string decodeBytes(TDIV& d, const std::string& bytes) {
     return {};
 }
 
-// File names are the system's bytes, whatever their encoding.
-bool isFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string decodeFile(TDIV& d, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.good() || in.eof() ? decodeBytes(d, bytes) : "the file cannot be read";
+    std::string bytes;
+    return fileBytes(path, bytes) ? decodeBytes(d, bytes) : "the file cannot be read";
 }
 
 // The built-in placeholder; the writer drops the mark and keeps the name.
@@ -53,20 +46,27 @@ void showPlaceholder(TDIV& d, const std::string& name) {
     d.url = "(Not found) " + name;
 }
 
-// The n-th comma-separated piece of s (empty past the last).
-std::string_view commaPiece(std::string_view s, int n) {
-    size_t from = 0;
-    for (; n > 0; --n) {
-        const size_t comma = s.find(',', from);
-        if (comma == std::string_view::npos) return {};
-        from = comma + 1;
-    }
-    return s.substr(from, s.find(',', from) - from);
+// A data URL's payload as bytes: base64, or else percent-encoded text as a browser takes it.
+std::string dataPayload(std::string_view header, std::string_view payload) {
+    if (header.size() >= 7 && startsWithNoCase(header.substr(header.size() - 7), ";base64")) return base64Decode(payload);
+    return QByteArray::fromPercentEncoding(QByteArray(payload.data(), qsizetype(payload.size()))).toStdString();
 }
 
 double inches(const TDimension& d) { return convertDimension(d, ut_inch); }
 
 }  // namespace
+
+// File names are the system's bytes, whatever their encoding.
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool fileBytes(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
+}
 
 // A picture that is there but cannot be decoded stays blank, its source kept for saving;
 // the reader is told which and where.
@@ -91,8 +91,7 @@ bool Treader::mayRead(const std::string& path) const {
 
 void Treader::picture(int element) {
     TDIV& d = doc.divs[size_t(doc.focusedDiv)];
-    TattributeCollection attrs(xml, element);
-    const std::string src = attrs.value("src");
+    const std::string src = attribute(element, "src");
     const bool fromWeb = startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://");
     if (fromWeb && options.confinePictures) {
         options.notice(located("Web picture not fetched (pictures are confined to the document's folder)", element), "");
@@ -115,13 +114,16 @@ void Treader::picture(int element) {
             showPlaceholder(d, src);
         }
     } else if (startsWithNoCase(src, "data:")) {
-        const std::string_view header = commaPiece(src, 0), payload = commaPiece(src, 1);
-        d.url.assign(header).append(",").append(attrs.value("alt"));
+        // The payload runs to the end: an SVG's path data holds commas of its own.
+        const size_t comma = std::min(src.find(','), src.size());
+        const std::string_view header = std::string_view(src).substr(0, comma);
+        const std::string_view payload = std::string_view(src).substr(std::min(comma + 1, src.size()));
+        d.url.assign(header).append(",").append(attribute(element, "alt"));
         d.mime.reserve(header.size() + 1 + payload.size());
         d.mime.assign(header).append(",").append(payload);
         auto [known, fresh] = inlinePictures.try_emplace(std::string(payload));
         if (fresh) {
-            unreadable(decodeBytes(d, base64Decode(payload)), element);
+            unreadable(decodeBytes(d, dataPayload(header, payload)), element);
             known->second = d.xbmp;
         } else {
             d.xbmp = known->second;

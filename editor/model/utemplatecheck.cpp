@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include "ucss.h"
 #include "utemplatecheck_css.h"
@@ -81,6 +82,7 @@ public:
             const TElement& e = xml.elements[size_t(i)];
             if (!isTag(e)) continue;
             checkClass(i, e);
+            if (const auto id = asWritten(xml, e, "id")) checkId(i, *id);
             if (const auto style = asWritten(xml, e, "style")) checkStyle(e, *style);
             checkAttributeNames(i, e);
             if (std::binary_search(markers.begin(), markers.end(), i)) checkMarker(i, e);
@@ -143,7 +145,7 @@ private:
     TCStyle checkPageRule(std::string_view body, size_t at) {
         const TCStyle st = TCStyle::createfromString(body);
         for (const auto& [side, d] : {std::pair{"width", st.width}, std::pair{"height", st.height}}) {
-            if (d.u != ut_unknown && d.v > 0) continue;
+            if (d.u != ut_unknown) continue;  // one of zero or below: the reader refuses it, with its place
             size_t where = at;  // the declaration when there is one
             eachDeclaration(body, [&](const std::string& name, std::string_view, size_t k) {
                 if (name == side) where = at + 1 + k;
@@ -234,6 +236,13 @@ private:
                 note("class \"" + std::string(*cls) + "\" differs from \"" + wanted +
                      "\" only in letter case: a browser and tarvik tell them apart (write \"" + wanted + "\") at " +
                      locus(i));
+    }
+
+    // A column's own id ("_name") is kept in lower case, as the properties editor writes it.
+    void checkId(int i, std::string_view id) {
+        if (!startsWith(id, "_") || lowerAscii(id) == id) return;
+        note("id \"" + std::string(id) + "\" has capitals: a resave writes it as \"" + lowerAscii(id) +
+             "\" and a script looking for \"" + std::string(id) + "\" will not find it at " + locus(i));
     }
 
     // A marker holds one text node: tarvik replaces the anchor, that node and the close tag.

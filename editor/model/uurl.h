@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // A path as the document refers to it: web addresses unchanged, absolute paths
 // as file URLs, and files beside or below the document (file documentName)
@@ -22,5 +23,11 @@ struct TprintNames {
 TprintNames printNames(const std::string& title, const std::string& fileName);
 // A "file:" URL as a path; empty when it names no local file.
 std::string fileURLToPath(const std::string& url);
-// src resolved against the file URL of the folder; empty when that gives no local path.
+// A path's bytes as a URL path: all but letters, digits, "-._~/" percent-encoded, so that a
+// browser, CSS and an attribute all read it whole.
+std::string percentEncodePath(std::string_view path);
+// %XX sequences as bytes; the rest unchanged.
+std::string percentDecode(std::string_view s);
+// src resolved against the file URL of the folder, as a browser resolves it; empty when that
+// gives no local path.
 std::string resolveAgainstFolder(const std::string& folder, const std::string& src);

@@ -5,6 +5,7 @@
 
 #include "u4defs_ids.h"
 #include "udocedits.h"
+#include "uxml_colors.h"
 
 namespace {
 
@@ -135,14 +136,10 @@ const std::string* changedRow(const TvleRows& rows, const std::string& name, con
     return v && *v != shown ? v : nullptr;
 }
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// What a colour row may hold: none, a CSS keyword, #RRGGBB or rgb(...).
+// What a colour row may hold: none, or any CSS colour a browser reads.
 bool isColourText(const std::string& text) {
     const std::string s = lower(trim(text));
-    if (s == "none" || s.rfind("rgb", 0) == 0) return true;
-    if (s.size() == 7 && s[0] == '#') return std::all_of(s.begin() + 1, s.end(), isHex);
-    return std::any_of(std::begin(namedColors), std::end(namedColors), [&s](const TNamedColor& c) { return s == c.name; });
+    return s == "none" || s.rfind("rgb", 0) == 0 || readColor(s).has_value();
 }
 
 bool isLengthUnit(TUnitType u) { return u != ut_unknown && u != ut_percent; }

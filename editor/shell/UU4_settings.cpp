@@ -277,6 +277,7 @@ bool TForm1::readInto(const std::string& path, const std::string* stream, int& r
         options.notice = [this](const std::string& text, const std::string& caption) {
             showMessage(QString::fromStdString(caption), QString::fromStdString(text));
         };
+        options.pageSizeBelowZero = TpageSizeBelowZero::useA4;
         result = readDocument(doc, path, stream, options);
         return true;
     } catch (const std::exception& e) {

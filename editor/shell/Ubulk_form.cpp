@@ -193,7 +193,7 @@ void TForm4::pdfOverlay(TpageRow& r, const QString& pdf, const QString& pageText
     if (!failure.isEmpty()) return message("?Could not make overlay\n" + failure);
     r.page.od_backgroundPage = page;
     r.page.od_backgroundSource = toSystem(pdf);
-    r.page.od_url = "FolantOverlays/" + toSystem(name);
+    r.page.od_url = "FolantOverlays/" + percentEncodePath(toSystem(name));
     r.page.od_status = od_hasOverlay;
     lastPageused = page;
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+
 #include <clocale>
 
 #include "uxml.h"
+#include "uxml_colors.h"
 
 TEST(Units, FromText) {
     const std::pair<const char*, TUnitType> cases[] = {
@@ -84,12 +88,24 @@ TEST(Borders, StylesAndText) {
 }
 
 TEST(Colors, FromText) {
+    // As Chromium reads them (its computed colours, or the pixel it paints); an alpha is kept as
+    // transparency in the high byte (255 - alpha);
+    // what it ignores (the comma syntax mixing numbers and percentages) is no colour.
     const std::pair<const char*, TColor> cases[] = {
-        {"#FF0000", 0x000000FF}, {"#123456", 0x00563412}, {"#ff8000", 0x000080FF}, {"#FFF", 0x00000FFF},
-        {"#zz00ff", 0x00FF0000}, {"#", 0}, {"Red", 0}, {"red", 0x000000FF}, {"nonesuch", clNone},
-        {"none", clNone}, {"rgb(255, 128, 0)", 0x000080FF}, {"rgba(1,2,3,0.5)", 0x00030201},
-        {"rgb(50%,0,0)", 0x00000032}, {"rgb()", 0}, {"rgb(1)", 1}, {"rgb(300,0,0)", 300 & 0xFF},
-        {"cyan", 0x00FFFF00}, {"lightgrey", 0x00D3D3D3}, {"lightgray", 0}, {"grey", 0}, {"", 0},
+        {"#FF0000", 0x000000FF}, {"#123456", 0x00563412}, {"#ff8000", 0x000080FF}, {"#FFF", 0x00FFFFFF},
+        {"#abc", 0x00CCBBAA}, {"#abcd", 0x22CCBBAA}, {"#11223380", 0x7F332211}, {"#FFFFFFE0", 0x20FFFFFF}, {"#12345", 0}, {"#zz00ff", 0},
+        {"#", 0}, {"Red", 0x000000FF}, {"red", 0x000000FF}, {"nonesuch", clNone}, {"none", clNone},
+        {"transparent", clNone}, {"rgb(255, 128, 0)", 0x000080FF}, {"rgba(1,2,3,0.5)", 0x7F030201},
+        {"rgb(50%,0,0)", 0}, {"rgb(10, 20%, 30)", 0}, {"rgb(10 20% 30)", 0x001E330A}, {"hsl(120, 100, 25)", 0},
+        {"hsl(120 100 25)", 0x00008000}, {"rgb(10%,20%,30%)", 0x004D331A}, {"rgb(10% 20% 30% / 50%)", 0x7F4D331A},
+        {"RGB(1 2 3)", 0x00030201}, {"rgb(1.5, 2.4, 254.6)", 0x00FF0202}, {"rgb()", 0}, {"rgb(1)", 0},
+        {"rgb(300,0,-5)", 0x000000FF}, {"hsl(120, 100%, 25%)", 0x00008000}, {"hsl(0 100% 50%)", 0x000000FF},
+        {"hsla(240deg,100%,50%,0.3)", 0xB2FF0000}, {"hsl(0.5turn 100% 50%)", 0x00FFFF00}, {"hsl(-120, 100%, 50%)", 0x00FF0000},
+        {"hwb(0 0% 0%)", 0x000000FF}, {"hwb(120 20% 20%)", 0x0033CC33}, {"hwb(0 60% 60%)", 0x00808080},
+        {"lab(50% 0 0)", 0x00777777}, {"lch(50 0 0)", 0x00777777}, {"oklab(1 0 0)", 0x00FFFFFF},
+        {"oklch(0.627955 0.257683 29.2339)", 0x000000FF}, {"color(srgb 1 0.5 0)", 0x000080FF},
+        {"color(display-p3 0 0 0)", 0}, {"cyan", 0x00FFFF00}, {"lightgrey", 0x00D3D3D3},
+        {"lightgray", 0x00D3D3D3}, {"grey", 0x00808080}, {"rebeccapurple", 0x00993366}, {"", 0},
     };
     for (auto [text, col] : cases) EXPECT_EQ(colorFromText(text), col) << text;
 }
@@ -97,7 +113,7 @@ TEST(Colors, FromText) {
 TEST(Colors, ToText) {
     const std::pair<TColor, const char*> cases[] = {
         {0x000000FF, "red"}, {0x00563412, "#123456"}, {0x00FFFF00, "aqua"}, {0x00FF00FF, "fuchsia"},
-        {clNone, "none"}, {0, "black"}, {0x00FFFFFF, "white"}, {0xFF0000FF, "red"}, {0x000A0B0C, "#0C0B0A"},
+        {clNone, "none"}, {0, "black"}, {0x00FFFFFF, "white"}, {0xFF0000FF, "#FF000000"}, {0x7F332211, "#11223380"}, {0xE0FFFFFF, "#FFFFFF1F"}, {0x000A0B0C, "#0C0B0A"},
     };
     for (auto [col, text] : cases) EXPECT_EQ(colorToText(col), text) << std::hex << col;
 }
@@ -114,3 +130,27 @@ TEST(Colors, TableRoundTripsAndSwap) {
     EXPECT_EQ(namedColor("yellowgreen"), 0x0032CD9Au);
     EXPECT_EQ(namedColor("nosuch"), 0u);
 }
+
+namespace {
+
+// Every keyword of CSS's named colour table, as a browser reads it, any case; written
+// back it reads as the same colour.
+TEST(Colors, EveryKeywordOfTheCssTable) {
+    std::ifstream in(CORE_FIXTURES "/css-named-colors.txt");
+    size_t rows = 0;
+    for (std::string name; in >> name;) {
+        uint32_t r = 0, g = 0, b = 0;
+        in >> r >> g >> b;
+        ++rows;
+        const TColor want = r | g << 8 | b << 16;
+        EXPECT_EQ(colorFromText(name), want) << name;
+        std::string upper = name;
+        for (char& c : upper) c = char(std::toupper((unsigned char)c));
+        EXPECT_EQ(colorFromText(upper), want) << upper;
+        EXPECT_EQ(colorFromText(colorToText(want)), want) << name;
+        EXPECT_TRUE(isColorName(name)) << name;
+    }
+    EXPECT_EQ(rows, 148u);
+}
+
+}  // namespace

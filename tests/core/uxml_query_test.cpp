@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "uxml.h"
 
 namespace {
@@ -273,12 +276,17 @@ TEST(Content, Decoding) {
         {"&ndash;&mdash;&hellip;&bdquo;&ldquo;&rsquo;&laquo;&raquo;", u"\u2013\u2014\u2026\u201E\u201C\u2019\u00AB\u00BB"},
         {"&szlig;&Ouml;&oelig;&alpha;&Omega;&times;&deg;&frac12;", u"\u00DF\u00D6\u0153\u03B1\u03A9\u00D7\u00B0\u00BD"},
         {"&rarr;&check;&hearts;&shy;&zwj;", u"\u2192\u2713\u2665\u00AD\u200D"},
-        {"&unknown; &quot &;", u"&unknown; &quot &;"},  // unknown or without ";" stays
+        {"&unknown; &quot &;", u"&unknown; \" &;"},  // unknown stays; HTML 4's names need no ";"
+        {"&notit; &notin; &copy2026 &ampx &Abreve;&Afr;&ApplyFunction;", u"\u00ACit; \u2209 \u00A92026 &x \u0102\U0001D504\u2061"},
+        {"&AMP;#65; &fjlig;", u"&#65; fj"},
         {"&amp;quot;", u"&quot;"},                 // "&amp;" goes last: no double decoding
         {"&quot;&#38;quot;", u"\"&quot;"},
         {"&#zz;", u"?"},
-        {"&#;", std::u16string(1, u'\0')},
-        {"&#x1F600;", u"\uF600"},       // the low 16 bits
+        {"&#;", u"\uFFFD"},             // NUL is no character
+        {"&#x1F600;", u"\U0001F600"},   // whole above U+FFFF
+        {"&#x1D11E;&#119070;", u"\U0001D11E\U0001D11E"},
+        {"&#x10000;&#x10FFFF;", u"\U00010000\U0010FFFF"},
+        {"&#x110000;&#xD800;&#57343;&#0;", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"&#99999999999;", u"?"},
         {"&#65", u"&#65"},               // no ";" stops the replacements
         {"&&#35;65;", u"A"},             // a replaced "#" can start a new reference
@@ -288,3 +296,48 @@ TEST(Content, Decoding) {
     for (const Case& c : cases) EXPECT_EQ(decodeContent(c.bytes), c.text) << c.bytes;
     EXPECT_EQ(utf16ToUtf8(u"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
 }
+
+namespace {
+
+// "&NAME": { "codepoints": [A, B], ... } rows of WHATWG's table.
+struct Treference {
+    std::string name;
+    std::u16string text;
+};
+
+std::vector<Treference> whatwgReferences() {
+    std::ifstream in(CORE_FIXTURES "/html-named-references.json");
+    std::vector<Treference> rows;
+    for (std::string line; std::getline(in, line);) {
+        const size_t q = line.find("\"&"), q2 = line.find('"', q + 1), open = line.find('['), close = line.find(']');
+        if (q == std::string::npos || open == std::string::npos) continue;
+        Treference r{line.substr(q + 1, q2 - q - 1), {}};
+        std::istringstream codes(line.substr(open + 1, close - open - 1));
+        for (std::string code; std::getline(codes, code, ',');) {
+            const uint32_t c = uint32_t(std::stoul(code));
+            if (c >= 0x10000) {
+                r.text += char16_t(0xD800 + ((c - 0x10000) >> 10));
+                r.text += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                r.text += char16_t(c);
+            }
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+TEST(Content, EveryNamedReferenceOfTheHtmlTableIsRead) {
+    const std::vector<Treference> rows = whatwgReferences();
+    ASSERT_EQ(rows.size(), 2231u);
+    size_t withSemicolon = 0;
+    for (const Treference& r : rows) {
+        const bool semicolon = r.name.back() == ';';
+        withSemicolon += semicolon;
+        // After a letter too: a browser reads the longest name, with or without ";".
+        EXPECT_EQ(decodeContent("x" + r.name + (semicolon ? "" : " ")), u"x" + r.text + (semicolon ? u"" : u" ")) << r.name;
+    }
+    EXPECT_EQ(withSemicolon, 2125u);
+}
+
+}  // namespace

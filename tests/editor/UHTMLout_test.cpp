@@ -219,11 +219,12 @@ TEST_F(Writer, ImageColumnIdsAndSources) {
 
 TEST_F(Writer, NumbersContinueAcrossColumnsAndPagesButIdsRestart) {
     doc.overlays.emplace_back(2);
-    point(doc, 10, 10);  // a page with only points writes no svg block
+    point(doc, 10, 10);  // a point no graphic uses is kept, and nothing else is written for it
     textColumn(doc, 1, 1, 1, u"a");
     textColumn(doc, 2, 1, 1, u"b");
     const std::string out = savetomemory(doc);
-    EXPECT_EQ(out.find("<svg"), std::string::npos);
+    EXPECT_NE(out.find("style=\"position:absolute; top: 0; left: 0;\">\r\n      <desc>Point at 10 10</desc>\r\n    </svg>\r\n"),
+              std::string::npos) << out;
     EXPECT_NE(out.find("class=\"COLUMN\" id=\"PAGE2COLUMN1\">\r\n      <div style=\"line-height:8px;text-align: left;\" "
                        "class=\"PARAGRAPH\" id=\"PARAGRAPH2\">\r\n<span style=\"font: normal normal 12pt 'Arial';color:black;\" "
                        "class=\"TEXT\" id=\"TEXT2\">b</span>"),

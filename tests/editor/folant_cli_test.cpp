@@ -132,6 +132,10 @@ TEST(FolantCli, CheckWarnsAboutWhatABrowserOrTarvikWouldPrintWrongly) {
         {"class=\"COLUMN\" style=\"top: 10mm", "class=\"Column\" style=\"top: 10mm",
          "warning: class \"Column\" differs from \"COLUMN\" only in letter case: a browser and tarvik tell them apart "
          "(write \"COLUMN\") at Line: 11 Column: 62\n"},
+        {"width: 2in\">", "width: 2in\" id=\"_total\">", ""},
+        {"width: 2in\">", "width: 2in\" id=\"_Total\">",
+         "warning: id \"_Total\" has capitals: a resave writes it as \"_total\" and a script looking for \"_Total\" "
+         "will not find it at Line: 11 Column: 74\n"},
         {">City</a>", "></a>",
          "warning: field marker \"city\" is empty or holds more than one text: give it a placeholder text at Line: 12 Column: 150\n"},
         {"data-lmfield=\"city\"", "data-lmfield=\"\"", "warning: field marker without a name (data-lmfield=\"\") at Line: 12 Column: 146\n"},
@@ -479,4 +483,24 @@ TEST(FolantCli, TheGraphicsPageResavesToItself) {
     const Result r = folant({"--resave", in, out});
     ASSERT_EQ(r.code, 0) << r.err.constData();
     EXPECT_EQ(readAll(out), readAll(in));
+}
+
+// A page of zero or negative size prints nothing: every command refuses it with its place.
+TEST(FolantCli, APageSizeOfZeroOrBelowRefusesTheFileEverywhere) {
+    const char* sizes[] = {"width:-5in;height:-5in", "width:0in;height:3in", "width:4in;height:-1mm"};
+    for (const char* size : sizes) {
+        QByteArray bad = valid;
+        bad.replace("width:4in;height:3in", size);
+        const QString in = write("size.html", bad), out = dir() + "/size.out";
+        const QStringList commands[] = {{"--check", in}, {"--resave", in, out}, {"--render", in, "--page", "1", "--out", out},
+                                        {"--pdf", in, out}};
+        for (const QStringList& args : commands) {
+            QFile::remove(out);
+            const Result r = folant(args);
+            EXPECT_EQ(r.code, 1) << size << " " << args[0].toStdString();
+            EXPECT_TRUE(r.err.startsWith(("folant: " + in + ": Page size ").toUtf8())) << r.err.constData();
+            EXPECT_TRUE(r.err.contains("is not above zero at Line: 3 Column: ")) << r.err.constData();
+            EXPECT_FALSE(QFile::exists(out)) << args[0].toStdString();
+        }
+    }
 }

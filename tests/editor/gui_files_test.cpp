@@ -59,6 +59,24 @@ protected:
     QString qat(const std::string& name) const { return shownName(at(name)); }
 };
 
+// A page size of zero or below: the window opens the document with A4 and says so
+// with the place of the size; the headless commands refuse the file.
+TEST_F(FilesTest, APageSizeBelowZeroOpensAsA4AndSaysSo) {
+    QByteArray text = readAll(invoice);
+    const qsizetype width = text.indexOf("width:8.267in;");
+    ASSERT_GT(width, 0);
+    text.replace(width, qsizetype(std::string("width:8.267in;").size()), "width:-5in;");
+    const std::string file = at("negative.html");
+    put(file, text.toStdString());
+    auto form = start({shownName(file)});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("Page size -5.000in 11.690in is not above zero at Line: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("opened with A4")) << messages[0].toStdString();
+    EXPECT_EQ(dimensionToText(form->doc.paper.width), "8.267in");
+    EXPECT_EQ(dimensionToText(form->doc.paper.height), "11.690in");
+    EXPECT_GT(form->doc.divs.size(), 1u);
+}
+
 // A file the reader refused is never saved over: Save asks for a name, and a cancelled
 // dialog writes nothing. A missing file is a new document and is saved under its name.
 TEST_F(FilesTest, ARefusedFileIsNeverSavedOverIt) {

@@ -251,7 +251,7 @@ protected:
 
     // Two pages of 2 in by 1 in: the first white, the second red on its left half.
     std::string letterhead() {
-        const std::string pdf = at("letter head.pdf");
+        const std::string pdf = at("letter head;Q1.pdf");
         QPdfWriter w(QString::fromStdString(pdf));
         w.setResolution(96);
         w.setPageSize(QPageSize(QSizeF(2, 1), QPageSize::Inch));
@@ -286,7 +286,8 @@ TEST_F(OverlayTest, PdfPageBecomesThePagesBackground) {
     ASSERT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     const ToverlayDef& o = form->doc.overlays.at(1);
     EXPECT_TRUE(o.hasOverlay());
-    EXPECT_EQ(o.od_url, "FolantOverlays/letter head.pdf_002.png");
+    // A URL a browser resolves: the space and the ";" encoded.
+    EXPECT_EQ(o.od_url, "FolantOverlays/letter%20head%3BQ1.pdf_002.png");
     ASSERT_FALSE(o.od_BMP.isNull());
     EXPECT_EQ(o.od_BMP.size(), QSize(192, 96));
     EXPECT_EQ(o.od_BMP.pixelColor(40, 50), QColor(Qt::red));
@@ -294,10 +295,10 @@ TEST_F(OverlayTest, PdfPageBecomesThePagesBackground) {
     EXPECT_FALSE(form->doc.overlays[0].hasOverlay());
     ASSERT_TRUE(form->Save1click());
     const std::string saved = qwtest::readFile(at("a.html"));
-    EXPECT_NE(saved.find("  <div class=\"PAGE\" id=\"PAGE2\"  style=\"background-image: url('FolantOverlays/letter "
-                         "head.pdf_002.png');\" data-background-source=\"" + pdf + "\" data-background-page=\"2\" >\r\n"),
+    EXPECT_NE(saved.find("  <div class=\"PAGE\" id=\"PAGE2\"  style=\"background-image: url('FolantOverlays/letter"
+                         "%20head%3BQ1.pdf_002.png');\" data-background-source=\"" + pdf + "\" data-background-page=\"2\" >\r\n"),
               std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(at("FolantOverlays/letter head.pdf_002.png")));
+    EXPECT_TRUE(fs::is_regular_file(at("FolantOverlays/letter head;Q1.pdf_002.png")));
     // Undo takes the background away again.
     form->undoHistory(false);
     EXPECT_FALSE(form->doc.overlays.at(1).hasOverlay());

@@ -166,7 +166,9 @@ TEST_F(GraphicWriter, PointsOutsideTheModelLeaveTheGraphicOut) {
     g.fromPoint = -1;
     g.toPoint = a;
     doc.addGraphic(g);
-    EXPECT_EQ(savetomemory(doc).find("<svg"), std::string::npos);
+    const std::string out = savetomemory(doc);
+    EXPECT_EQ(out.find("<g "), std::string::npos);
+    EXPECT_NE(out.find("<desc>Point at 96 96</desc>"), std::string::npos);  // the point itself is kept
 }
 
 TEST_F(GraphicWriter, MorePointsThanTheReaderTakesStopTheWrite) {

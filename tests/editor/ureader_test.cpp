@@ -220,24 +220,26 @@ TEST_F(Reader, GraphicsShareReferencePoints) {
         "      <text x=\"1in\" y=\"1in\" transform=\"rotate(-30,96,96)\" style=\"fill:green;font:bold 14pt 'Arial';text-anchor:middle\" id=\"Cap\">\r\n"
         "        A &amp; B\r\n      </text>\r\n    </svg>\r\n"));
     read(html);
-    ASSERT_EQ(doc.svgs.size(), 8u);
+    ASSERT_EQ(doc.svgs.size(), 9u);
+    // A group without a style is drawn by a browser, and read.
+    EXPECT_EQ(doc.svgs[2].element, TSOT_LINE);
     EXPECT_EQ(doc.svgs[0].fromPoint, doc.svgs[1].fromPoint);
     EXPECT_NE(doc.svgs[1].toPoint, doc.svgs[1].fromPoint);
     EXPECT_EQ(doc.svgs[0].dashStyle, 1);
     EXPECT_EQ(doc.svgs[0].name, "Page1 Line 0");
-    EXPECT_EQ(doc.svgs[2].element, TSOT_ARROW);
-    EXPECT_EQ(doc.divs[size_t(doc.svgs[2].arrowfromPoint)].gripAbsoluteX, 20);
-    EXPECT_EQ(doc.divs[size_t(doc.svgs[2].arrowtoPoint)].gripAbsoluteY, 50);
-    EXPECT_DOUBLE_EQ(doc.svgs[2].arrowWidth.v, 0.1);
-    EXPECT_EQ(doc.svgs[2].fill, 0x0000FFu);
-    EXPECT_EQ(doc.svgs[3].element, TSOT_POLYLINE);
-    EXPECT_EQ(doc.svgs[3].polydrawlist.size(), 4u);
-    EXPECT_EQ(doc.svgs[3].dashStyle, 2);
-    EXPECT_EQ(doc.svgs[4].element, TSOT_SHAPE);
-    EXPECT_EQ(doc.svgs[5].element, TSOT_ROUNDRECTANGLE);
-    EXPECT_EQ(doc.divs[size_t(doc.svgs[5].rrbottomRight)].gripAbsoluteX, 50);
-    EXPECT_EQ(doc.svgs[6].center, doc.svgs[0].fromPoint);
-    const TSVG& c = doc.svgs[7];
+    EXPECT_EQ(doc.svgs[3].element, TSOT_ARROW);
+    EXPECT_EQ(doc.divs[size_t(doc.svgs[3].arrowfromPoint)].gripAbsoluteX, 20);
+    EXPECT_EQ(doc.divs[size_t(doc.svgs[3].arrowtoPoint)].gripAbsoluteY, 50);
+    EXPECT_DOUBLE_EQ(doc.svgs[3].arrowWidth.v, 0.1);
+    EXPECT_EQ(doc.svgs[3].fill, 0x0000FFu);
+    EXPECT_EQ(doc.svgs[4].element, TSOT_POLYLINE);
+    EXPECT_EQ(doc.svgs[4].polydrawlist.size(), 4u);
+    EXPECT_EQ(doc.svgs[4].dashStyle, 2);
+    EXPECT_EQ(doc.svgs[5].element, TSOT_SHAPE);
+    EXPECT_EQ(doc.svgs[6].element, TSOT_ROUNDRECTANGLE);
+    EXPECT_EQ(doc.divs[size_t(doc.svgs[6].rrbottomRight)].gripAbsoluteX, 50);
+    EXPECT_EQ(doc.svgs[7].center, doc.svgs[0].fromPoint);
+    const TSVG& c = doc.svgs[8];
     EXPECT_EQ(c.element, TSOT_TEXT);
     EXPECT_EQ(c.rotation, 30);
     EXPECT_EQ(c.labelText, "A & B");
@@ -274,7 +276,7 @@ TEST_F(Reader, PicturesInlineFromFilesAndMissing) {
                        image("data:image/png;base64,@@@@") + image("data:image/png;base64," + png) +
                        image("data:image/png;base64," + pngOf(3, 5, Qt::blue).toBase64().toStdString()))));
     ASSERT_EQ(doc.divs.size(), 7u);
-    EXPECT_EQ(doc.divs[0].url, "data:image/png;base64,red");
+    EXPECT_EQ(doc.divs[0].url, "data:image/png;base64,Red");  // the alt text keeps its case
     EXPECT_EQ(doc.divs[0].mime, "data:image/png;base64," + png);
     EXPECT_EQ(doc.divs[0].xbmp.size(), QSize(4, 2));
     EXPECT_DOUBLE_EQ(doc.divs[0].scale, 1.0 / (4 / 96.0));
