@@ -102,12 +102,17 @@ public:
     bool cacheTemplates = true;  // off only to measure what the cache saves
     std::string fpipeName;       // of the viewer started last; its readiness is probed there
     bool joinedViewer = false;   // that pipe was served by another job's viewer with our options
+    bool viewerStays = false;    // our viewer keeps a window open after the run
+    bool exitAnswered = false;   // our viewer answered the script's "EXIT": it is ending
+    bool leftViewer = false;     // the shared viewer said it is through with this job
+    bool viewerReadsJobRing = true;  // the viewer of the pipe reads the job's own ring
     // What went wrong between the job and its viewer (a document lost or not
     // written, a viewer ended); the run then ends with exit code 1.
     std::string viewerTrouble;
     TProgress progress{"tarvik", "documents sent"};
     TShard shard;                // this run's part of every CSV file
     TRecordPlace lastRecord;
+    uint32_t documentsSent = 0;  // documents merged for the viewer, numbered in a shard's record marks
 
     TQWLua();
     ~TQWLua() override;
@@ -116,7 +121,7 @@ public:
     void rethrowEscaped();
     // At the end of the run: the last documents are made readable; false when the
     // job's viewer lost documents or ended in failure (the reason is then shown).
-    bool finishViewer();
+    bool finishViewer(bool scriptFailed);
 
     int csvopen(lua_State* L);
     int csvrecord(lua_State* L);
@@ -173,6 +178,9 @@ private:
     bool flushRings();
     std::string exitReply(std::string reply);
     std::string leaveSharedViewer();
+    std::string awaitOwnDocuments(TPipeClient& pipe);
+    void endOwnViewer(bool failed);
+    std::string askViewer(const std::string& request);
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
     bool prepared(TfillType& t, const std::string& file);

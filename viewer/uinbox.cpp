@@ -18,6 +18,7 @@
 #include "qwerror.h"
 #include "ufile.h"
 #include "ummio.h"
+#include "ustr.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,15 @@ constexpr int readerTimeoutMs = 20;
 // A document that could not be filed is tried again after this pause.
 constexpr auto retryPause = std::chrono::milliseconds(200);
 
+// The next number is one more: a file named after a larger one is no document of ours.
+constexpr uint32_t maxDocumentNumber = 999999999;
+
 uint32_t numberOf(const fs::path& p) {
     std::string stem = p.stem().string();
     if (p.extension() != ".html" || stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos)
         return 0;
-    return static_cast<uint32_t>(std::strtoul(stem.c_str(), nullptr, 10));
+    uint32_t n = 0;
+    return numberInRange(stem, 1u, maxDocumentNumber, n) ? n : 0;
 }
 
 std::string osError(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -83,12 +88,32 @@ std::vector<uint32_t> owedPdfs(const std::string& folder) {
         if (name[0] != '.' || at == std::string::npos || at < 2 || at > 11) continue;
         const std::string digits = name.substr(1, at - 1), rest = name.substr(at + 5);
         if (rest != "owed" && rest.size() != 6) continue;
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        owed.push_back(uint32_t(std::stoul(digits)));
+        uint32_t n = 0;
+        if (digits.find_first_not_of("0123456789") == std::string::npos && numberInRange(digits, 1u, maxDocumentNumber, n))
+            owed.push_back(n);
     }
     std::sort(owed.begin(), owed.end());
     owed.erase(std::unique(owed.begin(), owed.end()), owed.end());
     return owed;
+}
+
+int cleanInbox(const std::string& folder, int days) {
+    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
+    std::vector<std::pair<uint32_t, fs::path>> old;
+    uint32_t newest = 0;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_directory() && startsWith(name, "shard-")) removed += cleanInbox(e.path().string(), days);
+        const uint32_t n = numberOf(e.path());
+        if (n == 0 || !e.is_regular_file()) continue;
+        newest = std::max(newest, n);
+        if (e.last_write_time(ec) < before) old.emplace_back(n, e.path());
+    }
+    for (const auto& [n, path] : old)
+        if (n != newest && ::unlink(path.c_str()) == 0) ++removed;
+    return removed;
 }
 
 std::string numberedName(uint32_t n, const char* extension) {
@@ -137,6 +162,9 @@ TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
         ok = writeDocument(payload, error);
     } else if (kind == mk_command) {
         ok = appendLine("commands.log", payload, error);
+    } else if (kind == mk_mark) {
+        std::lock_guard hold(flock);
+        if (onMark) onMark(payload, fnext - 1);
     } else if (kind != mk_none) {
         return tk_invalid;
     }

@@ -23,6 +23,9 @@ int removeTemporaries(const std::string& folder);
 // The documents whose PDF a viewer promised this folder and did not finish: a mark
 // ".NNNNNN.pdf.owed" or a half-written ".NNNNNN.pdf.XXXXXX". In order, each once.
 std::vector<uint32_t> owedPdfs(const std::string& folder);
+// Removes the documents filed in folder (and its shard-K-of-N folders) more than `days`
+// days ago, always keeping the newest of each folder so that numbering goes on; how many.
+int cleanInbox(const std::string& folder, int days);
 // The file name of document n with `extension` ("html", "pdf"): 000001.html.
 std::string numberedName(uint32_t n, const char* extension);
 
@@ -51,6 +54,8 @@ public:
     // Told of every document once it is filed (number, path, bytes), in filing
     // order; set before any ring is read.
     std::function<void(uint32_t number, const std::string& path, std::string_view payload)> onFiled;
+    // Told of a job's mark (mk_mark) with the number of the last document filed before it.
+    std::function<void(std::string_view job, uint32_t lastFiled)> onMark;
 
 private:
     bool writeDocument(std::string_view payload, std::string& error);
