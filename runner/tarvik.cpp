@@ -12,6 +12,7 @@
 
 #include "QWLua.h"
 #include "uconsole.h"
+#include "ufile.h"
 #include "ustr.h"
 
 #ifndef TARVIK_VERSION  // the build may set it
@@ -177,12 +178,18 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The files a script writes reach the disk together when it ends, not two syncs each.
+    setDurability(Tdurability::atEnd);
+    int code = 1;
     try {
-        return run(argc, argv);
+        code = run(argc, argv);
     } catch (const Exception& e) {
         fprintf(stderr, "%s: %s\n", e.className(), e.what());
     } catch (const std::exception& e) {
         fprintf(stderr, "Exception: %s\n", e.what());
     }
+    std::string error;
+    if (syncDeferredFiles(error)) return code;
+    messageBox("Tarvik", "?" + error);
     return 1;
 }
