@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 
@@ -114,6 +115,24 @@ std::string clash(const std::vector<TJoinPage>& pages, const std::vector<std::st
     return "";
 }
 
+// Every shard of the split gave pages: a missing one is a failed shard, or a shard count
+// larger than the cluster job's completions.
+std::string missingShards(const std::vector<TJoinPage>& pages) {
+    std::set<long> seen, counts;
+    for (const auto& p : pages) {
+        seen.insert(p.place.shard);
+        counts.insert(p.place.shards);
+    }
+    if (counts.size() > 1) return "the PDFs come from jobs split in different numbers of shards";
+    const long n = *counts.begin();
+    std::string missing;
+    for (long k = 0; k < n; ++k)
+        if (!seen.count(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+    if (missing.empty()) return "";
+    return "no pages of shard " + missing + " of " + std::to_string(n) +
+           " (a shard that failed or sent nothing, or QW_SHARD_COUNT larger than the job's completions)";
+}
+
 }  // namespace
 
 std::string recordMark(const std::string& htmlPath) { return headMeta(htmlPath, "lmrecord"); }
@@ -185,6 +204,7 @@ bool joinPdfs(const std::string& out, const std::vector<std::string>& inputs, st
         }
         std::stable_sort(pages.begin(), pages.end(), before);
         if (error = clash(pages, files); !error.empty()) return false;
+        if (error = missingShards(pages); !error.empty()) return false;
         QPDF joined;
         joined.emptyPDF();
         QPDFPageDocumentHelper into(joined);

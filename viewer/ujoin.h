@@ -29,6 +29,6 @@ bool addPlaces(const std::string& path, const std::vector<TPagePlace>& pages, st
 
 // Joins the PDFs given (files, or folders searched with their subfolders) into out:
 // every page once, in record order; the pages of one record in the order its shard
-// sent them. False with error (nothing written) when a PDF carries no places, or one
-// record's pages come from two shards or two runs.
+// sent them. False with error (nothing written) when a PDF carries no places, one
+// record's pages come from two shards or two runs, or a shard of the split gave none.
 bool joinPdfs(const std::string& out, const std::vector<std::string>& inputs, std::string& error);

@@ -133,6 +133,10 @@ TEST(shardJoin, FourShardsWithSkippedRecordsAndARerunJoinIntoThePagesOfOneRun) {
     EXPECT_EQ(twice.exitCode, 2);
     EXPECT_NE(twice.err.find("is in both"), std::string::npos) << twice.err;
     EXPECT_FALSE(fs::exists(job.scratch.dir / "twice.pdf"));
+    // A shard missing (failed, or more shards counted than the cluster job ran).
+    TRun three = job.join("three.pdf", {"books/shard-0-of-4", "books/shard-1-of-4", "books/shard-3-of-4"});
+    EXPECT_EQ(three.exitCode, 2);
+    EXPECT_NE(three.err.find("no pages of shard 2 of 4"), std::string::npos) << three.err;
     // A PDF of a run that was not split says nothing of its records.
     TRun whole = job.join("whole.pdf", {"one/all.pdf"});
     EXPECT_EQ(whole.exitCode, 2);
