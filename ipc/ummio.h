@@ -100,6 +100,9 @@ public:
     // The documents (not the end mark) still to be dealt with: the one taken and not
     // done, and those readable.
     int mmUnreadDocuments();
+    // Reader, before reading: the documents a run before left in the ring, a last one its
+    // writer (no longer alive) did not make readable included.
+    int mmLeftDocuments();
     bool mmWouldWriteBlock();
     bool mmWouldReadBlock();
     std::string mmNote();
@@ -129,6 +132,7 @@ private:
     void notice(TSide side);
     bool holdsUnread() const;
     bool lastUnpublished() const;
+    int countDocuments(bool left);
     void checkReaderPresent(int64_t& since, int64_t now);
 
     std::unique_ptr<TSharedMemory> hMapping;

@@ -2,6 +2,8 @@
 // readers, and the objects handed to the script as handles.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -179,7 +181,14 @@ private:
     std::string exitReply(std::string reply);
     std::string leaveSharedViewer();
     std::string awaitOwnDocuments(TPipeClient& pipe);
+    struct TOwnViewer {
+        pid_t pid;
+        std::string pipe;
+        bool stays, exitAnswered;
+    };
+    std::vector<TOwnViewer> earlierViewers;  // started by this run on other pipes before
     void endOwnViewer(bool failed);
+    void endViewer(const TOwnViewer& v, bool failed);
     std::string askViewer(const std::string& request);
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);

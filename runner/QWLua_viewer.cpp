@@ -317,6 +317,9 @@ int TQWLua::QWPipe(lua_State* L) {
 // error the script sees. A pipe served by another viewer is never taken for ours.
 void TQWLua::startViewer(const std::string& pipe) {
     flushRings();  // documents sent so far belong to the viewer before
+    // The job's own viewer of this pipe still serves it: a second QWPipe changes nothing.
+    if (pipe == fpipeName && ID != 0 && !joinedViewer && !exitAnswered && childExitCode(pid_t(ID)) < 0) return;
+    if (ID != 0 && !joinedViewer) earlierViewers.push_back({pid_t(ID), fpipeName, viewerStays, exitAnswered});
     fpipeName = pipe;
     ID = 0;
     joinedViewer = false;
@@ -431,13 +434,20 @@ std::string TQWLua::awaitOwnDocuments(TPipeClient& pipe) {
 }
 
 // A viewer with no window to keep open ends with the run, after filing and writing
-// what it received, whatever way the script ended.
+// what it received, whatever way the script ended: the one started last and those a
+// script started before it on other pipes.
 void TQWLua::endOwnViewer(bool failed) {
-    const pid_t pid = pid_t(ID);
-    if (pid == 0 || joinedViewer || viewerStays || childExitCode(pid) >= 0) return;
-    if (!exitAnswered) {
+    if (ID != 0 && !joinedViewer) earlierViewers.push_back({pid_t(ID), fpipeName, viewerStays, exitAnswered});
+    for (const TOwnViewer& v : earlierViewers) endViewer(v, failed);
+    earlierViewers.clear();
+}
+
+void TQWLua::endViewer(const TOwnViewer& v, bool failed) {
+    const pid_t pid = v.pid;
+    if (v.stays || childExitCode(pid) >= 0) return;
+    if (!v.exitAnswered) {
         TPipeClient pipe;
-        pipe.Create(".", fpipeName);
+        pipe.Create(".", v.pipe);
         std::string reply;
         // A failed run's PDFs are leftovers that a rerun into the folder sets aside.
         const char* request = failed || !viewerTrouble.empty() ? "LUMETRA EXIT FAILED" : "LUMETRA EXIT";

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,13 +388,23 @@ struct TServing {
         for (const auto& name : o.rings) rings.push_back(std::make_unique<Tmmio>(name));
         return o.inbox;
     }
+    // The job's ring holds, before any job of this viewer writes, only what a run before
+    // left unread: its job sends those again when it is run again.
+    int ringLeftovers = !rings.empty() && o.rings[0] == jobRingName(o.pipe) ? rings[0]->mmLeftDocuments() : 0;
+    // Filed from a run before: no PDF of their own (its rerun sends them again).
+    std::mutex leftoverLock;
+    std::set<uint32_t> leftovers;
+    bool leftover(uint32_t n) {
+        std::lock_guard hold(leftoverLock);
+        return leftovers.erase(n) > 0;
+    }
 
     void startReaders() {
         reading = static_cast<int>(rings.size());
         for (size_t i = 0; i < rings.size(); ++i)
             readers.emplace_back([this, i] {
                 TUnfiled unfiled;
-                if (!readRing(*rings[i], o.rings[i], inbox, stopping, unfiled))
+                if (!readRing(*rings[i], o.rings[i], inbox, stopping, unfiled, i == 0 ? ringLeftovers : 0))
                     trouble.note(&trouble.notFiled, unfiled.count, unfiled.why);
                 --reading;
             });
@@ -481,7 +492,11 @@ int serveWithQt(TServing& s, int argc, char** argv) {
     // Done on the main thread, in filing order.
     auto handle = [&](uint32_t n, const std::string& path) {
         std::string error;
-        const TpdfResult r = s.o.pdf.empty() ? pr_written : s.writePdf(n, path, error);
+        const bool left = s.leftover(n);
+        if (left && !s.o.pdf.empty())
+            std::cerr << "lumetra: " << path << " was left unread in the ring by a run before; it is filed, and gets "
+                      << "no PDF (a rerun sends it again)\n";
+        const TpdfResult r = s.o.pdf.empty() || left ? pr_written : s.writePdf(n, path, error);
         if (r != pr_written) {
             progress.finish();
             std::cerr << "lumetra: " << error << "\n";
@@ -497,6 +512,10 @@ int serveWithQt(TServing& s, int argc, char** argv) {
         s.done(n);
     };
     s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view) {
+        if (filingLeftover()) {
+            std::lock_guard hold(s.leftoverLock);
+            s.leftovers.insert(n);
+        }
         s.owe(n);
         ++s.pending;
         QMetaObject::invokeMethod(app.get(), [&handle, n, path] { handle(n, path); }, Qt::QueuedConnection);

@@ -270,8 +270,21 @@ bool fileBuffer(Tmmio& ring, const uint8_t* buffer, const std::string& name, TIn
 
 }  // namespace
 
+namespace {
+thread_local bool leftoverNow = false;
+
+bool holdsDocument(const uint8_t* buffer) {
+    uint8_t kind = 0;
+    std::string_view payload;
+    return mmGetMessage(buffer, kind, payload) && (kind == mk_document || kind == mk_lastDocument) &&
+           !mmIsEndMark(kind, payload);
+}
+}  // namespace
+
+bool filingLeftover() { return leftoverNow; }
+
 bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
-              TUnfiled& unfiled) {
+              TUnfiled& unfiled, int leftovers) {
     ring.mmTimeout(readerTimeoutMs);
     bool ok = true;
     while (!(stopping && ring.mmWouldReadBlock())) {
@@ -285,6 +298,8 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
             ok = false;
             break;
         }
+        leftoverNow = leftovers > 0 && holdsDocument(buffer);
+        leftovers -= leftoverNow;
         if (!filedBefore(ring, inbox, buffer)) {
             ring.mmReadTag(inbox.nextNumber());
             if (!fileBuffer(ring, buffer, name, inbox, stopping, unfiled.why)) {
@@ -298,6 +313,7 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
         }
         ring.mmReadDone();
     }
+    leftoverNow = false;
     ring.mmEndReading();
     return ok;
 }

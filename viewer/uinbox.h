@@ -74,5 +74,8 @@ struct TUnfiled {
     int count = 0;
     std::string why;
 };
+// The first `leftovers` documents read are what a run before left unread in the ring:
+// while one of them is filed, filingLeftover() is true (on the reading thread).
 bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
-              TUnfiled& unfiled);
+              TUnfiled& unfiled, int leftovers = 0);
+bool filingLeftover();

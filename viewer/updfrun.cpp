@@ -90,7 +90,7 @@ TPdfRun::TPdfRun(std::string folder, const std::string& inbox, const std::vector
     writeFileAtomic(listPath(ffolder), "lumetra " + std::to_string(getpid()) + "\n", error, 0600);
 }
 
-bool TPdfRun::written(const std::string& name) {
+bool TPdfRun::writing(const std::string& name) {
     names.insert(name);
     const int fd = ::open(listPath(ffolder).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;

@@ -17,8 +17,8 @@ public:
     // folder a PDF for and did not write (filed in inbox). `notice` says what became of a
     // previous run's leftovers ("" when there were none).
     TPdfRun(std::string folder, const std::string& inbox, const std::vector<uint32_t>& owed, std::string& notice);
-    // The PDF `name` is written; false when the list cannot say so.
-    bool written(const std::string& name);
+    // The PDF `name` is being written; false when the list cannot say so.
+    bool writing(const std::string& name);
     // A name this run wrote already: a second document asking for it gets another.
     bool writtenThisRun(const std::string& name) const { return names.count(name) > 0; }
     // Everything the run received was filed and written: no leftovers.

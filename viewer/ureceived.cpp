@@ -113,10 +113,10 @@ TpdfResult writeReceivedPdf(const std::string& dir, uint32_t n, const std::strin
         error = htmlPath + " is not a page document (" + e.what() + "); no " + name;
         return pr_refused;
     }
-    if (writePdf(*doc, target, 1, doc->pages, error, 0600, placesXmp(pagePlaces(htmlPath, doc->pages)))) {
-        if (run && !run->written(name)) std::fprintf(stderr, "lumetra: cannot list %s as this run's\n", name.c_str());
+    // Listed first: a viewer killed while it writes leaves no PDF of its run unlisted.
+    if (run && !run->writing(name)) std::fprintf(stderr, "lumetra: cannot list %s as this run's\n", name.c_str());
+    if (writePdf(*doc, target, 1, doc->pages, error, 0600, placesXmp(pagePlaces(htmlPath, doc->pages))))
         return pr_written;
-    }
     error = "cannot write " + target + ": " + error;
     return pr_failed;
 }

@@ -305,6 +305,24 @@ TEST(tarvikJobs, AViewerWithoutAWindowEndsWithTheRunWhateverWayTheScriptEnds) {
     }
 }
 
+// A script that starts viewers on two pipes, and asks again for the second: each ends
+// with the run, and asking again for a pipe does not start a second viewer on it.
+TEST(tarvikJobs, EveryViewerARunStartedEndsWithIt) {
+    TJobs jobs;
+    const std::string a = uniqueName("first"), b = uniqueName("second");
+    const fs::path script = jobs.scratch.dir / "two.lua";
+    std::ofstream(script) << "QWPipe{Name = cmd.str2}\nprint(html('<p>a</p>', {}))\n"
+                             "QWPipe{Name = cmd.str3}\nQWPipe{Name = cmd.str3}\nprint(html('<p>b</p>', {}))\n";
+    setenv("LUMETRA_OPTIONS", ("--inbox " + jobs.folder("two").string()).c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), a, b}, jobs.scratch.dir, "two");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "true\ntrue\n") << p.err();
+    EXPECT_FALSE(pipeServed(a));
+    EXPECT_FALSE(pipeServed(b));
+    EXPECT_EQ(jobs.filedIn("two").size(), 2u);
+}
+
 // A tarvik killed in the middle of its job: its viewer files and writes what it took
 // from the ring and ends by itself.
 TEST(tarvikJobs, AViewerWhoseRunnerWasKilledEndsByItself) {
@@ -470,7 +488,7 @@ TEST(tarvikJobs, ARerunAfterAKilledViewerLeavesOnePdfPerDocument) {
         std::vector<std::string> pdfNames;
         for (const auto& n : namesIn(pdfs))
             if (n[0] != '.') pdfNames.push_back(n);
-        EXPECT_EQ(pdfNames, expected);
+        EXPECT_EQ(pdfNames, expected) << first.err() << again.err();
         EXPECT_NE(again.err().find("did not end well are set aside in " + pdfs.string() + "/.set-aside-"),
                   std::string::npos)
             << again.err();
