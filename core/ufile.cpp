@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,23 +44,104 @@ void deferSync(const std::string& folder) {
     deferredFolders.emplace(st.st_dev, folder);
 }
 
+// The kernel's rule for following a link with fs.protected_symlinks on.
+bool mayFollow(const struct stat& link, const struct stat& folder) {
+    if (link.st_uid == geteuid()) return true;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return link.st_uid == folder.st_uid;
+}
+
+std::string ownerName(uid_t uid) {
+    char buf[1024];
+    struct passwd pw {}, *found = nullptr;
+    std::string name = "user " + std::to_string(uid);
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) name += " (" + std::string(found->pw_name) + ")";
+    return name;
+}
+
+void appendName(std::string& path, std::string_view name) {
+    if (path.back() != '/') path += '/';
+    path += name;
+}
+
 }  // namespace
 
-std::string linkTarget(const std::string& path) {
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char buf[4096];
-        const ssize_t n = readlink(at.c_str(), buf, sizeof buf);
-        if (n < 0 || size_t(n) >= sizeof buf) break;
-        const std::string next(buf, size_t(n));
-        at = next[0] == '/' || at.find('/') == std::string::npos ? next : folderOf(at) + "/" + next;
+std::string resolveLinks(const std::string& path, TlinkPolicy last, std::string& error) {
+    std::string resolved = "/";
+    std::string rest = path;
+    if (path.empty() || path[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        if (!cwd) {
+            error = std::strerror(errno);
+            return {};
+        }
+        resolved = cwd;
+        std::free(cwd);
     }
-    return at;
+    int hops = 0;
+    bool missing = false;  // below a missing name nothing is looked up
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            const size_t up = resolved.rfind('/');
+            resolved.resize(up == 0 ? 1 : up);
+            continue;
+        }
+        std::string next = resolved;
+        appendName(next, name);
+        struct stat st {};
+        const bool final = rest.find_first_not_of('/') == std::string::npos;
+        if (!missing && lstat(next.c_str(), &st) != 0) missing = true;
+        if (missing || !S_ISLNK(st.st_mode) || (final && last == TlinkPolicy::replace)) {
+            resolved = std::move(next);
+            continue;
+        }
+        struct stat folder {};
+        if (stat(resolved.c_str(), &folder) != 0 || !mayFollow(st, folder)) {
+            error = "the link " + next + " belongs to " + ownerName(st.st_uid) +
+                    " and lies in a folder others may write; it is not followed";
+            return {};
+        }
+        char buf[4096];
+        const ssize_t n = readlink(next.c_str(), buf, sizeof buf);
+        if (n <= 0 || size_t(n) >= sizeof buf || ++hops > 40) {
+            error = n < 0 ? std::strerror(errno) : std::strerror(ELOOP);
+            return {};
+        }
+        const std::string target(buf, size_t(n));
+        if (target[0] == '/') resolved = "/";
+        rest = rest.empty() ? target : target + "/" + rest;
+    }
+    return resolved;
+}
+
+std::string foreignFolderReason(const std::string& folder) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to " + ownerName(st.st_uid);
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != getegid()))
+        return "others may write in it";
+    // Whoever may rename entries of a folder above could put another folder in its place.
+    for (std::string above = folderOf(folder); above != folder;) {
+        if (lstat(above.c_str(), &st) != 0) return std::strerror(errno);
+        if (st.st_uid != geteuid() && st.st_uid != 0) return "the folder " + above + " belongs to " + ownerName(st.st_uid);
+        const bool shared = (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != getegid());
+        if (shared && !(st.st_mode & S_ISVTX)) return "others may rename what lies in " + above;
+        const std::string next = folderOf(above);
+        if (next == above) break;
+        above = next;
+    }
+    return {};
 }
 
 TAtomicFile::TAtomicFile(std::string path, int mode, TlinkPolicy links) : ftarget(std::move(path)) {
     // A followed link stays and the file it names is replaced (or made, for a dangling one).
-    if (links == TlinkPolicy::follow) ftarget = linkTarget(ftarget);
+    ftarget = resolveLinks(ftarget, links, ferror);
+    if (ftarget.empty()) return;
     struct stat st {};
     bool exists = lstat(ftarget.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {

@@ -57,6 +57,16 @@ bool syncDeferredFiles(std::string& error);
 // The whole file through TAtomicFile; error gets the system's reason on failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& error, int mode = -1);
 
-// The file a chain of symbolic links ends at, existing or not; path itself when it is
-// no link. Relative links count from their own folder; a loop gives the last name seen.
-std::string linkTarget(const std::string& path);
+// path with its symbolic links resolved (absolute; names that do not exist yet are kept
+// as written), following a link only where the kernel follows one with
+// fs.protected_symlinks on, whatever the machine's setting: in a sticky folder that others
+// may write (/tmp), a link is followed only when it belongs to this user or to the
+// folder's owner. `last` says whether a link at the final name is followed. Empty, with
+// error saying which link was refused and why, otherwise.
+std::string resolveLinks(const std::string& path, TlinkPolicy last, std::string& error);
+
+// Why another user could change what lands in folder (absolute, without links, existing):
+// it is not a folder, belongs to another user or others may write in it, or a folder above
+// it belongs to someone else than the user or root, or lets others rename its entries (not
+// sticky). Empty when no one else can.
+std::string foreignFolderReason(const std::string& folder);

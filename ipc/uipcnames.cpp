@@ -1,5 +1,7 @@
 #include "uipcnames.h"
 
+#include "uruntime.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -31,59 +33,13 @@ void checkObjectName(std::string_view kind, std::string_view name) {
 
 namespace {
 
-// Peers that find the shared base taken must agree on the same fresh folder.
-constexpr int foldersTried = 16;
-
-// A folder of ours: created 0700, or an existing real folder owned by us and closed to others.
-bool isPrivateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) raiseLastOSError("mkdir " + path);
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) raiseLastOSError("lstat " + path);
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
-
-void ensurePrivateFolder(const std::string& path) {
-    if (!isPrivateFolder(path)) throw Exception("The folder " + path + " is not a private folder of this user.");
-}
-
-// /tmp is shared: a name squatted by another user is passed over, in an order every peer follows.
-std::string sharedTmpBase() {
-    std::string base = "/tmp/quenwick-" + std::to_string(geteuid());
-    for (int i = 0; i < foldersTried; ++i) {
-        std::string candidate = i == 0 ? base : base + "." + std::to_string(i);
-        if (isPrivateFolder(candidate)) return candidate;
-    }
-    throw Exception("No private folder could be made for the pipes beside " + base + ".");
-}
-
 uint64_t fnv1a(std::string_view s) {
     uint64_t h = 14695981039346656037ull;
     for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
     return h;
 }
 
-// /tmp/quenwick-UID or one of its numbered stand-ins: a runtime folder that
-// privateRuntimeFolder() handed out, which holds the pipes directly.
-bool isSharedTmpBase(std::string_view path) {
-    std::string base = "/tmp/quenwick-" + std::to_string(geteuid());
-    if (path.substr(0, base.size()) != base) return false;
-    std::string_view rest = path.substr(base.size());
-    return rest.empty() || (rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == rest.npos);
-}
-
 }  // namespace
-
-std::string privateFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/' && access(runtime, W_OK) == 0 && !isSharedTmpBase(runtime)) {
-        std::string base = std::string(runtime) + "/quenwick";
-        ensurePrivateFolder(base);
-        return base;
-    }
-    return sharedTmpBase();
-}
-
-std::string privateRuntimeFolder() { return privateFolder(); }
 
 std::string pipeFolder() {
     std::string folder = privateFolder() + "/pipe";
@@ -160,6 +116,8 @@ std::string pipeSocketPath(std::string_view name) {
     if (path.size() < sizeof(sockaddr_un::sun_path)) return path;
     char hashed[32];
     std::snprintf(hashed, sizeof hashed, "/~%016llx", static_cast<unsigned long long>(fnv1a(name)));
+    if (folder.size() + std::strlen(hashed) >= sizeof(sockaddr_un::sun_path))
+        throw Exception("The pipe folder " + folder + " is too long for a socket address; set XDG_RUNTIME_DIR to a shorter folder of your own.");
     return folder + hashed;
 }
 

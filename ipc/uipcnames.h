@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "qwerror.h"
+#include "uruntime.h"
 
 // An operating system call failed: the message carries the call and errno text.
 class EOSError : public Exception {
@@ -30,15 +31,10 @@ std::string ringObjectName(std::string_view ring, std::string_view suffix);
 // job's pipe, so that two jobs never share one by chance; "QUENWICK" without a pipe.
 std::string jobRingName(std::string_view pipe);
 
-// The private folder of the user's pipes, created mode 0700 when missing:
-// $XDG_RUNTIME_DIR/quenwick/pipe, else /tmp/quenwick-UID/pipe. When another user holds
-// /tmp/quenwick-UID, the first of /tmp/quenwick-UID.1, .2, ... that is ours or can be made.
+// The private folder of the user's pipes, created mode 0700 when missing: "pipe" in the
+// user's private folder (uruntime.h: $XDG_RUNTIME_DIR/quenwick, else the state folder's
+// quenwick/run, which no other user can make or fill).
 std::string pipeFolder();
-// The private folder above it ($XDG_RUNTIME_DIR/quenwick or /tmp/quenwick-UID...).
-std::string privateFolder();
-// For a program without XDG_RUNTIME_DIR that needs one (Qt warns): the private folder
-// above pipeFolder(), which pipeFolder() keeps using when it is given as XDG_RUNTIME_DIR.
-std::string privateRuntimeFolder();
 // The socket path for pipe `name` (a hashed file name when the path would not fit a socket address).
 std::string pipeSocketPath(std::string_view name);
 // A socket address for a path that fits (pipeSocketPath makes sure of that).

@@ -1,5 +1,6 @@
 // lumetra: the stand-in for the document viewer.
 //   lumetra /PIPE NAME [--busy N] [--ring NAME]... [--no-default-ring] [--inbox DIR] [--pdf DIR [--one-pdf NAME]]
+//                      [--confine-pictures]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
 //   lumetra FILE /reload
 //   lumetra --join OUT.pdf PDF-OR-FOLDER...
@@ -35,6 +36,7 @@
 #include "ujobs.h"
 #include "ujoin.h"
 #include "updfrun.h"
+#include "ureader.h"
 #include "ureceived.h"
 #include "uviewer.h"
 #include "uipcnames.h"
@@ -146,6 +148,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
         else if (a[i] == "--pdf") o.pdf = valueAfter(a, i);
         else if (a[i] == "--one-pdf") o.onePdf = valueAfter(a, i);
         else if (a[i] == "--no-default-ring") ownRing = false;
+        else if (a[i] == "--confine-pictures") setenv("QUENWICK_CONFINE_PICTURES", "1", 1);
         else throw Exception("unknown option " + a[i]);
     }
     if (!o.onePdf.empty() && o.pdf.empty()) throw Exception("--one-pdf needs --pdf DIR");
@@ -164,6 +167,7 @@ std::string optionsText(const TServeOptions& o) {
     auto place = [](const std::string& dir) { return dir.empty() ? "" : fs::weakly_canonical(fs::absolute(dir)).string(); };
     std::string text = "inbox " + place(o.inbox) + "; pdf " + (o.pdf.empty() ? "none" : place(o.pdf)) + "; rings";
     if (!o.onePdf.empty()) text = "one pdf " + o.onePdf + "; " + text;
+    if (picturesConfinedByEnvironment()) text = "pictures confined; " + text;
     for (const auto& r : o.rings) text += " " + r;
     return text;
 }
@@ -344,7 +348,7 @@ struct TServing {
     std::string owedMark(uint32_t n) const { return (fs::path(o.pdf) / ("." + numberedName(n, "pdf") + ".owed")).string(); }
     void owe(uint32_t n) const {
         if (o.pdf.empty() || book) return;
-        const int fd = ::open(owedMark(n).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(owedMark(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
     void paid(uint32_t n) const {
@@ -635,7 +639,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
-                        " [--pdf DIR [--one-pdf NAME]] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x"
+                        " [--pdf DIR [--one-pdf NAME]] [--confine-pictures] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x"
                         " | lumetra FILE /reload | lumetra --join OUT.pdf PDF-OR-FOLDER... | lumetra --clean-inbox [DAYS]"
                         " | lumetra --version");
     } catch (const std::exception& e) {

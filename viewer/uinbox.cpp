@@ -45,8 +45,11 @@ std::string osError(const std::string& what) { return what + ": " + std::strerro
 }  // namespace
 
 void makePrivateFolders(const std::string& path) {
+    std::string error;
+    const std::string real = resolveLinks(path, TlinkPolicy::follow, error);
+    if (real.empty()) throw Exception("cannot use the folder " + path + ": " + error);
     fs::path sofar;
-    for (const auto& part : fs::path(path)) {
+    for (const auto& part : fs::path(real)) {
         sofar /= part;
         if (mkdir(sofar.c_str(), 0700) == 0) {
             chmod(sofar.c_str(), 0700);
@@ -54,6 +57,9 @@ void makePrivateFolders(const std::string& path) {
             throw Exception("cannot make the folder " + sofar.string() + ": " + std::strerror(errno));
         }
     }
+    // Another user's folder (or one others may write) could take our files elsewhere.
+    if (const std::string why = foreignFolderReason(real); !why.empty())
+        throw Exception("cannot use the folder " + path + ": " + why);
 }
 
 void checkWritable(const std::string& folder) {

@@ -13,7 +13,9 @@
 
 class Tmmio;
 
-// Each missing folder of path is made 0700, whatever the umask; raises when one cannot be.
+// Each missing folder of path is made 0700, whatever the umask; raises when one cannot be,
+// when a link on the way is another user's in a shared folder, or when the folder belongs
+// to another user or others may write in it.
 void makePrivateFolders(const std::string& path);
 // Raises when files cannot be made in the folder (read-only, not ours).
 void checkWritable(const std::string& folder);

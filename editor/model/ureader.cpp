@@ -164,7 +164,7 @@ void Treader::readOverlays(const TelementCollection& body) {
             o.od_status = od_hasOverlay;
         }
         o.od_originalpage = int32_t(doc.overlays.size());
-        if (o.hasOverlay() && !o.od_url.empty()) {
+        if (o.hasOverlay() && !o.od_url.empty() && mayRead(folder + o.od_url)) {
             const QString path = QString::fromStdString(folder + o.od_url);
             QImage picture;
             if (picture.load(path, "PNG")) o.od_BMP = std::move(picture);

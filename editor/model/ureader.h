@@ -10,6 +10,9 @@ class TDocument;
 class TWeb;
 
 // What a read may tell and fetch; each empty member has the default given.
+// QUENWICK_CONFINE_PICTURES=1 in the environment.
+bool picturesConfinedByEnvironment();
+
 struct TreadOptions {
     // Where notices that do not stop reading go (a missing picture, a web picture that did not
     // answer 200): standard error by default; the window shows them in boxes.
@@ -19,6 +22,10 @@ struct TreadOptions {
     // Whether each text column is laid out as it ends, so that its letters carry their lines
     // and offsets; a caller that lays every page out again (printing) leaves it to that.
     bool settle = true;
+    // For servers that fill templates they did not write: no web pictures, and files only
+    // from the document's own folder (a link out of it counts as outside). On by default
+    // where QUENWICK_CONFINE_PICTURES is set to 1.
+    bool confinePictures = picturesConfinedByEnvironment();
 };
 
 // Reads fileName, or stream when given (fileName then still names the

@@ -45,6 +45,8 @@ public:
     [[noreturn]] void fail(const std::string& message, int element) const;
     std::string located(const std::string& message, int element) const;
     void unreadable(const std::string& why, int element);
+    // Whether the picture file at path may be read (confinePictures keeps reading to the folder).
+    bool mayRead(const std::string& path) const;
     // Runs work; a failure that does not say where (the metrics', the layout's) is placed at element.
     template <class F>
     void placed(int element, F&& work) {

@@ -3,7 +3,9 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <iterator>
 
 #include "UwebRead.h"
@@ -72,11 +74,30 @@ void Treader::unreadable(const std::string& why, int element) {
     if (!why.empty()) options.notice(located("Picture cannot be read (" + why + ")", element), "");
 }
 
+bool picturesConfinedByEnvironment() {
+    const char* v = std::getenv("QUENWICK_CONFINE_PICTURES");
+    return v && std::string_view(v) == "1";
+}
+
+bool Treader::mayRead(const std::string& path) const {
+    if (!options.confinePictures) return true;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free),
+        base(folder.empty() ? nullptr : realpath(folder.c_str(), nullptr), &std::free);
+    if (!real || !base) return false;
+    std::string inside(base.get());
+    if (inside.back() != '/') inside += '/';
+    return std::string_view(real.get()).substr(0, inside.size()) == inside;
+}
+
 void Treader::picture(int element) {
     TDIV& d = doc.divs[size_t(doc.focusedDiv)];
     TattributeCollection attrs(xml, element);
     const std::string src = attrs.value("src");
-    if (startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://")) {
+    const bool fromWeb = startsWithNoCase(src, "http://") || startsWithNoCase(src, "https://");
+    if (fromWeb && options.confinePictures) {
+        options.notice(located("Web picture not fetched (pictures are confined to the document's folder)", element), "");
+        showPlaceholder(d, src);
+    } else if (fromWeb) {
         TWeb web;
         web.url = src;
         // A picture that cannot be fetched is shown as a missing file is; its address is kept for saving.
@@ -113,7 +134,10 @@ void Treader::picture(int element) {
             if (path.empty() && startsWithNoCase(src, "file:")) fail("Could not read URL " + src, element);
             if (!isFile(path) && isFile(folder + src)) path = folder + src;
         }
-        if (isFile(path)) {
+        if (isFile(path) && !mayRead(path)) {
+            options.notice(located("Picture outside the document's folder not read (pictures are confined to it)", element), "");
+            showPlaceholder(d, src);
+        } else if (isFile(path)) {
             d.url = path;
             unreadable(decodeFile(d, path), element);
         } else {

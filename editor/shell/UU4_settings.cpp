@@ -33,6 +33,7 @@
 #include "UU4.h"
 #include "qwerror.h"
 #include "ureader.h"
+#include "uruntime.h"
 #include "uurl.h"
 
 // A value as the text the file holds: QSettings reads an unquoted "5,6" as a list.
@@ -190,9 +191,21 @@ void TForm1::publishHandle() {
     if (!server) {
         server = new QLocalServer(this);
         server->setSocketOptions(QLocalServer::UserAccessOption);
-        const QString name = QString("folant-%1-%2").arg(getuid()).arg(QCoreApplication::applicationPid());
-        QLocalServer::removeServer(name);
-        if (!server->listen(name)) return;
+        QString name;
+        try {
+            // In the user's private folder: a name in /tmp could be taken by anyone first.
+            name = QString::fromStdString(privateFolder()) + QString("/folant-%1").arg(QCoreApplication::applicationPid());
+            QLocalServer::removeServer(name);
+            if (!server->listen(name)) throw Exception(name.toStdString() + ": " + server->errorString().toStdString());
+        } catch (const std::exception& e) {
+            delete server;
+            server = nullptr;
+            const QString why = QString("The window's handle cannot be published (%1); another folant for the same file opens a window of its own")
+                                    .arg(QString::fromLocal8Bit(e.what()));
+            std::fprintf(stderr, "folant: %s\n", why.toLocal8Bit().constData());
+            if (placeHolder) placeHolder->showMessage(why);
+            return;
+        }
         connect(server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* s = server->nextPendingConnection()) {
                 connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -230,8 +243,13 @@ bool TForm1::raiseFor(const std::string& path) {
 }
 
 bool TForm1::raiseWindowOf(const std::string& path) {
-    const QString prefix = QString("folant-%1-").arg(getuid());
-    const QDir folder(QDir::tempPath());
+    const QString prefix = "folant-";
+    QDir folder;
+    try {
+        folder.setPath(QString::fromStdString(privateFolder()));
+    } catch (const std::exception&) {
+        return false;
+    }
     for (const QString& name : folder.entryList({prefix + "*"}, QDir::System)) {
         // Only a socket of this user answers: another user's could hold the start up.
         struct stat st {};

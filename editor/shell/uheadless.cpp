@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -244,6 +245,11 @@ int runHeadless(const std::vector<std::string>& args) {
         }
         profile = *chosen;
         rest.erase(m, m + 2);
+    }
+    // "--confine-pictures" may stand anywhere too: what QUENWICK_CONFINE_PICTURES=1 asks.
+    if (const auto c = std::find(rest.begin(), rest.end(), "--confine-pictures"); c != rest.end()) {
+        setenv("QUENWICK_CONFINE_PICTURES", "1", 1);
+        rest.erase(c);
     }
     if (rest.empty()) return -1;
     const auto c = commands.find(rest[0]);

@@ -8,4 +8,7 @@ inline constexpr const char folantUsage[] =
     "       folant --render FILE --page N --out PNG [--dpi D]\n"
     "       folant --pdf IN OUT [--pages A-B]\n"
     "       folant --help | --version\n"
-    "       folant [FILE]          the editor window\n";
+    "       folant [FILE]          the editor window\n"
+    "With the headless commands: --metrics browser|gdi chooses the layout profile;\n"
+    "--confine-pictures reads no web pictures and files only from the document's\n"
+    "folder (as QUENWICK_CONFINE_PICTURES=1 does).\n";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "../support/qwfullfs.h"
+#include "../support/qwotheruser.h"
 
 namespace fs = std::filesystem;
 using qwtest::readFile;
@@ -110,4 +111,60 @@ TEST(AtomicFile, ReplacedLinksAreNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(s.dir / "name"));
     EXPECT_EQ(readFile(s.dir / "name"), "new");
     EXPECT_EQ(readFile(s.dir / "target"), "kept");
+}
+
+// A link is followed only where the kernel follows one with fs.protected_symlinks on: in a
+// sticky folder others may write, only a link of this user or of the folder's owner.
+TEST(AtomicFile, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
+    QW_NEEDS_ANOTHER_USER();
+    const uid_t other = qwtest::otherUid, another = other - 1;
+    struct TCase {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool dangling, followed;
+    } cases[] = {
+        {"own link in /tmp-like folder", 01777, 0, 0, false, true},
+        {"other's link in /tmp-like folder", 01777, 0, other, false, false},
+        {"other's dangling link in /tmp-like folder", 01777, 0, other, true, false},
+        {"link of the folder's owner", 01777, another, another, false, true},
+        {"other's link in a folder without the sticky bit", 0777, 0, other, false, true},
+        {"other's link in a folder only its owner writes", 0755, other, other, false, true},
+    };
+    for (const TCase& c : cases) {
+        qwtest::TScratch s;
+        const fs::path shared = s.dir / "shared", target = s.dir / "root-only";
+        fs::create_directory(shared);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        if (!c.dangling) std::ofstream(target) << "root's file";
+        fs::create_symlink(target, shared / "out.pdf");
+        ASSERT_EQ(lchown((shared / "out.pdf").c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string err;
+        const bool written = writeFileAtomic(shared / "out.pdf", "output", err);
+        EXPECT_EQ(written, c.followed) << c.what << ": " << err;
+        EXPECT_TRUE(fs::is_symlink(shared / "out.pdf")) << c.what;
+        if (c.followed) {
+            EXPECT_EQ(readFile(target), "output") << c.what;
+            continue;
+        }
+        EXPECT_NE(err.find("belongs to user " + std::to_string(c.linkOwner)), std::string::npos) << err;
+        EXPECT_NE(err.find("not followed"), std::string::npos) << err;
+        EXPECT_EQ(fs::exists(target), !c.dangling) << c.what;
+        if (!c.dangling) EXPECT_EQ(readFile(target), "root's file") << c.what;
+        EXPECT_EQ(entries(shared), 1u) << c.what;  // no temporary left
+    }
+}
+
+// A link on the way to the file counts too: another user's folder link in /tmp.
+TEST(AtomicFile, FolderLinksOfOtherUsersAreNotFollowed) {
+    QW_NEEDS_ANOTHER_USER();
+    qwtest::TSharedTmp shared;
+    qwtest::TScratch mine;
+    fs::create_symlink(mine.dir, shared.dir / "reports");
+    ASSERT_EQ(lchown((shared.dir / "reports").c_str(), qwtest::otherUid, qwtest::otherUid), 0);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(shared.dir / "reports" / "q1.pdf", "x", err));
+    EXPECT_NE(err.find("not followed"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(mine.dir / "q1.pdf"));
 }

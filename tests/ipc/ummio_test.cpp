@@ -25,15 +25,16 @@ struct THeader {
     int32_t read, write, inUse;
 };
 
-// Where user `uid`'s private folder is when XDG_RUNTIME_DIR is not theirs.
-std::string sharedFolderOf(uid_t uid) {
-    for (int i = 0; i < 16; ++i) {
-        std::string candidate = "/tmp/quenwick-" + std::to_string(uid) + (i == 0 ? "" : "." + std::to_string(i));
-        struct stat st {};
-        if (lstat(candidate.c_str(), &st) == 0 && st.st_uid == uid) return candidate;
+// A home folder of user `uid`, where their private folder goes without XDG_RUNTIME_DIR.
+struct THomeOf : TScratch {
+    explicit THomeOf(uid_t uid) {
+        chmod(dir.c_str(), 0755);
+        std::filesystem::create_directories(dir / "home");
+        chown((dir / "home").c_str(), uid, uid);
     }
-    return "";
-}
+    std::string home() const { return (dir / "home").string(); }
+    std::string privateFolder() const { return home() + "/.local/state/quenwick/run"; }
+};
 
 THeader headerOf(const std::string& ring) {
     std::string bytes = readFile(ringFile(ring));
@@ -422,8 +423,10 @@ TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
     Tmmio mine(r.name);
     // Another user who learnt our key (they cannot: it is in our private folder).
     const std::string squatName = ringObjectName(r.name + "x", "");
+    THomeOf theirHome(other);
     pid_t child = childThatSignals([&](auto ready) {
         unsetenv("XDG_RUNTIME_DIR");
+        setenv("HOME", theirHome.home().c_str(), 1);
         if (setgid(other) != 0 || setuid(other) != 0) _exit(10);
         Tmmio theirs(r.name);  // the same ring name, another user: no clash
         mmPutMessage(theirs.mmWaitforWrite(), mk_document, "theirs");
@@ -431,7 +434,7 @@ TEST(Tmmio, UsersHaveTheirOwnNamesAndSquattedOnesAreRefused) {
         ready();
         pause();
     });
-    const std::string theirPrefix = "/quenwick-65534-" + readFile(sharedFolderOf(other) + "/ring-key") + "-" + r.name;
+    const std::string theirPrefix = "/quenwick-65534-" + readFile(theirHome.privateFolder() + "/ring-key") + "-" + r.name;
     struct stat st {};
     ASSERT_EQ(stat(("/dev/shm" + theirPrefix + "Quenwick").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, other);
@@ -467,31 +470,54 @@ TEST(Tmmio, NamesCarryTheKeyOfThePrivateFolder) {
     EXPECT_EQ(names[0], names[2]);
 }
 
-// /tmp/quenwick-UID held by another user: the pipes go to a fresh private folder that
-// every program of the user finds the same way.
-TEST(pipeFolder, AForeignSharedFolderLeadsToAFreshPrivateOne) {
+// Without XDG_RUNTIME_DIR the pipes live in the user's own state folder: another user who
+// makes every name in /tmp first stops nothing.
+TEST(pipeFolder, WithoutARuntimeFolderThePipesLiveInTheUsersStateFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
     const uid_t other = 65534;
-    const std::string base = "/tmp/quenwick-" + std::to_string(other);
-    std::filesystem::remove_all(base);
-    std::filesystem::remove_all(base + ".1");
-    ASSERT_EQ(mkdir(base.c_str(), 0755), 0);  // made by root, not by the user
+    THomeOf theirs(other);
+    std::vector<std::string> squatted;
+    for (int i = 0; i < 16; ++i) {
+        squatted.push_back("/tmp/quenwick-" + std::to_string(other) + (i ? "." + std::to_string(i) : ""));
+        mkdir(squatted.back().c_str(), 0755);  // made by root, not by the user
+    }
     pid_t child = fork();
     if (child == 0) {
         unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_STATE_HOME");
+        setenv("HOME", theirs.home().c_str(), 1);
         if (setgid(other) != 0 || setuid(other) != 0) _exit(10);
         try {
-            std::string first = pipeFolder();
-            _exit(first == base + ".1/pipe" && pipeFolder() == first ? 0 : 12);
+            const std::string first = pipeFolder();
+            _exit(first == theirs.privateFolder() + "/pipe" && pipeFolder() == first ? 0 : 12);
         } catch (...) {
             _exit(11);
         }
     }
     EXPECT_EQ(waitExit(child, 5000), 0);
-    struct stat st {};
-    ASSERT_EQ(stat((base + ".1").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, other);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    std::filesystem::remove_all(base);
-    std::filesystem::remove_all(base + ".1");
+    for (const std::string& folder : {theirs.privateFolder(), theirs.privateFolder() + "/pipe"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_uid, other);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    for (const std::string& folder : squatted) rmdir(folder.c_str());
+}
+
+// A user whose home cannot hold the folder is told what to do.
+TEST(pipeFolder, AHomeWithoutRoomSaysToSetARuntimeFolder) {
+    TScratch s;
+    const char* was = getenv("HOME");
+    const std::string saved = was ? was : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_STATE_HOME");
+    std::ofstream(s.dir / "file") << "not a folder";
+    setenv("HOME", (s.dir / "file").c_str(), 1);
+    try {
+        pipeFolder();
+        ADD_FAILURE() << "a folder under a file";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("No private folder for the pipes"), std::string::npos) << e.what();
+    }
+    setenv("HOME", saved.c_str(), 1);
 }
