@@ -273,12 +273,12 @@ struct TServing {
         checkWritable(o.inbox);
         removeTemporaries(o.inbox);
         if (!o.pdf.empty()) {
-            makePrivateFolders(o.pdf);
+            makeFolders(o.pdf, TfolderAccess::umask);
             checkWritable(o.pdf);
-            if (!book) startPdfRun();
+            if (!o.onePdf.empty()) book = std::make_unique<TPdfBook>(bookPath());
+            else startPdfRun();
             removeTemporaries(o.pdf);
         }
-        if (!o.onePdf.empty()) book = std::make_unique<TPdfBook>(bookPath(), 0600);
         server = std::make_unique<TPipeServer>(o.pipe);
         removeSocketOnSignals(server->path());
         inbox.onMark = [this](std::string_view job, uint32_t last) { sharing.mark(job, last); };

@@ -44,15 +44,16 @@ std::string osError(const std::string& what) { return what + ": " + std::strerro
 
 }  // namespace
 
-void makePrivateFolders(const std::string& path) {
+void makeFolders(const std::string& path, TfolderAccess access) {
+    const bool own = access == TfolderAccess::user;
     std::string error;
     const std::string real = resolveLinks(path, TlinkPolicy::follow, error);
     if (real.empty()) throw Exception("cannot use the folder " + path + ": " + error);
     fs::path sofar;
     for (const auto& part : fs::path(real)) {
         sofar /= part;
-        if (mkdir(sofar.c_str(), 0700) == 0) {
-            chmod(sofar.c_str(), 0700);
+        if (mkdir(sofar.c_str(), own ? 0700 : 0777) == 0) {
+            if (own) chmod(sofar.c_str(), 0700);
         } else if (errno != EEXIST) {
             throw Exception("cannot make the folder " + sofar.string() + ": " + std::strerror(errno));
         }
@@ -142,8 +143,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-TInbox::TInbox(std::string folder, bool own) : ffolder(std::move(folder)) {
-    makePrivateFolders(ffolder);
+TInbox::TInbox(std::string folder, bool own) : ffolder(std::move(folder)), fown(own) {
+    makeFolders(ffolder, own ? TfolderAccess::user : TfolderAccess::umask);
     struct stat st {};
     if (own && stat(ffolder.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
         chmod(ffolder.c_str(), 0700);
@@ -181,7 +182,7 @@ TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
 bool TInbox::writeDocument(std::string_view payload, std::string& error) {
     std::lock_guard hold(flock);
     std::string target = (fs::path(ffolder) / numberedName(fnext, "html")).string();
-    if (!writeFileAtomic(target, payload, error, 0600)) {
+    if (!writeFileAtomic(target, payload, error, fown ? 0600 : -1)) {
         error = "cannot file " + target + ": " + error;
         return false;
     }
@@ -224,7 +225,7 @@ bool TInbox::logRequest(std::string_view request, std::string_view reply, std::s
 bool TInbox::appendLine(const char* file, std::string_view line, std::string& error) {
     std::lock_guard hold(flock);
     std::string path = (fs::path(ffolder) / file).string();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, fown ? 0600 : 0666);
     if (fd < 0) {
         error = osError("cannot open " + path);
         return false;

@@ -1,6 +1,7 @@
 // Where the stand-in viewer puts what it receives: documents as numbered files,
-// commands as lines of commands.log, pipe requests as lines of pipe.log. Folders it
-// makes are 0700 and files 0600: what it files is the user's alone.
+// commands as lines of commands.log, pipe requests as lines of pipe.log. In its default
+// inbox folders are 0700 and files 0600, the user's alone; in folders the author names
+// they are made as the umask says.
 #pragma once
 
 #include <atomic>
@@ -13,10 +14,12 @@
 
 class Tmmio;
 
-// Each missing folder of path is made 0700, whatever the umask; raises when one cannot be,
-// when a link on the way is another user's in a shared folder, or when the folder belongs
-// to another user or others may write in it.
-void makePrivateFolders(const std::string& path);
+// Each missing folder of path is made: 0700 whatever the umask (`user`), or as the umask
+// says (folders the author names, which a print service in another account may read).
+// Raises when one cannot be, when a link on the way is another user's in a shared folder,
+// or when the folder belongs to another user or others may write in it.
+enum class TfolderAccess : uint8_t { user, umask };
+void makeFolders(const std::string& path, TfolderAccess access);
 // Raises when files cannot be made in the folder (read-only, not ours).
 void checkWritable(const std::string& folder);
 // Removes what a writer killed half-way left: ".NAME.XXXXXX" temporaries of numbered
@@ -35,8 +38,9 @@ enum TTakeResult : uint8_t { tk_filed, tk_invalid, tk_failed };
 
 class TInbox {
 public:
-    // Makes the folder (and missing parents) 0700; `own` (the default folder) also
-    // closes an existing one to others.
+    // Makes the folder (and missing parents): the default one (`own`) 0700, closing an
+    // existing one to others, with files 0600; a folder the author names, and its files,
+    // as the umask says.
     TInbox(std::string folder, bool own);
     // $XDG_DATA_HOME/lumetra/inbox (default ~/.local/share/lumetra/inbox).
     static std::string defaultFolder();
@@ -64,6 +68,7 @@ private:
     bool appendLine(const char* file, std::string_view line, std::string& error);
     std::string ffolder;
     std::mutex flock;
+    bool fown = false;
     uint32_t fnext = 1;
 };
 

@@ -115,7 +115,7 @@ TpdfResult writeReceivedPdf(const std::string& dir, uint32_t n, const std::strin
     }
     // Listed first: a viewer killed while it writes leaves no PDF of its run unlisted.
     if (run && !run->writing(name)) std::fprintf(stderr, "lumetra: cannot list %s as this run's\n", name.c_str());
-    if (writePdf(*doc, target, 1, doc->pages, error, 0600, placesXmp(pagePlaces(htmlPath, doc->pages))))
+    if (writePdf(*doc, target, 1, doc->pages, error, -1, placesXmp(pagePlaces(htmlPath, doc->pages))))
         return pr_written;
     error = "cannot write " + target + ": " + error;
     return pr_failed;

@@ -30,7 +30,7 @@ std::vector<TPagePlace> pagePlaces(const std::string& htmlPath, int pages);
 
 // DIR/NNNNNN.pdf, or the name the document asks for (with "-2", "-3", ... before
 // ".pdf" when that file is there already or, with `run`, was written by this run), for document number n filed at htmlPath,
-// written whole or not at all (0600). pr_refused: the reader refused the document; pr_failed: the file
+// written whole or not at all (as the umask says). pr_refused: the reader refused the document; pr_failed: the file
 // could not be written. Either way error says why.
 // With `run`, a name is taken only when this run wrote it (a rerun replaces its own
 // earlier PDFs), and the PDF written is listed in the run.
