@@ -13,7 +13,7 @@ STRESS_SECONDS ?= 180
 LAUNCHER  := $$(command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CMAKE_GEN := -G Ninja $(LAUNCHER)
 
-.PHONY: deps build test test-main test-asan demo bench fuzz stress clean
+.PHONY: deps build test test-main test-asan demo bench fuzz stress container-test clean
 
 deps:
 	@scripts/install-deps
@@ -49,6 +49,12 @@ fuzz: deps
 # Viewers and writers killed and restarted on one ring for minutes (not in CI).
 stress: build
 	@$(BUILD)/tests/viewer/ring_stress $(STRESS_SECONDS)
+
+# The container image built (mmdebstrap + podman build, no network for the build) and run as 4
+# containers of an Indexed Job on one folder, joined and compared with one run (not in make test).
+container-test: build
+	@scripts/install-deps --container
+	@container/test-shards $(BUILD) 4
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCHDIR) $(FUZZDIR)

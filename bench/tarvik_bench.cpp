@@ -20,6 +20,10 @@
 #include "ummio.h"
 #include "ufill.h"
 #include "vucsv.h"
+#include "ufile.h"
+
+#include <chrono>
+#include <csignal>
 
 namespace {
 
@@ -469,6 +473,58 @@ void BM_BadgeShards(benchmark::State& state) {
 
 }  // namespace
 
+// The file route of a label job: 2,000 labels (the example invoice with its customer
+// field filled) written through QWsaveToStream into a folder on disk, each file synced
+// as it is replaced (two syncs a file, the way before) or all synced once at the end (as
+// tarvik does); quiet, and beside a process writing and syncing 32 MiB blocks on the
+// same disk. Labels per wall-clock second.
+void BM_FileRoute(benchmark::State& state) {
+    const bool atEnd = state.range(0) == 1, loaded = state.range(1) == 1;
+    const std::string out = files().dir + "/labels";
+    const std::string script = "local fill, s = QWHTML{filename = '" QW_SOURCE_DIR "/examples/invoice.html'}, QWmemoryStream{}\n"
+                               "for i = 1, 2000 do\n"
+                               "  local at = QWfindAttribute(fill, 'data-lmfield', 'customer')\n"
+                               "  if at >= 0 then QWreplaceElement(fill, at, 'Customer ' .. i) end\n"
+                               "  QWsavePrologue(fill, {s}); QWsaveBody(fill, {s}); QWsaveEpilogue(fill, {s})\n"
+                               "  QWsaveToStream(s, '" + out + "/label-' .. i .. '.html')\n"
+                               "  QWReset(fill)\n"
+                               "end\n";
+    pid_t load = 0;
+    if (loaded && (load = fork()) == 0) {
+        const std::string block = files().dir + "/load";
+        std::string bytes(32 << 20, 'x');
+        for (;;) {
+            TAtomicFile f(block);
+            f.write(bytes);
+            f.commit();
+        }
+    }
+    double labels = 0, seconds = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        setDurability(atEnd ? Tdurability::atEnd : Tdurability::eachFile);
+        const auto t0 = std::chrono::steady_clock::now();
+        TQWLua host;
+        std::string error;
+        if (host.doString(script) != LUA_OK || !syncDeferredFiles(error)) {
+            qwbench::fail(state, (host.topText() + error).c_str());
+            break;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        labels += 2000;
+    }
+    setDurability(Tdurability::eachFile);
+    if (load > 0) {
+        kill(load, SIGKILL);
+        waitpid(load, nullptr, 0);
+    }
+    if (std::distance(std::filesystem::directory_iterator(out), {}) != 2000) qwbench::fail(state, "labels missing");
+    state.counters["labels_per_s"] = labels / seconds;
+    rates[std::string("file_route_") + (atEnd ? "end" : "each") + (loaded ? "_load" : "")] = labels / seconds;
+}
+
+BENCHMARK(BM_FileRoute)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BadgeShards)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QWreplaceElement)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TfillTypeMailmerge)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -497,6 +553,8 @@ int main(int argc, char** argv) {
     ratio("sheets per wall s: viewer route / files route", "viewer_wall", "files_wall");
     ratio("invoices/s / badge sheets/s (TfillType / html)", "fill", "badges_html");
     ratio("badges per wall second: 2 shards / 1 shard", "shards_2", "shards_1");
+    ratio("labels per wall s, quiet: sync at end / each file", "file_route_end", "file_route_each");
+    ratio("labels per wall s, disk load: sync at end / each file", "file_route_end_load", "file_route_each_load");
     benchmark::Shutdown();
     return qwbench::exitCode();
 }

@@ -1,6 +1,9 @@
 #include "ufile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,17 @@ std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::atomic<Tdurability> durability{Tdurability::eachFile};
+std::mutex deferredLock;
+std::map<dev_t, std::string> deferredFolders;  // one folder of each filesystem written to
+
+void deferSync(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return;
+    std::lock_guard hold(deferredLock);
+    deferredFolders.emplace(st.st_dev, folder);
 }
 
 // The kernel's rule for following a link with fs.protected_symlinks on.
@@ -182,7 +196,7 @@ bool TAtomicFile::write(std::string_view bytes) {
 
 bool TAtomicFile::flush() {
     if (!ok() || ffd < 0) return false;
-    if (fsync(ffd) != 0) return fail("fsync");
+    if (durability == Tdurability::eachFile && fsync(ffd) != 0) return fail("fsync");
     int fd = ffd;
     ffd = -1;
     if (close(fd) != 0) return fail("close");
@@ -195,11 +209,33 @@ bool TAtomicFile::commit() {
     if (!ok()) return false;
     if (rename(ftemporary.c_str(), ftarget.c_str()) != 0) return fail("rename");
     fcommitted = true;
+    if (durability == Tdurability::atEnd) {
+        deferSync(folderOf(ftarget));
+        return true;
+    }
     // The new name itself reaches the disk with the folder.
     int dir = open(folderOf(ftarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
+    }
+    return true;
+}
+
+void setDurability(Tdurability d) { durability = d; }
+
+bool syncDeferredFiles(std::string& error) {
+    std::map<dev_t, std::string> folders;
+    {
+        std::lock_guard hold(deferredLock);
+        folders.swap(deferredFolders);
+    }
+    for (const auto& [dev, folder] : folders) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && syncfs(fd) == 0;
+        if (!synced) error = "cannot make the files written in " + folder + " durable: " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        if (!synced) return false;
     }
     return true;
 }

@@ -46,6 +46,14 @@ private:
     bool fflushed = false;
 };
 
+// When files replaced whole reach the disk: each as it is committed (the default: two
+// syncs per file), or, for a job that writes many, all at once at its end.
+enum class Tdurability { eachFile, atEnd };
+void setDurability(Tdurability d);
+// Makes every file committed since atEnd was set durable: one sync of each filesystem
+// they were written to. False, with error naming the folder and the reason, when one fails.
+bool syncDeferredFiles(std::string& error);
+
 // The whole file through TAtomicFile; error gets the system's reason on failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& error, int mode = -1);
 

@@ -1,6 +1,7 @@
 // Small string helpers shared by every layer.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,14 @@ inline std::string_view trimView(std::string_view s) {
 }
 
 inline std::string trim(std::string_view s) { return std::string(trimView(s)); }
+
+// The whole of s as a decimal number from lo to hi: no sign but "-", no spaces, no
+// wrapping of numbers too large (from outside, "4294967297" is no page 1).
+template <class T>
+bool numberInRange(std::string_view s, T lo, T hi, T& out) {
+    T v{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}

@@ -429,11 +429,19 @@ void Tmmio::mmEndReading() {
     });
 }
 
-int Tmmio::mmUnreadDocuments() {
+int Tmmio::mmUnreadDocuments() { return countDocuments(false); }
+
+int Tmmio::mmLeftDocuments() { return countDocuments(true); }
+
+// Under the mutex: documents in the ring; with `left`, also a last one that a writer no
+// longer alive could not make readable.
+int Tmmio::countDocuments(bool left) {
     int n = 0;
     underMutex([&] {
         const Tmm_ringBuffer& r = *PMapData;
         if (!headerValid(r)) return;
+        const TProcessId& w = fControl->writer;
+        const int lastToo = left && !(w.pid > 0 && processAlive(w)) ? 1 : 0;
         auto counts = [&](int32_t b) {
             uint8_t kind = 0;
             std::string_view payload;
@@ -441,7 +449,7 @@ int Tmmio::mmUnreadDocuments() {
                    !mmIsEndMark(kind, payload);
         };
         if (fControl->readerHolds >= 0 && counts(fControl->readerHolds)) ++n;
-        for (int32_t i = 0, b = r.mm_currentReadBuffer; i < r.mm_buffersinuse - 1; ++i, b = next(b))
+        for (int32_t i = 0, b = r.mm_currentReadBuffer; i < r.mm_buffersinuse - 1 + lastToo; ++i, b = next(b))
             if (counts(b)) ++n;
     });
     return n;

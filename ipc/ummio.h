@@ -21,8 +21,10 @@ constexpr int32_t mmBufferSize = 204800;
 constexpr int32_t mmMessageHeader = 5;
 constexpr int32_t mmMaxPayload = mmBufferSize - mmMessageHeader;
 
-// mk_none marks a buffer reserved only to make the one before it readable.
-enum TmmKind : uint8_t { mk_none = 0, mk_document = 2, mk_lastDocument = 4, mk_command = 9 };
+// mk_none marks a buffer reserved only to make the one before it readable. mk_mark
+// follows the last document of a job that shares a viewer: no document, it tells the
+// viewer how far that job's documents go (the payload names the job).
+enum TmmKind : uint8_t { mk_none = 0, mk_document = 2, mk_lastDocument = 4, mk_command = 9, mk_mark = 10 };
 
 using Tmm_buffer = uint8_t[mmBufferSize];
 
@@ -98,6 +100,9 @@ public:
     // The documents (not the end mark) still to be dealt with: the one taken and not
     // done, and those readable.
     int mmUnreadDocuments();
+    // Reader, before reading: the documents a run before left in the ring, a last one its
+    // writer (no longer alive) did not make readable included.
+    int mmLeftDocuments();
     bool mmWouldWriteBlock();
     bool mmWouldReadBlock();
     std::string mmNote();
@@ -127,6 +132,7 @@ private:
     void notice(TSide side);
     bool holdsUnread() const;
     bool lastUnpublished() const;
+    int countDocuments(bool left);
     void checkReaderPresent(int64_t& since, int64_t now);
 
     std::unique_ptr<TSharedMemory> hMapping;

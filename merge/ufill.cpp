@@ -241,15 +241,22 @@ void setDocumentTitle(std::string& doc, std::string_view title) {
     doc.replace(text + 1, close - text - 1, title);
 }
 
-void addPdfName(std::string& doc, std::string_view name) {
+// A meta element at the end of the head; none in a document without one.
+void addMeta(std::string& doc, std::string_view name, std::string_view content) {
     size_t head = findNoCase(doc, "</head");
     if (head == std::string::npos) return;
     std::string quoted;
-    for (char c : name) quoted += c == '"' ? std::string("&quot;") : std::string(1, c);
-    doc.insert(head, "<meta name=\"lmpdf\" content=\"" + quoted + "\"/>\n");
+    for (char c : content) quoted += c == '"' ? std::string("&quot;") : std::string(1, c);
+    doc.insert(head, "<meta name=\"" + std::string(name) + "\" content=\"" + quoted + "\"/>\n");
 }
 
 }  // namespace
+
+void addRecordMark(std::string& doc, long record, uint32_t sequence, long shard, long shards) {
+    addMeta(doc, "lmrecord",
+            std::to_string(record) + " " + std::to_string(sequence) + " " + std::to_string(shard) + "/" +
+                std::to_string(shards));
+}
 
 void applyDocumentFields(const TStringList& dictionary, std::string& doc) {
     for (const std::string& line : dictionary) {
@@ -259,7 +266,7 @@ void applyDocumentFields(const TStringList& dictionary, std::string& doc) {
         std::string key = lowerAscii(std::string_view(line).substr(0, eq));
         std::string_view value = std::string_view(line).substr(eq + 1);
         if (key == "title__") setDocumentTitle(doc, value);
-        if (key == "pdf__" && !value.empty()) addPdfName(doc, value);
+        if (key == "pdf__" && !value.empty()) addMeta(doc, "lmpdf", value);
     }
 }
 

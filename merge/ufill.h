@@ -65,6 +65,10 @@ private:
 // The fields "title__" (the document's title) and "pdf__" (the name the viewer gives
 // its PDF, as <meta name="lmpdf">) of a merged document; values are markup-escaped.
 void applyDocumentFields(const TStringList& dictionary, std::string& doc);
+// <meta name="lmrecord" content="RECORD SEQUENCE SHARD/SHARDS"> in the head: which CSV
+// record (0 before the first) a shard's document belongs to, and its place among the
+// documents the shard sent, so that the shards' outputs join in record order.
+void addRecordMark(std::string& doc, long record, uint32_t sequence, long shard, long shards);
 
 // Writes bytes to a file, replacing it; raises EFCreateError when that fails.
 void writeFileBytes(const std::string& filename, std::string_view bytes);

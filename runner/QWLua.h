@@ -2,6 +2,8 @@
 // readers, and the objects handed to the script as handles.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -103,12 +105,17 @@ public:
     bool cacheTemplates = true;  // off only to measure what the cache saves
     std::string fpipeName;       // of the viewer started last; its readiness is probed there
     bool joinedViewer = false;   // that pipe was served by another job's viewer with our options
+    bool viewerStays = false;    // our viewer keeps a window open after the run
+    bool exitAnswered = false;   // our viewer answered the script's "EXIT": it is ending
+    bool leftViewer = false;     // the shared viewer said it is through with this job
+    bool viewerReadsJobRing = true;  // the viewer of the pipe reads the job's own ring
     // What went wrong between the job and its viewer (a document lost or not
     // written, a viewer ended); the run then ends with exit code 1.
     std::string viewerTrouble;
     TProgress progress{"tarvik", "documents sent"};
     TShard shard;                // this run's part of every CSV file
     TRecordPlace lastRecord;
+    uint32_t documentsSent = 0;  // documents merged for the viewer, numbered in a shard's record marks
 
     TQWLua();
     ~TQWLua() override;
@@ -117,7 +124,7 @@ public:
     void rethrowEscaped();
     // At the end of the run: the last documents are made readable; false when the
     // job's viewer lost documents or ended in failure (the reason is then shown).
-    bool finishViewer();
+    bool finishViewer(bool scriptFailed);
 
     // Says on standard error how many records of each reader had fewer fields than its header.
     void reportShortRecords();
@@ -178,6 +185,16 @@ private:
     bool flushRings();
     std::string exitReply(std::string reply);
     std::string leaveSharedViewer();
+    std::string awaitOwnDocuments(TPipeClient& pipe);
+    struct TOwnViewer {
+        pid_t pid;
+        std::string pipe;
+        bool stays, exitAnswered;
+    };
+    std::vector<TOwnViewer> earlierViewers;  // started by this run on other pipes before
+    void endOwnViewer(bool failed);
+    void endViewer(const TOwnViewer& v, bool failed);
+    std::string askViewer(const std::string& request);
     bool mergeTemplate(const std::string& text, const std::vector<std::string>& dictionary, std::string& merged);
     const TfillType* templateFor(const std::string& text, std::unique_ptr<TfillType>& owned);
     bool prepared(TfillType& t, const std::string& file);

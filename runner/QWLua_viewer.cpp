@@ -16,6 +16,7 @@
 #include "upipe.h"
 #include "uipcnames.h"
 #include "uprocess.h"
+#include "ustr.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ bool isBusy(const std::string& reply) { return lowerAscii(reply) == "busy"; }
 
 bool isExit(const std::string& text) { return lowerAscii(text) == "exit"; }
 
+// The viewer's options ("...; rings A B") name `ring`; a viewer that did not say reads it.
+bool readsRing(const std::string& options, const std::string& ring) {
+    const size_t at = options.rfind("; rings");
+    if (at == std::string::npos) return true;
+    std::istringstream names(options.substr(at + 7));
+    for (std::string name; names >> name;)
+        if (name == ring) return true;
+    return false;
+}
+
 // One request; a lost reply is asked for again. Only a pipe that nobody serves is
 // "?Pipe does not exist"; a viewer that stays silent is "?Pipe did not respond".
 std::string sendOnce(TPipeClient& pipe, const std::string& text) {
@@ -193,9 +204,13 @@ bool TQWLua::sendDocument(const std::string& ringName, uint8_t kind, const std::
     return true;
 }
 
-// Why documents for `ringName` cannot reach a viewer: the job's viewer has failed.
+// Why documents for `ringName` cannot reach a viewer: the job's viewer has failed,
+// or it does not read the job's ring (they would stay there unread).
 std::string TQWLua::viewerEnded(const std::string& ringName) const {
     if (ID == 0 || ringOfJob(ringName) != jobRingName(fpipeName)) return "";
+    if (!viewerReadsJobRing)
+        return "?The viewer of pipe " + fpipeName + " does not read the job's ring " + jobRingName(fpipeName) +
+               " (it was started with --no-default-ring); the document was not sent.";
     int code = childExitCode(pid_t(ID));
     if (code <= 0) return "";
     return "?The viewer of pipe " + fpipeName + " has ended with exit code " + std::to_string(code) +
@@ -217,6 +232,7 @@ bool TQWLua::mergeTemplate(const std::string& text, const TStringList& dictionar
     // The viewer files the document elsewhere: the template's pictures by their file URLs.
     merged = out.urls.empty() ? std::move(out.data) : rebasedBytes(out, "");
     applyDocumentFields(dictionary, merged);
+    if (!shard.whole()) addRecordMark(merged, lastRecord.number, ++documentsSent, shard.index, shard.count);
     if (merged.size() <= static_cast<size_t>(mmMaxPayload)) return true;
     messageBox(caption(), "?The merged document has " + std::to_string(merged.size()) +
                               " bytes; a ring buffer holds at most " + std::to_string(mmMaxPayload) + " bytes.");
@@ -265,6 +281,10 @@ int TQWLua::command(lua_State* L) {
     std::string name = argText(L, 1);
     std::string text = argText(L, 2);
     lua_settop(L, 0);
+    if (std::string why = viewerEnded(name); !why.empty()) {
+        viewerTrouble = why;
+        throw TScriptError(why.substr(1));
+    }
     mmPutMessage(ringNamed(name).mmWaitforWrite(), mk_command, text);
     return 0;
 }
@@ -310,11 +330,16 @@ int TQWLua::QWPipe(lua_State* L) {
 // error the script sees. A pipe served by another viewer is never taken for ours.
 void TQWLua::startViewer(const std::string& pipe) {
     flushRings();  // documents sent so far belong to the viewer before
+    // The job's own viewer of this pipe still serves it: a second QWPipe changes nothing.
+    if (pipe == fpipeName && ID != 0 && !joinedViewer && !exitAnswered && childExitCode(pid_t(ID)) < 0) return;
+    if (ID != 0 && !joinedViewer) earlierViewers.push_back({pid_t(ID), fpipeName, viewerStays, exitAnswered});
     fpipeName = pipe;
     ID = 0;
     joinedViewer = false;
     if (pipe.empty()) return;  // no viewer can serve an empty pipe name
     std::string program = findProgram("lumetra", ownProgramFolder());
+    // The viewer ends with this run unless it has a window to keep open.
+    setenv("QW_RUNNER", std::to_string(getpid()).c_str(), 1);
     pid_t pid = program.empty() ? 0 : startProcess(program, {"/PIPE", pipe});
     ID = static_cast<uint32_t>(pid);
     if (pid == 0) return;
@@ -328,6 +353,18 @@ void TQWLua::startViewer(const std::string& pipe) {
         throw TScriptError("the viewer for pipe " + pipe + " did not start (lumetra ended with exit code " +
                            std::to_string(code) + "; its message is above)");
     joinedViewer = code == 0;
+    exitAnswered = leftViewer = false;
+    if (joinedViewer) askViewer("LUMETRA JOIN " + std::to_string(getpid()));
+    else viewerStays = askViewer("LUMETRA STAYS") == "yes";
+    viewerReadsJobRing = readsRing(askViewer("LUMETRA OPTIONS"), jobRingName(pipe));
+}
+
+// One of the requests between tarvik and lumetra; "" when the viewer did not answer.
+std::string TQWLua::askViewer(const std::string& request) {
+    TPipeClient c;
+    c.Create(".", fpipeName);
+    const std::string reply = sendOnce(c, request);
+    return reply == noPipe || reply == noReply ? "" : reply;
 }
 
 int TQWLua::QWsend(lua_State* L) {
@@ -350,6 +387,7 @@ int TQWLua::QWsend(lua_State* L) {
         if (!isBusy(reply)) break;
         std::this_thread::sleep_for(retryPause);
     }
+    if (isExit(text)) exitAnswered = true;
     reply = isExit(text) ? exitReply(reply) : reply.empty() ? noPipe : reply;
     lua_pushlstring(L, reply.data(), reply.size());
     return 1;
@@ -368,19 +406,70 @@ std::string TQWLua::exitReply(std::string reply) {
 }
 
 // EXIT from a job that shares another job's viewer would end that job's viewer:
-// instead the job waits until the viewer has taken every document it sent.
+// instead the job's mark follows its last document through its ring, and the job
+// waits until the viewer has filed and written everything up to the mark.
 std::string TQWLua::leaveSharedViewer() {
+    leftViewer = true;
     if (!flushRings()) return viewerTrouble;
-    auto it = memorymappedfiles.find(jobRingName(fpipeName));
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendIdleMs);
-    while (it != memorymappedfiles.end() && it->second->mmUnreadDocuments() > 0) {
-        if (!pipeServed(fpipeName) || std::chrono::steady_clock::now() >= end) {
-            viewerTrouble = "?The viewer of pipe " + fpipeName + " did not take all documents of this job.";
-            return viewerTrouble;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+        Tmmio& ring = ringNamed("QUENWICK");
+        mmPutMessage(ring.mmWaitforWrite(), mk_mark, std::to_string(getpid()));
+        ring.mmFlush();
+    } catch (const EViewerGone& e) {
+        return viewerTrouble = e.what();
     }
-    return "OK";
+    TPipeClient pipe;
+    pipe.Create(".", fpipeName);
+    std::string reply = awaitOwnDocuments(pipe);
+    if (reply[0] == '?') viewerTrouble = reply;
+    return reply;
+}
+
+// Asks until the viewer is through with this job's documents; a viewer that goes, or
+// gets no further for a while, leaves them undone.
+std::string TQWLua::awaitOwnDocuments(TPipeClient& pipe) {
+    const std::string request = "LUMETRA DONE " + std::to_string(getpid());
+    std::string reply, progressSeen;
+    auto stalledSince = std::chrono::steady_clock::now();
+    for (;;) {
+        reply = sendOnce(pipe, request);
+        if (!startsWith(reply, "WAIT ")) break;
+        if (reply != progressSeen) {
+            progressSeen = reply;
+            stalledSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stalledSince > std::chrono::milliseconds(sendIdleMs)) {
+            break;
+        }
+        std::this_thread::sleep_for(retryPause);
+    }
+    const bool answered = reply == "OK" || (startsWith(reply, "?") && reply != noPipe && reply != noReply);
+    return answered ? reply : "?The viewer of pipe " + fpipeName + " did not file and write all documents of this job.";
+}
+
+// A viewer with no window to keep open ends with the run, after filing and writing
+// what it received, whatever way the script ended: the one started last and those a
+// script started before it on other pipes.
+void TQWLua::endOwnViewer(bool failed) {
+    if (ID != 0 && !joinedViewer) earlierViewers.push_back({pid_t(ID), fpipeName, viewerStays, exitAnswered});
+    for (const TOwnViewer& v : earlierViewers) endViewer(v, failed);
+    earlierViewers.clear();
+}
+
+void TQWLua::endViewer(const TOwnViewer& v, bool failed) {
+    const pid_t pid = v.pid;
+    if (v.stays || childExitCode(pid) >= 0) return;
+    if (!v.exitAnswered) {
+        TPipeClient pipe;
+        pipe.Create(".", v.pipe);
+        std::string reply;
+        // A failed run's PDFs are leftovers that a rerun into the folder sets aside.
+        const char* request = failed || !viewerTrouble.empty() ? "LUMETRA EXIT FAILED" : "LUMETRA EXIT";
+        while (isBusy(reply = sendOnce(pipe, request)) && childExitCode(pid) < 0)
+            std::this_thread::sleep_for(retryPause);
+        exitReply(reply);
+    }
+    for (int waited = 0; childExitCode(pid) < 0 && waited < joinMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 int TQWLua::QWwait(lua_State* L) {
@@ -399,9 +488,11 @@ int TQWLua::QWwait(lua_State* L) {
     return 1;
 }
 
-bool TQWLua::finishViewer() {
+bool TQWLua::finishViewer(bool scriptFailed) {
     flushRings();
     progress.finish();
+    if (joinedViewer && !leftViewer) leaveSharedViewer();
+    endOwnViewer(scriptFailed);
     int code = childExitCode(pid_t(ID));
     if (viewerTrouble.empty() && code > 0)
         viewerTrouble = "?The viewer of pipe " + fpipeName + " ended with exit code " + std::to_string(code) + ".";

@@ -12,6 +12,7 @@
 
 #include "QWLua.h"
 #include "uconsole.h"
+#include "ufile.h"
 #include "ustr.h"
 
 #ifndef TARVIK_VERSION  // the build may set it
@@ -48,7 +49,9 @@ constexpr const char* usage =
     "cmd.str0 is tarvik's own folder, where init.lua runs before every script.\n"
     "An argument \"/silent\" silences all console output.\n"
     "--shard K/N (or QW_SHARD=K/N, or JOB_COMPLETION_INDEX=K with QW_SHARD_COUNT=N): part K\n"
-    "of N of the job; csvopen gives only the records whose index modulo N is K.\n"
+    "of N of the job (an index without its count is an error); csvopen gives only the records\n"
+    "whose index modulo N is K, and documents sent to the viewer carry their record number:\n"
+    "lumetra --join OUT.pdf FOLDER joins the shards' PDFs in record order.\n"
     "Exit code: 0 when the script ran through, 1 when it failed.\n"
     "Script functions: docs/scripting.md; templates: docs/templates.md.\n";
 
@@ -97,8 +100,16 @@ TShard shardFromEnvironment() {
     if (const char* s = getenv("QW_SHARD"); s && *s) return shardOf(s, "QW_SHARD");
     const char* index = getenv("JOB_COMPLETION_INDEX");
     const char* count = getenv("QW_SHARD_COUNT");
-    if (index && *index && count && *count)
+    const bool hasIndex = index && *index, hasCount = count && *count;
+    if (hasIndex && hasCount)
         return shardOf(std::string(index) + "/" + count, "JOB_COMPLETION_INDEX/QW_SHARD_COUNT");
+    // One without the other would have every pod of a cluster job print every document.
+    if (hasIndex)
+        throw Exception("JOB_COMPLETION_INDEX=" + std::string(index) +
+                        " without QW_SHARD_COUNT: set QW_SHARD_COUNT to the job's number of completions");
+    if (hasCount)
+        throw Exception("QW_SHARD_COUNT=" + std::string(count) +
+                        " without JOB_COMPLETION_INDEX: the job is not an Indexed Job (completionMode: Indexed)");
     return {};
 }
 
@@ -157,8 +168,9 @@ int run(int argc, char** argv) {
     std::erase(arguments, "/silent");
     int status = host.doFile(script, arguments);
     host.reportShortRecords();
+    // The viewer is done with before an escaped exception ends the run too.
+    bool delivered = host.finishViewer(status != LUA_OK);
     host.rethrowEscaped();
-    bool delivered = host.finishViewer();
     if (status == LUA_OK) return delivered ? 0 : 1;
     messageBox("Tarvik", failureText(host));
     return 1;
@@ -167,12 +179,18 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The files a script writes reach the disk together when it ends, not two syncs each.
+    setDurability(Tdurability::atEnd);
+    int code = 1;
     try {
-        return run(argc, argv);
+        code = run(argc, argv);
     } catch (const Exception& e) {
         fprintf(stderr, "%s: %s\n", e.className(), e.what());
     } catch (const std::exception& e) {
         fprintf(stderr, "Exception: %s\n", e.what());
     }
+    std::string error;
+    if (syncDeferredFiles(error)) return code;
+    messageBox("Tarvik", "?" + error);
     return 1;
 }

@@ -3,6 +3,8 @@
 //                      [--confine-pictures]
 //   lumetra "PDF" /PNG /RES 96 /page N /run n /to "PNG" /x
 //   lumetra FILE /reload
+//   lumetra --join OUT.pdf PDF-OR-FOLDER...
+//   lumetra --clean-inbox [DAYS]
 //   lumetra --version
 // LUMETRA_OPTIONS (space-separated) adds options to a /PIPE run, for viewers that a
 // script starts with the fixed command line. With a display the received documents
@@ -13,12 +15,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <cstdlib>
 #include <iostream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +33,9 @@
 
 #include "qwerror.h"
 #include "uinbox.h"
+#include "ujobs.h"
+#include "ujoin.h"
+#include "updfrun.h"
 #include "ureader.h"
 #include "ureceived.h"
 #include "uviewer.h"
@@ -40,6 +48,7 @@
 #include "uipcnames.h"
 #include "uprocess.h"
 #include "uprogress.h"
+#include "ustr.h"
 #include "ureload.h"
 
 namespace fs = std::filesystem;
@@ -57,8 +66,13 @@ struct TServeOptions {
 };
 
 constexpr const char* version = "lumetra 0.3";
-// Asked by a viewer that finds its pipe served: the options of the one serving it.
+// Requests between tarvik, viewers and this viewer, never logged nor answered "BUSY":
+// the options of a viewer (asked by one that finds its pipe served); whether it stays
+// after the job that started it; a job that shares it, and whether that job is through.
 constexpr const char* optionsRequest = "LUMETRA OPTIONS";
+constexpr std::string_view ownRequest = "LUMETRA ";
+constexpr const char* exitRequest = "LUMETRA EXIT";
+constexpr const char* failedExitRequest = "LUMETRA EXIT FAILED";  // the job failed or died
 // Exit code of a viewer whose pipe another viewer serves with other options.
 constexpr int otherOptionsExit = 3;
 // How long a viewer that found its pipe claimed waits for the other to serve it.
@@ -66,6 +80,11 @@ constexpr int joinWaitMs = 10000;
 // "EXIT" waits this long for the last documents before it answers "BUSY": within the
 // time a client waits for its reply.
 constexpr int exitWaitMs = 2000;
+// "BUSY" answers for tests: a client retries every 10 ms, so this is minutes.
+constexpr int maxBusy = 10000;
+constexpr int maxDpi = 2400;
+// The default inbox keeps what it filed for this many days (every run without --inbox adds to it).
+constexpr int defaultInboxDays = 30;
 
 struct TRenderOptions {
     std::string pdf, png;
@@ -88,11 +107,12 @@ void removeSocketOnSignals(const std::string& path) {
 
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-int toInt(const std::string& s, const char* what) {
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end) throw Exception(std::string(what) + " is not a number: " + s);
-    return static_cast<int>(v);
+int toInt(const std::string& s, const char* what, int lo, int hi) {
+    int v = 0;
+    if (!numberInRange(s, lo, hi, v))
+        throw Exception(std::string(what) + " needs a whole number from " + std::to_string(lo) + " to " +
+                        std::to_string(hi) + ", not " + s);
+    return v;
 }
 
 // The value after option i; raises when it is missing.
@@ -122,7 +142,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
     o.pipe = valueAfter(a, i);
     bool ownRing = true;
     for (++i; i < a.size(); ++i) {
-        if (a[i] == "--busy") o.busy = toInt(valueAfter(a, i), "--busy");
+        if (a[i] == "--busy") o.busy = toInt(valueAfter(a, i), "--busy", 0, maxBusy);
         else if (a[i] == "--ring") o.rings.push_back(valueAfter(a, i));
         else if (a[i] == "--inbox") o.inbox = valueAfter(a, i);
         else if (a[i] == "--pdf") o.pdf = valueAfter(a, i);
@@ -136,6 +156,7 @@ TServeOptions serveOptions(const std::vector<std::string>& a) {
     if (o.inbox.empty()) {
         o.inbox = TInbox::defaultFolder();
         o.ownInbox = true;
+        cleanInbox(o.inbox, defaultInboxDays);
     }
     keepShardApart(o);
     return o;
@@ -170,6 +191,24 @@ bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* v = std::getenv(name); v && *v) return true;
     return false;
+}
+
+// "EXIT" to the viewer's own pipe, as a script ends it, asked again while it is busy.
+void exitOwnPipe(const std::string& pipe, const char* request, const std::function<void()>& betweenTries) {
+    try {
+        TPipeClient c;
+        c.Create("", pipe);
+        while (same(c.SendString(request), "BUSY")) betweenTries();
+    } catch (const std::exception& e) {
+        std::cerr << "lumetra: " << e.what() << "\n";
+    }
+}
+
+// The tarvik that started this viewer (it says so in QW_RUNNER), or 0.
+pid_t startingRunner() {
+    pid_t pid = 0;
+    const char* runner = std::getenv("QW_RUNNER");
+    return runner && numberInRange(std::string_view(runner), pid_t(1), pid_t(INT_MAX), pid) && pid == getppid() ? pid : 0;
 }
 
 // What went wrong while serving, for the reply to "EXIT" and the exit code.
@@ -219,6 +258,14 @@ struct TServing {
     std::atomic<bool> answered{false};  // the pipe is no longer answered
     std::mutex bookLock;
     std::unique_ptr<TPdfBook> book;  // --one-pdf, until written
+    // The places of the book's pages, when every document of it bore a record mark.
+    std::vector<TPagePlace> bookPlaces;
+    bool bookMarked = true;
+    TSharingJobs sharing;
+    // Without a window to keep open, the viewer that a tarvik started ends with its run.
+    const bool stays = hasDisplay() && o.pdf.empty();
+    const pid_t runner = startingRunner();
+    std::thread runnerWatch;
 
     // Rings, inbox and PDF folder come first: a viewer that cannot use them ends
     // before its pipe exists.
@@ -226,21 +273,78 @@ struct TServing {
         checkWritable(o.inbox);
         removeTemporaries(o.inbox);
         if (!o.pdf.empty()) {
-            makePrivateFolders(o.pdf);
+            makeFolders(o.pdf, TfolderAccess::umask);
             checkWritable(o.pdf);
-            owedAtStart = owedPdfs(o.pdf);
+            if (!o.onePdf.empty()) book = std::make_unique<TPdfBook>(bookPath());
+            else startPdfRun();
             removeTemporaries(o.pdf);
         }
-        if (!o.onePdf.empty()) book = std::make_unique<TPdfBook>(bookPath(), 0600);
         server = std::make_unique<TPipeServer>(o.pipe);
         removeSocketOnSignals(server->path());
+        inbox.onMark = [this](std::string_view job, uint32_t last) { sharing.mark(job, last); };
+        watchRunner();
+    }
+    ~TServing() {
+        if (runnerWatch.joinable()) runnerWatch.join();
+    }
+
+    // A runner that ended without "EXIT" (a script error, a kill) ends this viewer as
+    // "EXIT" would: what it received is filed and written first.
+    void watchRunner() {
+        if (stays || runner == 0) return;
+        runnerWatch = std::thread([this] {
+            while (!answered) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (getppid() == runner) continue;
+                exitOwnPipe(o.pipe, failedExitRequest, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+                return;
+            }
+        });
+    }
+
+    // Every document up to n is done.
+    void done(uint32_t n) {
+        sharing.handled(n);
+        --pending;
+    }
+
+    // The script's last request: "BUSY" until all it sent is done, so that its PDFs
+    // are there when it ends, and while a job that shares the viewer is not through;
+    // then whether all went well.
+    std::string exitReply(bool& stop) {
+        if (sharing.anyRunning()) return "BUSY";
+        stop = finishWithin(exitWaitMs);
+        if (!stop) return "BUSY";
+        finishBook();
+        if (pdfRun && !runFailed && !trouble.any()) pdfRun->endedWell();
+        return trouble.reply();
+    }
+
+    std::string ownReply(const std::string& request) {
+        const std::string_view what = std::string_view(request).substr(ownRequest.size());
+        if (same(request, optionsRequest)) return optionsText(o);
+        if (same(std::string(what), "STAYS")) return stays ? "yes" : "no";
+        if (startsWithNoCase(what, "JOIN ")) {
+            sharing.join(what.substr(5), inbox.nextNumber() - 1);
+            return "OK";
+        }
+        if (startsWithNoCase(what, "DONE ")) return sharing.done(what.substr(5));
+        return "?unknown request " + request;
     }
 
     std::string bookPath() const { return (fs::path(o.pdf) / o.onePdf).string(); }
 
-    // PDFs this folder was promised by a viewer that ended before it wrote them: other
-    // documents of a shared inbox belong to other jobs' folders.
-    std::vector<uint32_t> owedAtStart;
+    // This run's PDFs, and what a run before it that died or failed left in the folder
+    // (PDFs it promised and did not write: other documents of a shared inbox belong to
+    // other jobs' folders).
+    std::unique_ptr<TPdfRun> pdfRun;
+    bool runFailed = false;  // the job that started the viewer failed: its PDFs are leftovers
+    void startPdfRun() {
+        std::string notice;
+        pdfRun = std::make_unique<TPdfRun>(o.pdf, o.inbox, owedPdfs(o.pdf), notice);
+        for (size_t at = 0, end; (end = notice.find('\n', at)) != std::string::npos; at = end + 1)
+            std::cerr << "lumetra: " << notice.substr(at, end - at) << "\n";
+    }
     std::string owedMark(uint32_t n) const { return (fs::path(o.pdf) / ("." + numberedName(n, "pdf") + ".owed")).string(); }
     void owe(uint32_t n) const {
         if (o.pdf.empty() || book) return;
@@ -254,7 +358,7 @@ struct TServing {
     // The document's pages into the book (--one-pdf) or its own PDF.
     TpdfResult writePdf(uint32_t n, const std::string& path, std::string& error) {
         std::lock_guard hold(bookLock);
-        if (!book) return writeReceivedPdf(o.pdf, n, path, error);
+        if (!book) return writeReceivedPdf(o.pdf, n, path, error, pdfRun.get());
         std::unique_ptr<TDocument> doc;
         try {
             doc = readReceived(path);
@@ -262,7 +366,12 @@ struct TServing {
             error = path + " is not a page document (" + e.what() + "); it is not in " + bookPath();
             return pr_refused;
         }
-        if (book->add(*doc, error)) return pr_written;
+        if (book->add(*doc, error)) {
+            const std::vector<TPagePlace> places = pagePlaces(path, doc->pages);
+            bookPlaces.insert(bookPlaces.end(), places.begin(), places.end());
+            bookMarked = bookMarked && !places.empty();
+            return pr_written;
+        }
         error = "cannot write " + bookPath() + ": " + error;
         return pr_failed;
     }
@@ -274,6 +383,8 @@ struct TServing {
         std::string error;
         if (!book->finish(error))
             trouble.note(&trouble.notWritten, book->documents(), "cannot write " + bookPath() + ": " + error);
+        else if (bookMarked && !bookPlaces.empty() && !addPlaces(bookPath(), bookPlaces, error))
+            trouble.note(&trouble.notWritten, book->documents(), error);
         book.reset();
     }
 
@@ -281,13 +392,23 @@ struct TServing {
         for (const auto& name : o.rings) rings.push_back(std::make_unique<Tmmio>(name));
         return o.inbox;
     }
+    // The job's ring holds, before any job of this viewer writes, only what a run before
+    // left unread: its job sends those again when it is run again.
+    int ringLeftovers = !rings.empty() && o.rings[0] == jobRingName(o.pipe) ? rings[0]->mmLeftDocuments() : 0;
+    // Filed from a run before: no PDF of their own (its rerun sends them again).
+    std::mutex leftoverLock;
+    std::set<uint32_t> leftovers;
+    bool leftover(uint32_t n) {
+        std::lock_guard hold(leftoverLock);
+        return leftovers.erase(n) > 0;
+    }
 
     void startReaders() {
         reading = static_cast<int>(rings.size());
         for (size_t i = 0; i < rings.size(); ++i)
             readers.emplace_back([this, i] {
                 TUnfiled unfiled;
-                if (!readRing(*rings[i], o.rings[i], inbox, stopping, unfiled))
+                if (!readRing(*rings[i], o.rings[i], inbox, stopping, unfiled, i == 0 ? ringLeftovers : 0))
                     trouble.note(&trouble.notFiled, unfiled.count, unfiled.why);
                 --reading;
             });
@@ -310,18 +431,18 @@ struct TServing {
     void answerPipe() {
         int busy = o.busy;
         server->run([&](const std::string& request, bool& stop) {
-            if (same(request, optionsRequest)) return optionsText(o);
+            // tarvik ending the viewer of a run whose script did not: "EXIT", unlogged.
+            const bool ownExit = same(request, exitRequest) || same(request, failedExitRequest);
+            if (same(request, failedExitRequest)) runFailed = true;
+            if (startsWithNoCase(request, ownRequest) && !ownExit) return ownReply(request);
             std::string reply = "OK";
-            if (busy > 0) {
+            if (busy > 0 && !ownExit) {
                 --busy;
                 reply = "BUSY";
-            } else if (same(request, "EXIT")) {
-                // The script's last request: "BUSY" until all it sent is done, so that
-                // its PDFs are there when it ends; then whether all went well.
-                stop = finishWithin(exitWaitMs);
-                if (stop) finishBook();
-                reply = stop ? trouble.reply() : "BUSY";
+            } else if (same(request, "EXIT") || ownExit) {
+                reply = exitReply(stop);
             }
+            if (ownExit) return reply;
             std::string error;
             if (!inbox.logRequest(request, reply, error)) {
                 std::cerr << "lumetra: " << error << "\n";
@@ -341,19 +462,6 @@ struct TServing {
 
     int exitCode() { return trouble.any() ? 1 : 0; }
 };
-
-// Documents owed to this PDF folder, filed and still without their PDF (numbered, or
-// named as the document asks).
-std::vector<uint32_t> missingPdfs(const TServing& s) {
-    std::vector<uint32_t> missing;
-    for (uint32_t n : s.owedAtStart) {
-        if (!fs::exists(fs::path(s.o.inbox) / numberedName(n, "html"))) continue;
-        if (fs::exists(fs::path(s.o.pdf) / numberedName(n, "pdf"))) continue;
-        std::string asked = askedPdfName((fs::path(s.o.inbox) / numberedName(n, "html")).string());
-        if (asked.empty() || !fs::exists(fs::path(s.o.pdf) / asked)) missing.push_back(n);
-    }
-    return missing;
-}
 
 // The received documents go to the PDF folder and the window on the main thread,
 // in filing order; the pipe is answered on a thread of its own.
@@ -380,43 +488,43 @@ int serveWithQt(TServing& s, int argc, char** argv) {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QObject::connect(app.get(), &QGuiApplication::lastWindowClosed, [&s] {
             if (s.answered) return;  // the pipe has ended already: this is the quit
-            try {
-                TPipeClient c;
-                c.Create("", s.o.pipe);
-                // "BUSY" while documents wait for this thread: let it do them.
-                while (same(c.SendString("EXIT"), "BUSY")) QCoreApplication::processEvents();
-            } catch (const std::exception& e) {
-                std::cerr << "lumetra: " << e.what() << "\n";
-            }
+            // "BUSY" while documents wait for this thread: let it do them.
+            exitOwnPipe(s.o.pipe, "EXIT", [] { QCoreApplication::processEvents(); });
         });
     }
     TProgress progress("lumetra", "documents done");
     // Done on the main thread, in filing order.
     auto handle = [&](uint32_t n, const std::string& path) {
         std::string error;
-        const TpdfResult r = s.o.pdf.empty() ? pr_written : s.writePdf(n, path, error);
+        const bool left = s.leftover(n);
+        if (left && !s.o.pdf.empty())
+            std::cerr << "lumetra: " << path << " was left unread in the ring by a run before; it is filed, and gets "
+                      << "no PDF (a rerun sends it again)\n";
+        const TpdfResult r = s.o.pdf.empty() || left ? pr_written : s.writePdf(n, path, error);
         if (r != pr_written) {
             progress.finish();
             std::cerr << "lumetra: " << error << "\n";
         }
-        if (r == pr_failed) s.trouble.note(&s.trouble.notWritten, 1, error);
-        else s.paid(n);
+        if (r == pr_failed) {
+            s.trouble.note(&s.trouble.notWritten, 1, error);
+            s.sharing.failed(n, error);
+        } else {
+            s.paid(n);
+        }
         if (window) window->received(n, QString::fromStdString(path));
         progress.step();
-        --s.pending;
+        s.done(n);
     };
-    // Documents filed by a viewer that was killed before it wrote their PDFs: found
-    // before reading starts, written while the rings are read (a writer waits for them).
-    const std::vector<uint32_t> missing = s.o.pdf.empty() || s.book ? std::vector<uint32_t>{} : missingPdfs(s);
-    s.pending += static_cast<int>(missing.size());
     s.inbox.onFiled = [&](uint32_t n, const std::string& path, std::string_view) {
+        if (filingLeftover()) {
+            std::lock_guard hold(s.leftoverLock);
+            s.leftovers.insert(n);
+        }
         s.owe(n);
         ++s.pending;
         QMetaObject::invokeMethod(app.get(), [&handle, n, path] { handle(n, path); }, Qt::QueuedConnection);
     };
-    for (uint32_t n : missing) s.owe(n);  // a half-written PDF's temporary is gone now
     s.startReaders();
-    for (uint32_t n : missing) handle(n, (fs::path(s.o.inbox) / numberedName(n, "html")).string());
     app->exec();
     pipe.join();
     s.finishBook();
@@ -432,7 +540,10 @@ int serve(const TServeOptions& o, int argc, char** argv) {
     TServing s(o);
     if (!o.pdf.empty() || hasDisplay()) return serveWithQt(s, argc, argv);
     TProgress progress("lumetra", "documents filed");
-    s.inbox.onFiled = [&](uint32_t, const std::string&, std::string_view) { progress.step(); };
+    s.inbox.onFiled = [&](uint32_t n, const std::string&, std::string_view) {
+        progress.step();
+        s.sharing.handled(n);
+    };
     s.startReaders();
     s.answerPipe();
     return s.exitCode();
@@ -442,14 +553,13 @@ TRenderOptions renderOptions(const std::vector<std::string>& a) {
     TRenderOptions o;
     o.pdf = a[0];
     for (size_t i = 1; i < a.size(); ++i) {
-        if (same(a[i], "/RES")) o.dpi = toInt(valueAfter(a, i), "/RES");
-        else if (same(a[i], "/page")) o.page = toInt(valueAfter(a, i), "/page");
+        if (same(a[i], "/RES")) o.dpi = toInt(valueAfter(a, i), "/RES", 1, maxDpi);
+        else if (same(a[i], "/page")) o.page = toInt(valueAfter(a, i), "/page", 1, INT_MAX);
         else if (same(a[i], "/to")) o.png = valueAfter(a, i);
         else if (same(a[i], "/run")) valueAfter(a, i);
         else if (!same(a[i], "/PNG") && !same(a[i], "/x")) throw Exception("unknown option " + a[i]);
     }
     if (o.png.empty()) throw Exception("no /to picture given");
-    if (o.dpi <= 0 || o.dpi > 2400) throw Exception("/RES out of range");
     return o;
 }
 
@@ -473,6 +583,26 @@ int reload(const std::string& file, int argc, char** argv) {
     if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r)
         setenv("XDG_RUNTIME_DIR", privateRuntimeFolder().c_str(), 1);
     return showFile(file, argc, argv);
+}
+
+// --clean-inbox [DAYS]: the default inbox without what was filed before.
+int cleanDefaultInbox(const std::vector<std::string>& a) {
+    int days = defaultInboxDays;
+    if (a.size() > 2 || (a.size() == 2 && !numberInRange(a[1], 0, 36500, days)))
+        throw Exception("usage: lumetra --clean-inbox [DAYS from 0 to 36500]");
+    const std::string folder = TInbox::defaultFolder();
+    std::cout << "lumetra: removed " << cleanInbox(folder, days) << " documents filed more than " << days
+              << " days ago from " << folder << "\n";
+    return 0;
+}
+
+// --join OUT INPUT...: the shards' PDFs as the pages of one run.
+int join(const std::vector<std::string>& a) {
+    if (a.size() < 3) throw Exception("--join needs the joined PDF and at least one PDF or folder to join");
+    std::string error;
+    if (joinPdfs(a[1], std::vector<std::string>(a.begin() + 2, a.end()), error)) return 0;
+    std::cerr << "lumetra: " << error << "\n";
+    return 2;
 }
 
 std::vector<std::string> optionsFromEnvironment() {
@@ -502,13 +632,16 @@ int main(int argc, char** argv) {
         }
         if (!args.empty() && hasOption(args, "/PNG")) return render(renderOptions(args));
         if (args.size() == 2 && same(args[1], "/reload")) return reload(args[0], argc, argv);
+        if (!args.empty() && args[0] == "--join") return join(args);
+        if (!args.empty() && args[0] == "--clean-inbox") return cleanDefaultInbox(args);
         if (args.size() == 1 && args[0] == "--version") {
             std::cout << version << "\n";
             return 0;
         }
         throw Exception("usage: lumetra /PIPE NAME [--busy N] [--ring NAME] [--no-default-ring] [--inbox DIR]"
                         " [--pdf DIR [--one-pdf NAME]] [--confine-pictures] | lumetra PDF /PNG /RES 96 /page N /run n /to PNG /x"
-                        " | lumetra FILE /reload | lumetra --version");
+                        " | lumetra FILE /reload | lumetra --join OUT.pdf PDF-OR-FOLDER... | lumetra --clean-inbox [DAYS]"
+                        " | lumetra --version");
     } catch (const std::exception& e) {
         std::cerr << "lumetra: " << e.what() << "\n";
         return 2;

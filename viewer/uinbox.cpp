@@ -18,6 +18,7 @@
 #include "qwerror.h"
 #include "ufile.h"
 #include "ummio.h"
+#include "ustr.h"
 
 namespace fs = std::filesystem;
 
@@ -28,26 +29,31 @@ constexpr int readerTimeoutMs = 20;
 // A document that could not be filed is tried again after this pause.
 constexpr auto retryPause = std::chrono::milliseconds(200);
 
+// The next number is one more: a file named after a larger one is no document of ours.
+constexpr uint32_t maxDocumentNumber = 999999999;
+
 uint32_t numberOf(const fs::path& p) {
     std::string stem = p.stem().string();
     if (p.extension() != ".html" || stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos)
         return 0;
-    return static_cast<uint32_t>(std::strtoul(stem.c_str(), nullptr, 10));
+    uint32_t n = 0;
+    return numberInRange(stem, 1u, maxDocumentNumber, n) ? n : 0;
 }
 
 std::string osError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 }  // namespace
 
-void makePrivateFolders(const std::string& path) {
+void makeFolders(const std::string& path, TfolderAccess access) {
+    const bool own = access == TfolderAccess::user;
     std::string error;
     const std::string real = resolveLinks(path, TlinkPolicy::follow, error);
     if (real.empty()) throw Exception("cannot use the folder " + path + ": " + error);
     fs::path sofar;
     for (const auto& part : fs::path(real)) {
         sofar /= part;
-        if (mkdir(sofar.c_str(), 0700) == 0) {
-            chmod(sofar.c_str(), 0700);
+        if (mkdir(sofar.c_str(), own ? 0700 : 0777) == 0) {
+            if (own) chmod(sofar.c_str(), 0700);
         } else if (errno != EEXIST) {
             throw Exception("cannot make the folder " + sofar.string() + ": " + std::strerror(errno));
         }
@@ -89,12 +95,32 @@ std::vector<uint32_t> owedPdfs(const std::string& folder) {
         if (name[0] != '.' || at == std::string::npos || at < 2 || at > 11) continue;
         const std::string digits = name.substr(1, at - 1), rest = name.substr(at + 5);
         if (rest != "owed" && rest.size() != 6) continue;
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        owed.push_back(uint32_t(std::stoul(digits)));
+        uint32_t n = 0;
+        if (digits.find_first_not_of("0123456789") == std::string::npos && numberInRange(digits, 1u, maxDocumentNumber, n))
+            owed.push_back(n);
     }
     std::sort(owed.begin(), owed.end());
     owed.erase(std::unique(owed.begin(), owed.end()), owed.end());
     return owed;
+}
+
+int cleanInbox(const std::string& folder, int days) {
+    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
+    std::vector<std::pair<uint32_t, fs::path>> old;
+    uint32_t newest = 0;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_directory() && startsWith(name, "shard-")) removed += cleanInbox(e.path().string(), days);
+        const uint32_t n = numberOf(e.path());
+        if (n == 0 || !e.is_regular_file()) continue;
+        newest = std::max(newest, n);
+        if (e.last_write_time(ec) < before) old.emplace_back(n, e.path());
+    }
+    for (const auto& [n, path] : old)
+        if (n != newest && ::unlink(path.c_str()) == 0) ++removed;
+    return removed;
 }
 
 std::string numberedName(uint32_t n, const char* extension) {
@@ -117,8 +143,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-TInbox::TInbox(std::string folder, bool own) : ffolder(std::move(folder)) {
-    makePrivateFolders(ffolder);
+TInbox::TInbox(std::string folder, bool own) : ffolder(std::move(folder)), fown(own) {
+    makeFolders(ffolder, own ? TfolderAccess::user : TfolderAccess::umask);
     struct stat st {};
     if (own && stat(ffolder.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
         chmod(ffolder.c_str(), 0700);
@@ -143,6 +169,9 @@ TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
         ok = writeDocument(payload, error);
     } else if (kind == mk_command) {
         ok = appendLine("commands.log", payload, error);
+    } else if (kind == mk_mark) {
+        std::lock_guard hold(flock);
+        if (onMark) onMark(payload, fnext - 1);
     } else if (kind != mk_none) {
         return tk_invalid;
     }
@@ -153,7 +182,7 @@ TTakeResult TInbox::take(const uint8_t* buffer, std::string& error) {
 bool TInbox::writeDocument(std::string_view payload, std::string& error) {
     std::lock_guard hold(flock);
     std::string target = (fs::path(ffolder) / numberedName(fnext, "html")).string();
-    if (!writeFileAtomic(target, payload, error, 0600)) {
+    if (!writeFileAtomic(target, payload, error, fown ? 0600 : -1)) {
         error = "cannot file " + target + ": " + error;
         return false;
     }
@@ -196,7 +225,7 @@ bool TInbox::logRequest(std::string_view request, std::string_view reply, std::s
 bool TInbox::appendLine(const char* file, std::string_view line, std::string& error) {
     std::lock_guard hold(flock);
     std::string path = (fs::path(ffolder) / file).string();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, fown ? 0600 : 0666);
     if (fd < 0) {
         error = osError("cannot open " + path);
         return false;
@@ -248,8 +277,21 @@ bool fileBuffer(Tmmio& ring, const uint8_t* buffer, const std::string& name, TIn
 
 }  // namespace
 
+namespace {
+thread_local bool leftoverNow = false;
+
+bool holdsDocument(const uint8_t* buffer) {
+    uint8_t kind = 0;
+    std::string_view payload;
+    return mmGetMessage(buffer, kind, payload) && (kind == mk_document || kind == mk_lastDocument) &&
+           !mmIsEndMark(kind, payload);
+}
+}  // namespace
+
+bool filingLeftover() { return leftoverNow; }
+
 bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
-              TUnfiled& unfiled) {
+              TUnfiled& unfiled, int leftovers) {
     ring.mmTimeout(readerTimeoutMs);
     bool ok = true;
     while (!(stopping && ring.mmWouldReadBlock())) {
@@ -263,6 +305,8 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
             ok = false;
             break;
         }
+        leftoverNow = leftovers > 0 && holdsDocument(buffer);
+        leftovers -= leftoverNow;
         if (!filedBefore(ring, inbox, buffer)) {
             ring.mmReadTag(inbox.nextNumber());
             if (!fileBuffer(ring, buffer, name, inbox, stopping, unfiled.why)) {
@@ -276,6 +320,7 @@ bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::at
         }
         ring.mmReadDone();
     }
+    leftoverNow = false;
     ring.mmEndReading();
     return ok;
 }

@@ -1,6 +1,7 @@
 // Where the stand-in viewer puts what it receives: documents as numbered files,
-// commands as lines of commands.log, pipe requests as lines of pipe.log. Folders it
-// makes are 0700 and files 0600: what it files is the user's alone.
+// commands as lines of commands.log, pipe requests as lines of pipe.log. In its default
+// inbox folders are 0700 and files 0600, the user's alone; in folders the author names
+// they are made as the umask says.
 #pragma once
 
 #include <atomic>
@@ -13,10 +14,12 @@
 
 class Tmmio;
 
-// Each missing folder of path is made 0700, whatever the umask; raises when one cannot be,
-// when a link on the way is another user's in a shared folder, or when the folder belongs
-// to another user or others may write in it.
-void makePrivateFolders(const std::string& path);
+// Each missing folder of path is made: 0700 whatever the umask (`user`), or as the umask
+// says (folders the author names, which a print service in another account may read).
+// Raises when one cannot be, when a link on the way is another user's in a shared folder,
+// or when the folder belongs to another user or others may write in it.
+enum class TfolderAccess : uint8_t { user, umask };
+void makeFolders(const std::string& path, TfolderAccess access);
 // Raises when files cannot be made in the folder (read-only, not ours).
 void checkWritable(const std::string& folder);
 // Removes what a writer killed half-way left: ".NAME.XXXXXX" temporaries of numbered
@@ -25,6 +28,9 @@ int removeTemporaries(const std::string& folder);
 // The documents whose PDF a viewer promised this folder and did not finish: a mark
 // ".NNNNNN.pdf.owed" or a half-written ".NNNNNN.pdf.XXXXXX". In order, each once.
 std::vector<uint32_t> owedPdfs(const std::string& folder);
+// Removes the documents filed in folder (and its shard-K-of-N folders) more than `days`
+// days ago, always keeping the newest of each folder so that numbering goes on; how many.
+int cleanInbox(const std::string& folder, int days);
 // The file name of document n with `extension` ("html", "pdf"): 000001.html.
 std::string numberedName(uint32_t n, const char* extension);
 
@@ -32,8 +38,9 @@ enum TTakeResult : uint8_t { tk_filed, tk_invalid, tk_failed };
 
 class TInbox {
 public:
-    // Makes the folder (and missing parents) 0700; `own` (the default folder) also
-    // closes an existing one to others.
+    // Makes the folder (and missing parents): the default one (`own`) 0700, closing an
+    // existing one to others, with files 0600; a folder the author names, and its files,
+    // as the umask says.
     TInbox(std::string folder, bool own);
     // $XDG_DATA_HOME/lumetra/inbox (default ~/.local/share/lumetra/inbox).
     static std::string defaultFolder();
@@ -53,12 +60,15 @@ public:
     // Told of every document once it is filed (number, path, bytes), in filing
     // order; set before any ring is read.
     std::function<void(uint32_t number, const std::string& path, std::string_view payload)> onFiled;
+    // Told of a job's mark (mk_mark) with the number of the last document filed before it.
+    std::function<void(std::string_view job, uint32_t lastFiled)> onMark;
 
 private:
     bool writeDocument(std::string_view payload, std::string& error);
     bool appendLine(const char* file, std::string_view line, std::string& error);
     std::string ffolder;
     std::mutex flock;
+    bool fown = false;
     uint32_t fnext = 1;
 };
 
@@ -71,5 +81,8 @@ struct TUnfiled {
     int count = 0;
     std::string why;
 };
+// The first `leftovers` documents read are what a run before left unread in the ring:
+// while one of them is filed, filingLeftover() is true (on the reading thread).
 bool readRing(Tmmio& ring, const std::string& name, TInbox& inbox, const std::atomic<bool>& stopping,
-              TUnfiled& unfiled);
+              TUnfiled& unfiled, int leftovers = 0);
+bool filingLeftover();

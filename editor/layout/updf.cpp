@@ -104,7 +104,8 @@ private:
 
 }  // namespace
 
-bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode) {
+bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode,
+              const std::string& xmp) {
     // The engine takes buffers of megabytes and a compressor for every page.
     keepFreedMemory();
     first = std::max(first, 1);
@@ -120,6 +121,7 @@ bool writePdf(TDocument& doc, const std::string& path, int first, int last, std:
         writer.setCreator("folant");
         writer.setTitle(QString::fromStdString(doc.documentTitle));
         writer.setPageLayout(paperLayout(doc));
+        if (!xmp.empty()) writer.setDocumentXmpMetadata(QByteArray::fromStdString(xmp));
         QPainter p;
         if (!p.begin(&writer)) {
             error = "cannot start a PDF";

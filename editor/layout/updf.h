@@ -20,7 +20,9 @@ void paintPages(QPainter& p, QPagedPaintDevice& device, TDocument& doc, int firs
 
 // Pages first..last as a vector PDF replacing path whole, or nothing written
 // (false, error says why); mode as for writeFileAtomic.
-bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode = -1);
+// xmp, when given, is the file's XMP metadata.
+bool writePdf(TDocument& doc, const std::string& path, int first, int last, std::string& error, int mode = -1,
+              const std::string& xmp = {});
 
 // Documents one after another into one PDF (each on its own paper), replacing path
 // whole once finished, or nothing written. add and finish may run on different

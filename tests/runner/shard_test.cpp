@@ -39,7 +39,6 @@ const ShardCase shardCases[] = {
     {"second of two", {"--shard=1/2"}, {}, "1/2: 2=B|B 4=D\n"},
     {"from QW_SHARD", {}, {"QW_SHARD=2/3"}, "2/3: 3=C\n"},
     {"Indexed Job with a count", {}, {"JOB_COMPLETION_INDEX=1", "QW_SHARD_COUNT=3"}, "1/3: 2=B|B 5=E\n"},
-    {"Indexed Job without a count is the whole job", {}, {"JOB_COMPLETION_INDEX=1"}, "0/1: 1=A 2=B|B 3=C 4=D 5=E\n"},
     {"command line before environment", {"--shard", "4/5"}, {"QW_SHARD=0/2"}, "4/5: 5=E\n"},
 };
 
@@ -76,6 +75,31 @@ TEST(Shards, AShardThatIsNoneIsRefusedBeforeTheScriptRuns) {
     TarvikRun r = runTarvik({"hi.lua"}, dir.path(), {"QW_SHARD=2/2"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Exception: QW_SHARD \"2/2\" is not a shard K/N with 0 <= K < N\n");
+}
+
+// On a cluster every pod would print every document: an index needs its count.
+TEST(Shards, AnIndexWithoutACountOrACountWithoutAnIndexIsRefused) {
+    const struct {
+        std::vector<std::string> env;
+        const char* message;
+    } refused[] = {
+        {{"JOB_COMPLETION_INDEX=3"},
+         "Exception: JOB_COMPLETION_INDEX=3 without QW_SHARD_COUNT: set QW_SHARD_COUNT to the job's number of "
+         "completions\n"},
+        {{"QW_SHARD_COUNT=4"},
+         "Exception: QW_SHARD_COUNT=4 without JOB_COMPLETION_INDEX: the job is not an Indexed Job (completionMode: "
+         "Indexed)\n"},
+        {{"JOB_COMPLETION_INDEX=4", "QW_SHARD_COUNT=4"},
+         "Exception: JOB_COMPLETION_INDEX/QW_SHARD_COUNT \"4/4\" is not a shard K/N with 0 <= K < N\n"},
+    };
+    TempDir dir;
+    dir.write("hi.lua", "print('ran')\n");
+    for (const auto& c : refused) {
+        TarvikRun r = runTarvik({"hi.lua"}, dir.path(), c.env);
+        EXPECT_EQ(r.exitCode, 1) << c.env[0];
+        EXPECT_EQ(r.out, "") << c.env[0];
+        EXPECT_EQ(r.err, c.message);
+    }
 }
 
 // 41 customers, every third with a quoted line break and quotes inside, for the example.

@@ -142,6 +142,14 @@ inline int waitExit(pid_t pid, int ms) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The exit code of child `pid` once it has ended (128 + the signal when one ended it),
+// -1 while it runs.
+inline int exitCodeIfEnded(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Polls `done` until it holds or `ms` have passed.
 template <class F>
 bool eventually(F done, int ms = 10000) {

@@ -60,3 +60,32 @@ TEST(lumetraInbox, TheViewerEndsWithoutLosingReadableDocuments) {
     v.exited = true;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(readFile(v.inboxFile(i + 1)), std::string(100000, static_cast<char>('a' + i)));
 }
+
+// The default inbox gets a copy of every document of every run without --inbox: what
+// was filed long ago goes, the newest of each folder stays so that numbering goes on.
+TEST(lumetraInbox, TheDefaultInboxLetsGoOfOldDocuments) {
+    TScratch s;
+    const auto inbox = s.dir / "lumetra" / "inbox";
+    std::filesystem::create_directories(inbox / "shard-1-of-2");
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+    for (const char* old : {"000001.html", "000002.html", "000004.html", "shard-1-of-2/000001.html",
+                            "shard-1-of-2/000002.html"}) {
+        std::ofstream(inbox / old) << "old";
+        std::filesystem::last_write_time(inbox / old, longAgo);
+    }
+    std::ofstream(inbox / "000003.html") << "recent";
+    std::ofstream(inbox / "notes.txt") << "not a document";
+    std::filesystem::last_write_time(inbox / "notes.txt", longAgo);
+    setenv("XDG_DATA_HOME", s.dir.c_str(), 1);
+    TRun r = runProgram(LUMETRA_PATH, {"--clean-inbox", "30"}, (s.dir / "out").string());
+    TRun bad = runProgram(LUMETRA_PATH, {"--clean-inbox", "99999999999"}, (s.dir / "out2").string());
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "lumetra: removed 3 documents filed more than 30 days ago from " + inbox.string() + "\n");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(inbox))
+        if (e.is_regular_file()) left.push_back(std::filesystem::relative(e.path(), inbox).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"000003.html", "000004.html", "notes.txt", "shard-1-of-2/000002.html"}));
+    EXPECT_EQ(bad.exitCode, 2);
+}

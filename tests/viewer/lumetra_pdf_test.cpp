@@ -34,12 +34,14 @@ print(QWsend(p, "EXIT"))
                          "--pdf " + pdfs.string());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "OK\n");
-    // Everything is there once the script has its answer.
+    // Everything is there once the script has its answer, readable as the umask says.
+    const mode_t mask = umask(0);
+    umask(mask);
     for (int n = 1; n <= 100; ++n) {
         SCOPED_TRACE(n);
         const fs::path pdf = pdfs / numbered(n, "pdf");
         ASSERT_TRUE(fs::exists(pdf));
-        EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms(0666 & ~mask));
         char customer[32];
         std::snprintf(customer, sizeof customer, "Customer %03d,", n);
         EXPECT_NE(pdfText(pdf).find(customer), std::string::npos);

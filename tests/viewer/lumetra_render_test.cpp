@@ -90,6 +90,11 @@ TEST(lumetraRender, FailuresEndNonZeroWithOneLine) {
         renderArgs(pdf, "3", png),
         renderArgs(pdf, "0", png),
         renderArgs(pdf, "one", png),
+        // Numbers that would wrap to page 1 and to 96 dpi in 32 bits.
+        renderArgs(pdf, "4294967297", png),
+        {pdf, "/PNG", "/RES", "4294967392", "/page", "1", "/run", "n", "/to", png, "/x"},
+        {pdf, "/PNG", "/RES", "-96", "/page", "1", "/run", "n", "/to", png, "/x"},
+        renderArgs(pdf, "1 ", png),
         renderArgs(junk, "1", png),
         renderArgs(pdf, "1", (s.dir / "no" / "folder.png").string()),
         {pdf, "/PNG", "/page", "1"},

@@ -129,18 +129,20 @@ TEST(lumetraRings, ARingItCannotOpenEndsItCleanly) {
     ::unlink(ringFile(squatted, "").c_str());
 }
 
-// What lumetra files is its user's alone, whatever the umask.
-TEST(lumetraInbox, FoldersAre0700AndFiles0600) {
+// What lumetra files in its default inbox is its user's alone, whatever the umask; in
+// folders the author names (an inbox, a PDF folder) folders and files follow the umask,
+// as other programs' files do, so that a print service in another account can read them.
+TEST(lumetraInbox, TheDefaultInboxIsPrivateAndNamedFoldersFollowTheUmask) {
     TScratch s;
     fs::create_directories(s.dir / "data" / "lumetra" / "inbox");
     fs::permissions(s.dir / "data" / "lumetra" / "inbox", fs::perms(0755));
     mode_t umaskBefore = umask(022);
     setenv("XDG_DATA_HOME", (s.dir / "data").c_str(), 1);
     std::string pipe = uniqueName("pipe"), ring = uniqueName("ring");
-    fs::path given = s.dir / "made" / "here";
+    fs::path given = s.dir / "made" / "here", pdfs = s.dir / "pdf" / "out";
     pid_t own = startProcess(LUMETRA_PATH, {"/PIPE", pipe, "--no-default-ring", "--ring", ring});
     pid_t other = startProcess(LUMETRA_PATH, {"/PIPE", pipe + "b", "--no-default-ring", "--ring", ring + "b",
-                                              "--inbox", given.string()});
+                                              "--inbox", given.string(), "--pdf", pdfs.string()});
     unsetenv("XDG_DATA_HOME");
     umask(umaskBefore);
     ASSERT_EQ(viewerInputIdle(own, pipe, 10000), 0u);
@@ -148,7 +150,7 @@ TEST(lumetraInbox, FoldersAre0700AndFiles0600) {
     for (const std::string& r : {ring, ring + "b"}) {
         Tmmio w(r);
         mmPutMessage(w.mmWaitforWrite(), mk_command, "PRINT");
-        mmPutMessage(w.mmWaitforWrite(), mk_lastDocument, "<p>doc</p>");
+        mmPutMessage(w.mmWaitforWrite(), mk_lastDocument, readFile(EXAMPLES "/invoice.html"));
         w.mmWaitforWrite();
     }
     fs::path inbox = s.dir / "data" / "lumetra" / "inbox";
@@ -165,10 +167,13 @@ TEST(lumetraInbox, FoldersAre0700AndFiles0600) {
         EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
         return st.st_mode & 0777;
     };
-    for (const fs::path& folder : {inbox, given, given.parent_path()}) EXPECT_EQ(mode(folder), 0700u) << folder;
-    for (const fs::path& folder : {inbox, given})
-        for (const char* file : {"000001.html", "commands.log", "pipe.log"})
-            EXPECT_EQ(mode(folder / file), 0600u) << folder / file;
+    EXPECT_EQ(mode(inbox), 0700u);
+    for (const char* file : {"000001.html", "commands.log", "pipe.log"}) EXPECT_EQ(mode(inbox / file), 0600u) << file;
+    for (const fs::path& folder : {given, given.parent_path(), pdfs, pdfs.parent_path()})
+        EXPECT_EQ(mode(folder), 0755u) << folder;
+    for (const char* file : {"000001.html", "commands.log", "pipe.log"})
+        EXPECT_EQ(mode(given / file), 0644u) << given / file;
+    EXPECT_EQ(mode(pdfs / "000001.pdf"), 0644u);
     Tmmio::unlinkRing(ring);
     Tmmio::unlinkRing(ring + "b");
 }

@@ -39,20 +39,27 @@ struct TCpuLoad {
 
 // Sends cmd.str3 documents "<p>TAG:NNN</p>" (or of template file cmd.str6) to the
 // job's own ring (no ring named); cmd.str4 "closed" ends with html("", nil) and "EXIT",
-// "open" with "EXIT" alone, "stay" with neither.
-const char* const jobScript = R"(
+// "open" with "EXIT" alone, "stay" with neither, "hold" with html("", nil) and, once
+// the file "release-TAG" exists beside the script, no "EXIT", "fail" with a script error.
+const char* const jobScript = R"lua(
 local p = QWPipe{Name = cmd.str2}
 local tag, count, mode = cmd.str5, tonumber(cmd.str3), cmd.str4
 local template = cmd.str6 or '<p><a data-lmfield="x">x</a></p>'
 for i = 1, count do
-  if not html(template, {x = string.format("%s:%03d", tag, i)}) then
+  local named = os.getenv("QW_TEST_NAMED") and string.format("doc-%03d", i)
+  if not html(template, {x = string.format("%s:%03d", tag, i), pdf__ = named}) then
     print("stopped at " .. i)
     return
   end
 end
-if mode == "closed" then html("", nil) end
-if mode ~= "stay" then print(QWsend(p, "EXIT")) end
-)";
+if mode == "closed" or mode == "hold" then html("", nil) end
+if mode == "hold" then
+  local here = arg[0]:match("^(.*/)") or ""
+  while not io.open(here .. "release-" .. tag) do os.execute("sleep 0.05") end
+end
+if mode == "fail" then error("the script failed after " .. count .. " documents") end
+if mode == "closed" or mode == "open" then print(QWsend(p, "EXIT")) end
+)lua";
 
 std::vector<std::string> expectedSeries(const std::string& tag, int count) {
     std::vector<std::string> docs;
@@ -89,6 +96,8 @@ struct TJobs {
     }
     // What folder `tag` holds, in filing order.
     std::vector<std::string> filedIn(const std::string& tag) const { return filed(folder(tag)); }
+    // A run in "hold" mode goes on to its end.
+    void release(const std::string& tag) const { std::ofstream(scratch.dir / ("release-" + tag)); }
 };
 
 bool endsOk(TProc& p, int ms, int code = 0) { return waitExit(p.pid, ms) == code; }
@@ -181,8 +190,8 @@ TEST(tarvikJobs, TheLastDocumentArrivesWithoutTheClosingCall) {
 TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
     TJobs jobs;
     const std::string pipe = uniqueName("shared");
-    TProc first = jobs.start(pipe, "first", 2, "", "stay");  // no EXIT: its viewer stays
-    ASSERT_TRUE(endsOk(first, 30000)) << first.err();
+    TProc first = jobs.start(pipe, "first", 2, "", "hold");  // its viewer serves until it ends
+    ASSERT_TRUE(eventually([&] { return jobs.filedIn("first").size() == 2; }, 30000)) << first.err();
     ASSERT_TRUE(pipeServed(pipe));
     // The job that joined says "EXIT" without ending the viewer it shares.
     TProc same = jobs.start(pipe, "first", 2, "", "open");
@@ -197,7 +206,9 @@ TEST(tarvikJobs, AViewerServingThePipeWithOtherOptionsIsAnError) {
     const std::vector<std::string> twice = expectedSeries("first", 2);
     std::vector<std::string> both(twice);
     both.insert(both.end(), twice.begin(), twice.end());
-    EXPECT_EQ(exitViewer(pipe), "OK");
+    jobs.release("first");
+    ASSERT_TRUE(endsOk(first, 30000)) << first.err();
+    EXPECT_FALSE(pipeServed(pipe));
     EXPECT_EQ(jobs.filedIn("first"), both);
 }
 
@@ -211,16 +222,22 @@ TEST(tarvikJobs, TwoJobsStartedTogetherOnOnePipeNeverMisfileOrEndEachOther) {
         SCOPED_TRACE(round);
         const std::string pipe = uniqueName("together");
         const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
-        // Neither ends the viewer, so that the second always finds the first's.
-        TProc pa = jobs.start(pipe, a, 10, "", "stay");
-        TProc pb = jobs.start(pipe, b, 10, "", "stay");
-        int ca = waitExit(pa.pid, 60000), cb = waitExit(pb.pid, 60000);
+        // Neither ends its viewer before the test lets it, so that the second always finds the first's.
+        TProc pa = jobs.start(pipe, a, 10, "", "hold");
+        TProc pb = jobs.start(pipe, b, 10, "", "hold");
+        int ca = -1, cb = -1;
+        ASSERT_TRUE(eventually([&] { return (ca = exitCodeIfEnded(pa.pid)) >= 0 || (cb = exitCodeIfEnded(pb.pid)) >= 0; },
+                               60000));
+        jobs.release(a);
+        jobs.release(b);
+        if (ca < 0) ca = waitExit(pa.pid, 60000);
+        if (cb < 0) cb = waitExit(pb.pid, 60000);
         ASSERT_EQ(std::min(ca, cb), 0) << pa.err() << pb.err();
         ASSERT_EQ(std::max(ca, cb), 1) << pa.err() << pb.err();
         TProc& failed = ca ? pa : pb;
         EXPECT_NE(failed.err().find("served by a viewer with other options"), std::string::npos) << failed.err();
         const std::string& won = ca ? b : a;
-        EXPECT_EQ(exitViewer(pipe), "OK");
+        EXPECT_FALSE(pipeServed(pipe));
         EXPECT_EQ(jobs.filedIn(won), expectedSeries(won, 10));
         EXPECT_TRUE(jobs.filedIn(ca ? a : b).empty());
     }
@@ -237,6 +254,14 @@ TEST(tarvikJobs, AViewerThatCannotStartOrWriteOrDiesFailsTheJob) {
         EXPECT_EQ(p.out(), "");
     }
     {
+        // A number that would wrap to a small one in 32 bits is refused, not served for hours.
+        TJobs jobs;
+        TProc p = jobs.start(uniqueName("busy"), "busy", 2, "--busy 99999999999");
+        ASSERT_TRUE(endsOk(p, 30000, 1)) << p.err();
+        EXPECT_NE(p.err().find("--busy needs a whole number from 0 to 10000, not 99999999999"), std::string::npos)
+            << p.err();
+    }
+    {
         TJobs jobs;
         const std::string pipe = uniqueName("killed");
         TProc p = jobs.start(pipe, "killed", 100000);
@@ -248,6 +273,102 @@ TEST(tarvikJobs, AViewerThatCannotStartOrWriteOrDiesFailsTheJob) {
         EXPECT_EQ(p.out().rfind("stopped at ", 0), 0u) << p.out();
         EXPECT_NE(p.err().find("has ended"), std::string::npos) << p.err();
     }
+}
+
+// The PDFs in a folder.
+size_t pdfsIn(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".pdf";
+    return n;
+}
+
+// A viewer without a window ends with the run that started it, whatever way the script
+// ends, once it has filed and written what it received: no viewer is left behind to
+// serve the next run, and the PDFs are all there when tarvik returns.
+TEST(tarvikJobs, AViewerWithoutAWindowEndsWithTheRunWhateverWayTheScriptEnds) {
+    TCpuLoad load;
+    const struct {
+        const char* mode;
+        int exitCode;
+    } endings[] = {{"stay", 0}, {"fail", 1}, {"closed", 0}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.mode);
+        TJobs jobs;
+        const fs::path pdfs = jobs.scratch.dir / "pdf";
+        fs::create_directories(pdfs);
+        const std::string pipe = uniqueName(e.mode);
+        TProc p = jobs.start(pipe, e.mode, 12, "--pdf " + pdfs.string(), e.mode, EXAMPLES "/invoice.html");
+        ASSERT_TRUE(endsOk(p, 60000, e.exitCode)) << p.err();
+        EXPECT_FALSE(pipeServed(pipe));
+        EXPECT_EQ(jobs.filedIn(e.mode).size(), 12u);
+        EXPECT_EQ(pdfsIn(pdfs), 12u);
+    }
+}
+
+// A script that starts viewers on two pipes, and asks again for the second: each ends
+// with the run, and asking again for a pipe does not start a second viewer on it.
+TEST(tarvikJobs, EveryViewerARunStartedEndsWithIt) {
+    TJobs jobs;
+    const std::string a = uniqueName("first"), b = uniqueName("second");
+    const fs::path script = jobs.scratch.dir / "two.lua";
+    std::ofstream(script) << "QWPipe{Name = cmd.str2}\nprint(html('<p>a</p>', {}))\n"
+                             "QWPipe{Name = cmd.str3}\nQWPipe{Name = cmd.str3}\nprint(html('<p>b</p>', {}))\n";
+    setenv("LUMETRA_OPTIONS", ("--inbox " + jobs.folder("two").string()).c_str(), 1);
+    TProc p(TARVIK_PATH, {script.string(), a, b}, jobs.scratch.dir, "two");
+    unsetenv("LUMETRA_OPTIONS");
+    ASSERT_TRUE(endsOk(p, 60000)) << p.err();
+    EXPECT_EQ(p.out(), "true\ntrue\n") << p.err();
+    EXPECT_FALSE(pipeServed(a));
+    EXPECT_FALSE(pipeServed(b));
+    EXPECT_EQ(jobs.filedIn("two").size(), 2u);
+}
+
+// A tarvik killed in the middle of its job: its viewer files and writes what it took
+// from the ring and ends by itself.
+TEST(tarvikJobs, AViewerWhoseRunnerWasKilledEndsByItself) {
+    TJobs jobs;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(pdfs);
+    const std::string pipe = uniqueName("orphan");
+    TProc p = jobs.start(pipe, "orphan", 100000, "--pdf " + pdfs.string(), "closed", EXAMPLES "/invoice.html");
+    ASSERT_TRUE(eventually([&] { return fs::exists(jobs.folder("orphan") / numbered(5)); }, 30000)) << p.err();
+    kill(p.pid, SIGKILL);
+    waitExit(p.pid, 5000);
+    ASSERT_TRUE(eventually([&] { return !pipeServed(pipe); }, 30000));
+    EXPECT_EQ(pdfsIn(pdfs), jobs.filedIn("orphan").size());
+}
+
+// A job that shares a running viewer hears "OK" to "EXIT" only once its own documents
+// are filed and written; the job that started the viewer ends it only after that.
+TEST(tarvikJobs, AJobThatSharesAViewerHearsOkOnlyWhenItsPdfsAreWritten) {
+    TJobs jobs;
+    TCpuLoad load;
+    const fs::path pdfs = jobs.scratch.dir / "pdf";
+    fs::create_directories(pdfs);
+    const std::string pipe = uniqueName("sharedpdf");
+    const std::string options = "--pdf " + pdfs.string();
+    TProc owner = jobs.start(pipe, "docs", 0, options, "hold", EXAMPLES "/invoice.html");
+    ASSERT_TRUE(eventually([&] { return pipeServed(pipe); }, 30000)) << owner.err();
+    TProc sharer = jobs.start(pipe, "docs", 20, options, "closed", EXAMPLES "/invoice.html");
+    ASSERT_TRUE(endsOk(sharer, 60000)) << sharer.err();
+    EXPECT_EQ(sharer.out(), "OK\n") << sharer.err();
+    EXPECT_EQ(pdfsIn(pdfs), 20u);
+    EXPECT_TRUE(pipeServed(pipe));
+    jobs.release("docs");
+    ASSERT_TRUE(endsOk(owner, 30000)) << owner.err();
+    EXPECT_FALSE(pipeServed(pipe));
+}
+
+// Documents the viewer would never read are not reported as delivered.
+TEST(tarvikJobs, AViewerThatDoesNotReadTheJobsRingIsAnErrorTheScriptSees) {
+    TJobs jobs;
+    const std::string pipe = uniqueName("noring");
+    TProc p = jobs.start(pipe, "noring", 3, "--no-default-ring");
+    ASSERT_TRUE(endsOk(p, 30000, 1)) << p.err();
+    EXPECT_EQ(p.out(), "stopped at 1\n") << p.err();
+    EXPECT_NE(p.err().find("The viewer of pipe " + pipe + " does not read the job's ring QUENWICK-" + pipe), std::string::npos)
+        << p.err();
+    EXPECT_FALSE(pipeServed(pipe));
 }
 
 TEST(tarvikJobs, APdfThatCannotBeWrittenIsInTheExitReplyAndTheExitCode) {
@@ -282,14 +403,13 @@ TEST(tarvikJobs, AViewerThatCannotFileEndsTheJobWithItsReason) {
                            ": No space left on device"),
               std::string::npos)
         << p.err();
-    TPipeClient c;
-    c.Create("", pipe);
-    EXPECT_EQ(c.SendString("EXIT").rfind("?", 0), 0u);
+    EXPECT_FALSE(pipeServed(pipe));  // the viewer ended with the job, saying what it could not file
 }
 
 // A viewer killed before it wrote the PDFs of filed documents left them without one
-// and left temporaries: the next viewer writes the PDFs and clears the temporaries.
-TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
+// and left temporaries: the next viewer clears the temporaries, and names the documents
+// it does not write (the rerun of the job sends them again).
+TEST(tarvikJobs, DocumentsADeadViewerLeftWithoutAPdfAreNamedNotWritten) {
     TJobs jobs;
     const fs::path pdfs = jobs.scratch.dir / "pdf";
     fs::create_directories(jobs.folder("again"));
@@ -299,22 +419,25 @@ TEST(tarvikJobs, FiledDocumentsWithoutAPdfGetOneOnStart) {
     TProc p = jobs.start(uniqueName("again"), "again", 1, "--pdf " + pdfs.string());
     ASSERT_TRUE(endsOk(p, 60000)) << p.err();
     EXPECT_EQ(p.out(), "OK\n");
-    EXPECT_EQ(namesIn(pdfs), (std::vector<std::string>{"000001.pdf"}));  // 000002 is no page document
+    EXPECT_TRUE(namesIn(pdfs).empty());  // 000002 is no page document
+    EXPECT_NE(p.err().find("did not write (a rerun sends them again): " + (jobs.folder("again") / numbered(1)).string()),
+              std::string::npos)
+        << p.err();
     EXPECT_EQ(readFile(jobs.folder("again") / numbered(2)), "<p>again:001</p>");
 }
 
-// A shared inbox holds other jobs' documents: a new PDF folder gets this job's PDFs and
-// those a viewer promised this folder and did not finish (its mark, or its half-written
-// temporary), never every filed document.
-TEST(tarvikJobs, APdfFolderGetsOnlyThePdfsOwedToIt) {
+// A shared inbox holds other jobs' documents: a PDF folder never gets a PDF for every
+// filed document, and only those a viewer promised this folder and did not finish (its
+// mark, or its half-written temporary) are named as left over.
+TEST(tarvikJobs, APdfFolderIsOwedOnlyItsOwnDocuments) {
     const struct {
         const char* name;
         const char* left;  // what the ended viewer left in the PDF folder
-        std::vector<std::string> pdfs;
+        bool named;
     } cases[] = {
-        {"another job's document", nullptr, {}},
-        {"a mark of a PDF owed", ".000001.pdf.owed", {"000001.pdf"}},
-        {"a half-written PDF", ".000001.pdf.Xy12Zz", {"000001.pdf"}},
+        {"another job's document", nullptr, false},
+        {"a mark of a PDF owed", ".000001.pdf.owed", true},
+        {"a half-written PDF", ".000001.pdf.Xy12Zz", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,8 +449,49 @@ TEST(tarvikJobs, APdfFolderGetsOnlyThePdfsOwedToIt) {
         if (c.left) std::ofstream(pdfs / c.left) << "half";
         TProc p = jobs.start(uniqueName("shared"), "shared", 1, "--pdf " + pdfs.string());
         ASSERT_TRUE(endsOk(p, 60000)) << p.err();
-        EXPECT_EQ(namesIn(pdfs), c.pdfs);  // 000002 is no page document
+        EXPECT_TRUE(namesIn(pdfs).empty());  // 000002 is no page document
+        EXPECT_EQ(p.err().find("did not write") != std::string::npos, c.named) << p.err();
         EXPECT_EQ(readFile(jobs.folder("shared") / numbered(2)), "<p>shared:001</p>");
+    }
+}
+
+// A job whose viewer was killed half-way, run again into the same folders: each
+// document has exactly one PDF, under its own name, and the dead run's PDFs are set
+// aside with a notice that lists them.
+TEST(tarvikJobs, ARerunAfterAKilledViewerLeavesOnePdfPerDocument) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named PDFs" : "numbered PDFs");
+        TJobs jobs;
+        const fs::path pdfs = jobs.scratch.dir / "pdf";
+        fs::create_directories(pdfs);
+        if (named) setenv("QW_TEST_NAMED", "1", 1);
+        const std::string pipe = uniqueName("rerun");
+        TProc first = jobs.start(pipe, "rerun", 30, "--pdf " + pdfs.string(), "closed", EXAMPLES "/invoice.html");
+        ASSERT_TRUE(eventually([&] { return pdfsIn(pdfs) >= 5; }, 60000)) << first.err();
+        kill(childOf(first.pid), SIGKILL);
+        ASSERT_TRUE(endsOk(first, 30000, 1)) << first.err();
+        TProc again = jobs.start(pipe, "rerun", 30, "--pdf " + pdfs.string(), "closed", EXAMPLES "/invoice.html");
+        unsetenv("QW_TEST_NAMED");
+        ASSERT_TRUE(endsOk(again, 60000)) << again.err();
+        EXPECT_EQ(again.out(), "OK\n");
+        std::vector<std::string> expected;
+        uint32_t last = 0;  // the rerun's documents are the last 30 filed
+        while (fs::exists(jobs.folder("rerun") / numbered(last + 1))) ++last;
+        ASSERT_GE(last, 30u);
+        for (uint32_t i = 0; i < 30; ++i) {
+            char name[32];
+            if (named) std::snprintf(name, sizeof name, "doc-%03u.pdf", i + 1);
+            else std::snprintf(name, sizeof name, "%06u.pdf", last - 29 + i);
+            expected.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> pdfNames;
+        for (const auto& n : namesIn(pdfs))
+            if (n[0] != '.') pdfNames.push_back(n);
+        EXPECT_EQ(pdfNames, expected) << first.err() << again.err();
+        EXPECT_NE(again.err().find("did not end well are set aside in " + pdfs.string() + "/.set-aside-"),
+                  std::string::npos)
+            << again.err();
     }
 }
 
