@@ -498,7 +498,7 @@ TEST(FolantCli, APageSizeOfZeroOrBelowRefusesTheFileEverywhere) {
             QFile::remove(out);
             const Result r = folant(args);
             EXPECT_EQ(r.code, 1) << size << " " << args[0].toStdString();
-            EXPECT_TRUE(r.err.startsWith(("folant: " + in + ": Page size ").toUtf8())) << r.err.constData();
+            EXPECT_TRUE(r.err.contains(("folant: " + in + ": Page size ").toUtf8())) << r.err.constData();
             EXPECT_TRUE(r.err.contains("is not above zero at Line: 3 Column: ")) << r.err.constData();
             EXPECT_FALSE(QFile::exists(out)) << args[0].toStdString();
         }

@@ -155,13 +155,14 @@ TEST(lumetraInbox, TheDefaultInboxIsPrivateAndNamedFoldersFollowTheUmask) {
     }
     fs::path inbox = s.dir / "data" / "lumetra" / "inbox";
     ASSERT_TRUE(eventually([&] { return fs::exists(inbox / numbered(1)) && fs::exists(given / numbered(1)); }));
+    // "BUSY" while a loaded machine is still writing the PDF.
     for (const std::string& p : {pipe, pipe + "b"}) {
         TPipeClient c;
         c.Create("", p);
-        EXPECT_EQ(c.SendString("EXIT"), "OK");
+        EXPECT_TRUE(eventually([&] { return c.SendString("EXIT") == "OK"; }, 60000)) << p;
     }
-    EXPECT_EQ(waitExit(own, 5000), 0);
-    EXPECT_EQ(waitExit(other, 5000), 0);
+    EXPECT_EQ(waitExit(own, 10000), 0);
+    EXPECT_EQ(waitExit(other, 10000), 0);
     auto mode = [](const fs::path& p) {
         struct stat st {};
         EXPECT_EQ(stat(p.c_str(), &st), 0) << p;

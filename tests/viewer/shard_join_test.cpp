@@ -29,13 +29,13 @@ end
 html("", nil)
 )";
 
-// 30 customers; records 5, 12 and 21 have a field too few.
+// 30 customers; records 5, 12 and 21 have a field too many, which csvrecord refuses.
 std::string customers() {
     std::ostringstream csv;
     csv << "customer,street,postcode,city,country,invoice,date,item,quantity,price\n";
     for (int i = 1; i <= 30; ++i) {
-        csv << "Customer " << i << ",Road " << i << ",1000" << i % 10 << ",Town,Country";
-        if (i != 5 && i != 12 && i != 21) csv << ",2026-" << 1000 + i;
+        csv << "Customer " << i << ",Road " << i << ",1000" << i % 10 << ",Town,Country,2026-" << 1000 + i;
+        if (i == 5 || i == 12 || i == 21) csv << ",stray";
         csv << ",2026-12-01,Paper," << i << "," << i << ".25\n";
     }
     return csv.str();
